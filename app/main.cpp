@@ -1,0 +1,132 @@
+// The game's entry point: options, the runtime, and one of: validation, a scripted
+// session, or the game itself.
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <thread>
+
+#include "app/options.h"
+#include "engine/automation/script.h"
+#include "engine/runtime/engine_types.h"
+#include "engine/runtime/runtime.h"
+#include "game/game_types.h"
+
+namespace {
+
+std::atomic<bool> g_stop{false};
+void onSignal(int) { g_stop = true; }
+
+std::string contentDir(const app::Options& o) {
+  if (!o.contentDir.empty()) return o.contentDir;
+  if (const char* env = std::getenv("ROARSTRIKE_CONTENT"); env && *env) return env;
+  return ROARSTRIKE_CONTENT_DIR;
+}
+
+bool readFile(const std::string& path, std::string& out) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::stringstream ss;
+  ss << in.rdbuf();
+  out = ss.str();
+  return true;
+}
+
+int validate(engine::Runtime& rt) {
+  std::vector<std::string> errors = rt.startupErrors();
+  if (rt.ok()) rt.content().validateAll(errors);
+  for (auto& e : errors) std::cerr << e << "\n";
+  if (!errors.empty()) {
+    std::cerr << "validate: " << errors.size() << " fault" << (errors.size() == 1 ? "" : "s") << " in "
+              << rt.content().root().string() << "\n";
+    return 1;
+  }
+  std::cout << "validate: all content in " << rt.content().root().string() << " is sound\n";
+  return 0;
+}
+
+int script(engine::Runtime& rt, const app::Options& o) {
+  std::string text;
+  if (!readFile(o.script, text)) {
+    std::cerr << "error: cannot read the script " << o.script << "\n";
+    return 2;
+  }
+  auto r = engine::runScript(rt, text, o.dt);
+  if (!r.ran) {
+    std::cerr << "error: " << o.script << ": " << r.fatal << "\n";
+    return 2;
+  }
+  if (o.out.empty()) {
+    std::cout << r.resultJson << "\n";
+  } else {
+    std::ofstream out(o.out, std::ios::binary | std::ios::trunc);
+    out << r.resultJson << "\n";
+    if (!out) {
+      std::cerr << "error: cannot write " << o.out << "\n";
+      return 2;
+    }
+  }
+  return 0;
+}
+
+// Real-time frames with no window: until the game quits, a signal, or --seconds.
+int headless(engine::Runtime& rt, const app::Options& o) {
+  bool started = o.scene.empty() ? rt.scenes().loadNow(0) : rt.scenes().loadNow(o.scene);
+  if (!started) {
+    std::cerr << "error: the first scene was refused; see the lines above\n";
+    return 1;
+  }
+  std::cerr << "Running headless on scene '" << rt.scenes().currentName() << "' (no window yet; stop with Ctrl-C"
+            << (o.seconds ? ", or after " + std::to_string(*o.seconds) + " s" : std::string()) << ").\n";
+  using clock = std::chrono::steady_clock;
+  auto next = clock::now();
+  const auto step = std::chrono::duration<double>(o.dt);
+  double elapsed = 0;
+  while (!g_stop && !rt.app().quitRequested() && (!o.seconds || elapsed < *o.seconds)) {
+    rt.frame(o.dt);
+    elapsed += o.dt;
+    next += std::chrono::duration_cast<clock::duration>(step);
+    std::this_thread::sleep_until(next);
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string error;
+  auto opts = app::parseOptions(std::vector<std::string>(argv + 1, argv + argc), error);
+  if (!opts) {
+    std::cerr << "error: " << error << "\n\n" << app::usage();
+    return 2;
+  }
+  if (opts->help) {
+    std::cout << app::usage();
+    return 0;
+  }
+  std::signal(SIGINT, onSignal);
+  std::signal(SIGTERM, onSignal);
+
+  engine::Registry registry;
+  engine::registerEngineTypes(registry);
+  game::registerGameTypes(registry);
+
+  engine::RuntimeOptions ro;
+  ro.contentDir = contentDir(*opts);
+  ro.dataDir = opts->dataDir;
+  ro.userConfig = opts->userConfig;
+  ro.logFile = opts->logFile;
+  engine::Runtime rt(registry, ro);
+
+  if (opts->validate) return validate(rt);
+  if (!rt.ok()) {
+    std::cerr << "error: the content in " << ro.contentDir.string() << " cannot be used (see above)\n";
+    return 1;
+  }
+  if (!opts->script.empty()) return script(rt, *opts);
+  return headless(rt, *opts);
+}

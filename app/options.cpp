@@ -1,0 +1,85 @@
+#include "app/options.h"
+
+#include <cmath>
+#include <cstdlib>
+
+namespace app {
+
+const char* usage() {
+  return "Usage: ./play [options]\n"
+         "\n"
+         "Starts Roarstrike. With no display, or with --headless, the game runs without a window.\n"
+         "\n"
+         "  --help                 this text\n"
+         "  --headless             run without window, GL or audio device\n"
+         "  --script STEPS.json    run a scripted session headless (see README.md)\n"
+         "  --out RESULT.json      where the scripted session writes what it saw\n"
+         "  --dt SECONDS           frame step of a headless run (default 0.0166667)\n"
+         "  --seconds N            stop a headless run after N seconds\n"
+         "  --scene NAME           start on this scene instead of the entry scene\n"
+         "  --data-dir DIR         keep saved progress in DIR (default: the user's data directory)\n"
+         "  --config FILE          the user's settings file (default: ~/.config/roarstrike/settings.json)\n"
+         "  --content DIR          the content folder (default: the one beside the sources)\n"
+         "  --log-file FILE        also append the log to FILE\n"
+         "  --validate             check every scene and template, then exit (non-zero on a fault)\n"
+         "  --bench [NAME]         run the benchmarks (all, or those whose name contains NAME)\n";
+}
+
+std::optional<Options> parseOptions(const std::vector<std::string>& args, std::string& error) {
+  Options o;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    auto value = [&](std::string& out) {
+      if (i + 1 >= args.size()) {
+        error = a + " needs a value";
+        return false;
+      }
+      out = args[++i];
+      return true;
+    };
+    auto number = [&](double& out) {
+      std::string s;
+      if (!value(s)) return false;
+      char* end = nullptr;
+      out = std::strtod(s.c_str(), &end);
+      if (s.empty() || *end || !std::isfinite(out) || out <= 0) {
+        error = a + " takes a positive number, not '" + s + "'";
+        return false;
+      }
+      return true;
+    };
+    if (a == "--help" || a == "-h") o.help = true;
+    else if (a == "--headless") o.headless = true;
+    else if (a == "--validate") o.validate = true;
+    else if (a == "--script") { if (!value(o.script)) return std::nullopt; o.headless = true; }
+    else if (a == "--out") { if (!value(o.out)) return std::nullopt; }
+    else if (a == "--data-dir") { if (!value(o.dataDir)) return std::nullopt; }
+    else if (a == "--content") { if (!value(o.contentDir)) return std::nullopt; }
+    else if (a == "--config") { if (!value(o.userConfig)) return std::nullopt; }
+    else if (a == "--log-file") { if (!value(o.logFile)) return std::nullopt; }
+    else if (a == "--scene") { if (!value(o.scene)) return std::nullopt; }
+    else if (a == "--dt") {
+      double d;
+      if (!number(d)) return std::nullopt;
+      if (d > 1.0 / 3.0) {
+        error = "--dt is at most 0.333 s";
+        return std::nullopt;
+      }
+      o.dt = d;
+    } else if (a == "--seconds") {
+      double d;
+      if (!number(d)) return std::nullopt;
+      o.seconds = d;
+    } else {
+      error = "unknown option '" + a + "' (see --help)";
+      return std::nullopt;
+    }
+  }
+  if (!o.out.empty() && o.script.empty()) {
+    error = "--out needs --script";
+    return std::nullopt;
+  }
+  return o;
+}
+
+}  // namespace app

@@ -1,0 +1,23 @@
+#pragma once
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace app {
+
+struct Options {
+  bool help = false;
+  bool headless = false;
+  bool validate = false;
+  std::string script, out;
+  std::string dataDir, contentDir, logFile, userConfig;
+  std::string scene;
+  double dt = 1.0 / 60.0;
+  std::optional<double> seconds;
+};
+
+// Parses argv; on a fault returns nullopt and sets `error` to a message naming the option.
+std::optional<Options> parseOptions(const std::vector<std::string>& args, std::string& error);
+const char* usage();
+
+}  // namespace app

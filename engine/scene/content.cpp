@@ -1,0 +1,452 @@
+#include "engine/scene/content.h"
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <unordered_map>
+
+#include "engine/core/log.h"
+#include "engine/core/world.h"
+#include "engine/scene/field_json.h"
+#include "engine/scene/registry.h"
+
+namespace engine {
+
+using nlohmann::json;
+
+namespace {
+
+bool readJson(const std::filesystem::path& file, const std::string& shown, json& out, std::vector<std::string>& errors) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) {
+    errors.push_back(shown + ": missing file");
+    return false;
+  }
+  std::stringstream ss;
+  ss << in.rdbuf();
+  try {
+    out = json::parse(ss.str());
+  } catch (const json::parse_error& e) {
+    errors.push_back(shown + ": not valid JSON: " + e.what());
+    return false;
+  }
+  return true;
+}
+
+std::size_t countObjects(const json& o) {
+  std::size_t n = 1;
+  if (o.is_object())
+    if (auto it = o.find("children"); it != o.end() && it->is_array())
+      for (auto& c : *it) n += countObjects(c);
+  return n;
+}
+
+}  // namespace
+
+// Builds the objects a scene or template file describes, detached from any world.
+// Ids are local to one file; a template used inside another file gets its own.
+class Decoder final : public RefResolver {
+ public:
+  Decoder(Content& content, std::string shown, std::vector<std::string>& errors, std::vector<std::string> stack)
+      : content_(content), shown_(std::move(shown)), errors_(errors), stack_(std::move(stack)) {}
+
+  std::vector<std::unique_ptr<SceneObject>> objects;
+  std::function<void()> onObject;  // progress
+
+  SceneObject* build(const json& j, const std::string& path, SceneObject* parent) {
+    const std::string at = shown_ + ": " + path;
+    auto fail = [&](const std::string& key, const std::string& what) {
+      errors_.push_back(at + (key.empty() ? "" : "/" + key) + ": " + what);
+    };
+    if (!j.is_object()) {
+      errors_.push_back(at + ": expected an object, got " + j.dump().substr(0, 40));
+      return nullptr;
+    }
+    if (onObject) onObject();
+    const bool fromTemplate = j.contains("template");
+    for (auto& [k, v] : j.items()) {
+      static const char* common[] = {"id", "name", "tag", "layer", "active", "position", "rotation", "scale"};
+      bool known = std::find(std::begin(common), std::end(common), k) != std::end(common) ||
+                   (fromTemplate ? k == "template" : (k == "components" || k == "children"));
+      if (!known)
+        fail(k, fromTemplate && (k == "components" || k == "children")
+                    ? "an object made from a template cannot add " + k
+                    : "unknown key (object keys: id, name, tag, layer, active, position, rotation, scale, "
+                      "components, children, template)");
+    }
+
+    SceneObject* o = nullptr;
+    if (fromTemplate) {
+      o = buildFromTemplate(j["template"], at + "/template", parent);
+      if (!o) return nullptr;
+    } else {
+      auto owned = std::make_unique<SceneObject>("Object");
+      o = owned.get();
+      objects.push_back(std::move(owned));
+      link(o, parent);
+    }
+
+    if (auto it = j.find("id"); it != j.end()) {
+      if (!it->is_number_integer()) fail("id", "expected an integer id");
+      else if (!ids_.emplace(it->get<std::int64_t>(), Target{o, nullptr}).second)
+        fail("id", "id " + it->dump() + " is used twice in this file");
+    }
+    if (auto it = j.find("name"); it != j.end()) {
+      if (it->is_string()) o->setName(it->get<std::string>());
+      else fail("name", "expected a string");
+    }
+    if (auto it = j.find("tag"); it != j.end()) {
+      if (!it->is_string()) fail("tag", "expected a string");
+      else if (!content_.project().hasTag(it->get<std::string>()))
+        fail("tag", "unknown tag '" + it->get<std::string>() + "' (tags are listed in content/project.json)");
+      else o->setTag(it->get<std::string>());
+    }
+    if (auto it = j.find("layer"); it != j.end()) {
+      int l = it->is_string() ? content_.project().layer(it->get<std::string>()) : -1;
+      if (l < 0) fail("layer", "unknown layer " + it->dump() + " (layers are named in content/project.json)");
+      else o->setLayer(l);
+    }
+    if (auto it = j.find("active"); it != j.end()) {
+      if (it->is_boolean()) o->setActive(it->get<bool>());
+      else fail("active", "expected true or false");
+    }
+    if (auto it = j.find("position"); it != j.end()) {
+      Vec3 p = o->transform().localPosition();
+      decodeValue(valueTypeOf<Vec3>(), &p, *it, at + "/position", *this, errors_);
+      o->transform().setLocalPosition(p);
+    }
+    if (auto it = j.find("rotation"); it != j.end()) {
+      Quat q = o->transform().localRotation();
+      decodeValue(valueTypeOf<Quat>(), &q, *it, at + "/rotation", *this, errors_);
+      o->transform().setLocalRotation(q);
+    }
+    if (auto it = j.find("scale"); it != j.end()) {
+      Vec3 s = o->transform().localScale();
+      decodeValue(valueTypeOf<Vec3>(), &s, *it, at + "/scale", *this, errors_);
+      o->transform().setLocalScale(s);
+    }
+    if (auto it = j.find("components"); it != j.end()) {
+      if (!it->is_array()) fail("components", "expected a list");
+      else
+        for (std::size_t i = 0; i < it->size(); ++i) buildComponent((*it)[i], path + "/components/" + std::to_string(i), *o);
+    }
+    if (auto it = j.find("children"); it != j.end()) {
+      if (!it->is_array()) fail("children", "expected a list");
+      else
+        for (std::size_t i = 0; i < it->size(); ++i) build((*it)[i], path + "/children/" + std::to_string(i), o);
+    }
+    return o;
+  }
+
+  // Fields last, so references may point anywhere in the file.
+  void finish() {
+    for (auto& p : pending_) decodeFields(p.component->type(), p.component->type().self(p.component), *p.fields, p.path, *this, errors_);
+    pending_.clear();
+  }
+
+  SceneObject* object(const json& v, std::string& error) override {
+    auto* t = lookup(v, error);
+    if (t && !t->object) error = "id " + v.dump() + " is a component, not an object";
+    return t ? t->object : nullptr;
+  }
+
+  Component* component(const json& v, const ValueType& type, std::string& error) override {
+    auto* t = lookup(v, error);
+    if (!t) return nullptr;
+    const std::string wanted = type.refTarget()->displayName();
+    if (t->component) {
+      if (Component* c = type.castTarget(t->component)) return c;
+      error = "id " + v.dump() + " is a " + t->component->type().displayName() + ", not a " + wanted;
+      return nullptr;
+    }
+    if (Component* c = type.firstOn(*t->object)) return c;
+    error = "object " + v.dump() + " ('" + t->object->name() + "') has no " + wanted;
+    return nullptr;
+  }
+
+  std::shared_ptr<const TemplateData> templ(const std::string& path, std::string& error) override {
+    std::vector<std::string> errs;
+    auto t = content_.loadTemplate(path, errs);
+    if (!t) {
+      error = "template '" + path + "' cannot be used";
+      for (auto& e : errs) error += "\n  " + e;
+    }
+    return t;
+  }
+
+  bool assetExists(const std::string& path) override { return content_.exists(path); }
+
+ private:
+  struct Target {
+    SceneObject* object;
+    Component* component;
+  };
+  struct Pending {
+    Component* component;
+    const json* fields;
+    std::string path;
+  };
+
+  Target* lookup(const json& v, std::string& error) {
+    if (!v.is_number_integer()) {
+      error = "expected an id (integer) or null, got " + v.dump();
+      return nullptr;
+    }
+    auto it = ids_.find(v.get<std::int64_t>());
+    if (it == ids_.end()) {
+      error = "no object or component has id " + v.dump() + " in this file";
+      return nullptr;
+    }
+    return &it->second;
+  }
+
+  void link(SceneObject* o, SceneObject* parent) {
+    if (parent) o->setParent(parent, false);
+  }
+
+  void buildComponent(const json& j, const std::string& path, SceneObject& o) {
+    const std::string at = shown_ + ": " + path;
+    if (!j.is_object()) {
+      errors_.push_back(at + ": expected a component object");
+      return;
+    }
+    for (auto& [k, v] : j.items())
+      if (k != "type" && k != "id" && k != "enabled" && k != "fields")
+        errors_.push_back(at + "/" + k + ": unknown key (component keys: type, id, enabled, fields)");
+    auto t = j.find("type");
+    if (t == j.end() || !t->is_string()) {
+      errors_.push_back(at + ": a component needs \"type\"");
+      return;
+    }
+    const TypeInfo* info = content_.registry().find(t->get<std::string>());
+    if (!info) {
+      errors_.push_back(at + "/type: unknown component type '" + t->get<std::string>() + "'");
+      return;
+    }
+    if (!info->create) {
+      errors_.push_back(at + "/type: '" + info->name + "' cannot be placed in a scene");
+      return;
+    }
+    Component& c = o.addComponent(info->create(), *info);
+    if (auto it = j.find("enabled"); it != j.end()) {
+      if (it->is_boolean()) c.setEnabled(it->get<bool>());
+      else errors_.push_back(at + "/enabled: expected true or false");
+    }
+    if (auto it = j.find("id"); it != j.end()) {
+      if (!it->is_number_integer()) errors_.push_back(at + "/id: expected an integer id");
+      else if (!ids_.emplace(it->get<std::int64_t>(), Target{nullptr, &c}).second)
+        errors_.push_back(at + "/id: id " + it->dump() + " is used twice in this file");
+    }
+    if (auto it = j.find("fields"); it != j.end()) {
+      if (!it->is_object()) errors_.push_back(at + "/fields: expected an object of field → value");
+      else pending_.push_back({&c, &*it, at + "/fields"});
+    }
+  }
+
+  SceneObject* buildFromTemplate(const json& v, const std::string& at, SceneObject* parent);
+
+  Content& content_;
+  std::string shown_;
+  std::vector<std::string>& errors_;
+  std::vector<std::string> stack_;
+  std::unordered_map<std::int64_t, Target> ids_;
+  std::vector<Pending> pending_;
+};
+
+class TemplateImpl final : public TemplateData {
+ public:
+  TemplateImpl(Content& content, std::string rel, json root)
+      : content_(content), rel_(std::move(rel)), root_(std::move(root)) {}
+
+  const std::string& path() const override { return rel_; }
+  const json& root() const { return root_; }
+
+  // Builds a detached copy; `stack` holds the templates being built around this one.
+  SceneObject* build(std::vector<std::unique_ptr<SceneObject>>& out, SceneObject* parent,
+                     std::vector<std::string>& errors, std::vector<std::string> stack) const {
+    stack.push_back(rel_);
+    Decoder d(content_, Content::shown(rel_), errors, std::move(stack));
+    SceneObject* root = d.build(root_, "/object", nullptr);
+    d.finish();
+    if (root && parent) root->setParent(parent, false);
+    for (auto& o : d.objects) out.push_back(std::move(o));
+    return root;
+  }
+
+  SceneObject* instantiate(World& world, SceneObject* parent) const override {
+    std::vector<std::string> errors;
+    std::vector<std::unique_ptr<SceneObject>> objects;
+    SceneObject* root = build(objects, nullptr, errors, {});
+    if (!errors.empty() || !root) {
+      world.log().write("instantiate: template 'content/" + rel_ + "' refused:");
+      for (auto& e : errors) world.log().write("  " + e);
+      return nullptr;
+    }
+    world.adopt(std::move(objects), {root}, parent);
+    return root;
+  }
+
+  std::vector<std::string> errors;
+  bool checked = false;
+
+ private:
+  Content& content_;
+  std::string rel_;
+  json root_;
+};
+
+SceneObject* Decoder::buildFromTemplate(const json& v, const std::string& at, SceneObject* parent) {
+  if (!v.is_string()) {
+    errors_.push_back(at + ": expected a template path under content/");
+    return nullptr;
+  }
+  auto rel = v.get<std::string>();
+  if (std::find(stack_.begin(), stack_.end(), rel) != stack_.end()) {
+    errors_.push_back(at + ": template 'content/" + rel + "' includes itself");
+    return nullptr;
+  }
+  std::vector<std::string> errs;
+  auto data = std::static_pointer_cast<const TemplateImpl>(content_.loadTemplate(rel, errs));
+  if (!data) {
+    errors_.push_back(at + ": template 'content/" + rel + "' cannot be used");
+    for (auto& e : errs) errors_.push_back("  " + e);
+    return nullptr;
+  }
+  std::vector<std::unique_ptr<SceneObject>> built;
+  SceneObject* root = data->build(built, parent, errors_, stack_);
+  for (auto& o : built) objects.push_back(std::move(o));
+  return root;
+}
+
+Content::Content(Log& log, const Registry& registry) : log_(log), registry_(registry) {}
+Content::~Content() = default;
+
+bool Content::open(const std::filesystem::path& root, std::vector<std::string>& errors) {
+  root_ = root;
+  std::lock_guard lock(templatesMutex_);
+  templates_.clear();
+  if (!std::filesystem::is_directory(root)) {
+    errors.push_back("content folder '" + root.string() + "' does not exist");
+    return false;
+  }
+  return project_.load(root / "project.json", shown("project.json"), errors);
+}
+
+bool Content::exists(std::string_view relative) const {
+  std::error_code ec;
+  return std::filesystem::is_regular_file(root_ / relative, ec);
+}
+
+std::shared_ptr<const TemplateData> Content::loadTemplate(const std::string& rel, std::vector<std::string>& errors) {
+  std::lock_guard lock(templatesMutex_);
+  if (auto it = templates_.find(rel); it != templates_.end()) {
+    auto& t = static_cast<TemplateImpl&>(*it->second);
+    if (t.checked && !t.errors.empty()) {
+      errors.insert(errors.end(), t.errors.begin(), t.errors.end());
+      return nullptr;
+    }
+    return it->second;  // checked, or being checked further up this thread's stack
+  }
+  const std::string name = shown(rel);
+  json j;
+  std::vector<std::string> errs;
+  if (rel.find("..") != std::string::npos || (!rel.empty() && rel[0] == '/')) {
+    errors.push_back(name + ": a template path stays inside content/");
+    return nullptr;
+  }
+  if (!readJson(root_ / rel, name, j, errs)) {
+    errors.insert(errors.end(), errs.begin(), errs.end());
+    return nullptr;
+  }
+  if (!j.is_object() || !j.contains("object") || j.size() != 1) {
+    errors.push_back(name + ": a template file is {\"object\": {...}}");
+    return nullptr;
+  }
+  auto t = std::make_shared<TemplateImpl>(*this, rel, std::move(j["object"]));
+  templates_[rel] = t;
+  std::vector<std::unique_ptr<SceneObject>> scratch;
+  t->build(scratch, nullptr, t->errors, {});
+  t->checked = true;
+  if (!t->errors.empty()) {
+    errors.insert(errors.end(), t->errors.begin(), t->errors.end());
+    return nullptr;
+  }
+  return t;
+}
+
+std::unique_ptr<PreparedScene> Content::prepareScene(std::string_view name, std::vector<std::string>& errors,
+                                                     const std::function<void(float)>& progress) {
+  const std::string rel = sceneFile(name);
+  const std::string shownName = shown(rel);
+  if (name.empty() || name.find('/') != std::string_view::npos || name.find("..") != std::string_view::npos) {
+    errors.push_back("scene name '" + std::string(name) + "' is not a plain name");
+    return nullptr;
+  }
+  json j;
+  if (!readJson(root_ / rel, shownName, j, errors)) {
+    if (project_.sceneIndex(name) < 0)
+      errors.back() += " (and '" + std::string(name) + "' is not in the scene list of content/project.json)";
+    return nullptr;
+  }
+  const std::size_t before = errors.size();
+  if (!j.is_object() || !j.contains("objects") || !j["objects"].is_array()) {
+    errors.push_back(shownName + ": a scene file is {\"objects\": [...]}");
+    return nullptr;
+  }
+  for (auto& [k, v] : j.items())
+    if (k != "objects") errors.push_back(shownName + ": /" + k + ": unknown key (a scene file holds \"objects\")");
+
+  std::size_t total = 0, done = 0;
+  const json& objs = j["objects"];
+  for (auto& o : objs) total += countObjects(o);
+  auto scene = std::make_unique<PreparedScene>();
+  scene->name = std::string(name);
+  scene->index = project_.sceneIndex(name);
+  Decoder d(*this, shownName, errors, {});
+  if (progress) {
+    d.onObject = [&] {
+      ++done;
+      if (done % 64 == 0 || done == total) progress(0.95f * static_cast<float>(done) / static_cast<float>(total));
+    };
+  }
+  for (std::size_t i = 0; i < objs.size(); ++i)
+    if (SceneObject* r = d.build(objs[i], "/objects/" + std::to_string(i), nullptr)) scene->roots.push_back(r);
+  d.finish();
+  if (errors.size() != before) return nullptr;
+  scene->objects = std::move(d.objects);
+  if (progress) progress(1.0f);
+  return scene;
+}
+
+std::unique_ptr<PreparedScene> Content::prepareScene(int index, std::vector<std::string>& errors) {
+  if (index < 0 || index >= static_cast<int>(project_.scenes().size())) {
+    errors.push_back("scene index " + std::to_string(index) + " is not in the scene list (0 to " +
+                     std::to_string(static_cast<int>(project_.scenes().size()) - 1) + ", content/project.json)");
+    return nullptr;
+  }
+  return prepareScene(project_.scenes()[index], errors);
+}
+
+bool Content::validateAll(std::vector<std::string>& errors) {
+  const std::size_t before = errors.size();
+  for (auto& s : project_.scenes())
+    if (!exists(sceneFile(s))) errors.push_back(shown(sceneFile(s)) + ": missing file (listed in content/project.json)");
+  std::error_code ec;
+  for (auto& sub : {"scenes", "templates"}) {
+    if (!std::filesystem::is_directory(root_ / sub, ec)) continue;
+    for (auto& e : std::filesystem::recursive_directory_iterator(root_ / sub, ec)) {
+      if (!e.is_regular_file() || e.path().extension() != ".json") continue;
+      auto rel = std::filesystem::relative(e.path(), root_).generic_string();
+      if (std::string(sub) == "scenes") {
+        auto name = e.path().stem().string();
+        if (e.path().parent_path() != root_ / "scenes") continue;  // scenes are flat
+        prepareScene(name, errors);
+      } else {
+        loadTemplate(rel, errors);
+      }
+    }
+  }
+  return errors.size() == before;
+}
+
+}  // namespace engine

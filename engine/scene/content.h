@@ -1,0 +1,67 @@
+#pragma once
+// The content/ folder: project settings, scenes and templates. Scenes are prepared
+// (parsed, checked, built as detached objects) in one step that may run off the main
+// thread; a scene with any fault is refused whole.
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/scene_object.h"
+#include "engine/scene/project.h"
+
+namespace engine {
+
+class Log;
+class Registry;
+class World;
+
+struct PreparedScene {
+  std::string name;
+  int index = -1;
+  std::vector<std::unique_ptr<SceneObject>> objects;
+  std::vector<SceneObject*> roots;
+};
+
+class Content {
+ public:
+  Content(Log& log, const Registry& registry);
+  ~Content();
+
+  // Opens a content folder and reads its project.json.
+  bool open(const std::filesystem::path& root, std::vector<std::string>& errors);
+
+  const std::filesystem::path& root() const { return root_; }
+  const Project& project() const { return project_; }
+  const Registry& registry() const { return registry_; }
+  Log& log() const { return log_; }
+  // How messages name a file: "content/scenes/env.json".
+  static std::string shown(std::string_view relative) { return "content/" + std::string(relative); }
+  bool exists(std::string_view relative) const;
+  static std::string sceneFile(std::string_view name) { return "scenes/" + std::string(name) + ".json"; }
+
+  // By name (listed or not) or by list index. Progress runs from 0 to 1 as objects are built.
+  std::unique_ptr<PreparedScene> prepareScene(std::string_view name, std::vector<std::string>& errors,
+                                              const std::function<void(float)>& progress = {});
+  std::unique_ptr<PreparedScene> prepareScene(int index, std::vector<std::string>& errors);
+
+  // Loaded and checked once; shared by every reference. Safe from any thread.
+  std::shared_ptr<const TemplateData> loadTemplate(const std::string& relative, std::vector<std::string>& errors);
+
+  // Every scene file and template under content/.
+  bool validateAll(std::vector<std::string>& errors);
+
+ private:
+  Log& log_;
+  const Registry& registry_;
+  std::filesystem::path root_;
+  Project project_;
+  std::recursive_mutex templatesMutex_;
+  std::map<std::string, std::shared_ptr<TemplateData>, std::less<>> templates_;
+};
+
+}  // namespace engine

@@ -1,0 +1,38 @@
+#pragma once
+// Declared fields to and from JSON: the one codec behind scene files, templates and
+// the automation interface.
+#include <memory>
+#include <nlohmann/json_fwd.hpp>
+#include <string>
+#include <vector>
+
+#include "engine/core/type_info.h"
+
+namespace engine {
+
+class TemplateData;
+
+// How references in the JSON are found: ids inside a file, names from a script.
+class RefResolver {
+ public:
+  virtual ~RefResolver() = default;
+  // Each returns null and sets `error` when the value names nothing usable.
+  virtual SceneObject* object(const nlohmann::json& v, std::string& error) = 0;
+  // A component id, or an object id (then the first component the field accepts).
+  virtual Component* component(const nlohmann::json& v, const ValueType& type, std::string& error) = 0;
+  virtual std::shared_ptr<const TemplateData> templ(const std::string& path, std::string& error) = 0;
+  virtual bool assetExists(const std::string& path) = 0;
+};
+
+// Writes `v` into the value at `dst`. Faults are appended as "<path>: <what>".
+void decodeValue(const ValueType& type, void* dst, const nlohmann::json& v, const std::string& path,
+                 RefResolver& refs, std::vector<std::string>& errors);
+// Every key of `obj` must be a declared field of `info`.
+void decodeFields(const TypeInfo& info, void* self, const nlohmann::json& obj, const std::string& path,
+                  RefResolver& refs, std::vector<std::string>& errors);
+
+// References come out as the object's name, or "object/component type"; null when unset.
+nlohmann::json encodeValue(const ValueType& type, const void* src);
+nlohmann::json encodeFields(const TypeInfo& info, const void* self);
+
+}  // namespace engine
