@@ -119,6 +119,11 @@ class SceneObject : public Tracked {
 };
 
 template <class T>
+Component* detail::firstOn(SceneObject& o) {
+  return o.getComponent<T>();
+}
+
+template <class T>
 T* Component::getComponent() const {
   return object_->getComponent<T>();
 }

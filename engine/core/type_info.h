@@ -164,6 +164,8 @@ class TypeBuilder {
 namespace detail {
 std::string demangle(const char* mangled);
 template <class T>
+Component* firstOn(SceneObject& o);  // defined in scene_object.h
+template <class T>
 struct IsVector : std::false_type {};
 template <class E, class A>
 struct IsVector<std::vector<E, A>> : std::true_type {};
@@ -221,7 +223,7 @@ const ValueType& valueTypeOf() {
         v.castTarget = [](Component* c) -> Component* { return dynamic_cast<Target*>(c) ? c : nullptr; };
         v.setComponent = [](void* p, Component* c) { *static_cast<T*>(p) = dynamic_cast<Target*>(c); };
         v.getComponent = [](const void* p) -> Component* { return static_cast<const T*>(p)->get(); };
-        v.firstOn = [](SceneObject& o) -> Component* { return o.template getComponent<Target>(); };
+        v.firstOn = [](SceneObject& o) -> Component* { return detail::firstOn<Target>(o); };
       }
     } else if constexpr (detail::Described<T>) {
       v.kind = FieldKind::Record;

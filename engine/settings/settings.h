@@ -1,0 +1,55 @@
+#pragma once
+// Values the game leaves to whoever ships it: links, ad keys and unit ids, the
+// app-details service address, package id and version. Three layers, later ones
+// winning: the content file, the user's config file, then ROARSTRIKE_<KEY>
+// environment variables (KEY upper-cased, '.' -> '_').
+//
+// Keys listed as secret in the content file never reach the log; use
+// describe() whenever a value is logged.
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine {
+
+class Log;
+
+class Settings {
+ public:
+  // Looks up an environment variable; returns nullptr when it is unset.
+  using Getenv = std::function<const char*(const char*)>;
+
+  // `getenv` defaults to the process environment; tests pass their own.
+  explicit Settings(Log& log, Getenv getenv = {});
+
+  // Replaces everything held. Returns false when the content file is missing or
+  // broken (nothing from it is used). A missing user file is fine; a broken one
+  // is logged and ignored. An empty userFile path skips that layer.
+  bool load(const std::filesystem::path& contentFile, const std::filesystem::path& userFile);
+
+  std::string get(std::string_view key, std::string_view fallback = "") const;
+  bool has(std::string_view key) const;
+  bool isSecret(std::string_view key) const;
+  void set(std::string_view key, std::string_view value);
+  // The value, "<secret>" for secret keys, or "<unset>": the only form to log.
+  std::string describe(std::string_view key) const;
+  std::vector<std::string> keys() const;
+
+  // "ROARSTRIKE_" + key upper-cased with '.' -> '_'.
+  static std::string envName(std::string_view key);
+  // $XDG_CONFIG_HOME/roarstrike/settings.json, else $HOME/.config/roarstrike/settings.json,
+  // else empty. `getenv` defaults to the process environment.
+  static std::filesystem::path userConfigPath(const Getenv& getenv = {});
+
+ private:
+  Log& log_;
+  Getenv getenv_;
+  std::map<std::string, std::string, std::less<>> values_;
+  std::set<std::string, std::less<>> secrets_;
+};
+
+}  // namespace engine

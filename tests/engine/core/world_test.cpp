@@ -1,0 +1,76 @@
+// Lookups, hierarchy order and transforms.
+#include <gtest/gtest.h>
+
+#include <glm/gtc/epsilon.hpp>
+
+#include "tests/support/temp_runtime.h"
+
+using engine::Component;
+using engine::Vec3;
+using testing_support::TempRuntime;
+
+namespace {
+
+struct Marker : Component {
+  int n = 0;
+};
+struct Other : Component {};
+
+bool near(const Vec3& a, const Vec3& b) { return glm::all(glm::epsilonEqual(a, b, 1e-4f)); }
+
+TEST(World, LookupsWalkTheHierarchyInOrderAndSkipInactive) {
+  TempRuntime t;
+  t.start();
+  auto& w = t.rt->world();
+  auto& root = w.create("Root");
+  auto& a = w.create("A", &root);
+  auto& a1 = w.create("A1", &a);
+  auto& b = w.create("B", &root);
+  int n = 0;
+  for (auto* o : {&root, &a, &a1, &b}) o->addComponent<Marker>().n = n++;
+  b.addComponent<Marker>().n = 9;
+  b.setTag("Player");
+
+  std::vector<int> order;
+  for (auto* m : root.getComponentsInChildren<Marker>()) order.push_back(m->n);
+  EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 9})) << "the object first, then children depth-first";
+
+  a.setActive(false);
+  order.clear();
+  for (auto* m : root.getComponentsInChildren<Marker>()) order.push_back(m->n);
+  EXPECT_EQ(order, (std::vector<int>{0, 3, 9}));
+  EXPECT_EQ(root.getComponentsInChildren<Marker>(true).size(), 5u);
+  EXPECT_EQ(w.find("A1"), nullptr);
+  EXPECT_EQ(w.find("A1", true), &a1);
+  EXPECT_EQ(w.findWithTag("Player"), &b);
+  EXPECT_EQ(w.findAll<Marker>().size(), 3u);
+  EXPECT_EQ(w.findFirst<Other>(), nullptr);
+  EXPECT_EQ(root.findChild("A/A1"), &a1);
+  EXPECT_EQ(a1.getComponentInParent<Marker>()->n, 2);
+}
+
+TEST(World, TransformsComposeWithTheirParents) {
+  TempRuntime t;
+  t.start();
+  auto& w = t.rt->world();
+  auto& p = w.create("P");
+  auto& c = w.create("C", &p);
+  p.transform().setPosition({10, 0, 0});
+  p.transform().setEulerAngles({0, 90, 0});  // yaw right: forward turns to +X
+  c.transform().setLocalPosition({0, 0, 2});
+  EXPECT_TRUE(near(p.transform().forward(), {1, 0, 0}));
+  EXPECT_TRUE(near(c.transform().position(), {12, 0, 0}));
+  p.transform().setPosition({0, 5, 0});
+  EXPECT_TRUE(near(c.transform().position(), {2, 5, 0})) << "children follow a moved parent";
+
+  c.setParent(nullptr);  // keeps its world pose
+  EXPECT_TRUE(near(c.transform().position(), {2, 5, 0}));
+  EXPECT_TRUE(near(c.transform().forward(), {1, 0, 0}));
+  c.setParent(&p, false);  // keeps its local pose
+  EXPECT_TRUE(near(c.transform().localPosition(), {2, 5, 0}));
+
+  c.transform().lookAt(c.transform().position() + Vec3(0, 0, -3));
+  EXPECT_TRUE(near(c.transform().forward(), {0, 0, -1}));
+}
+
+}  // namespace
