@@ -108,6 +108,7 @@ class Component : public Tracked {
   std::uint32_t sequences_ = 0;   // kept by the scheduler, so stops skip idle components
   std::uint32_t invocations_ = 0;
   std::size_t liveSlot_ = 0;
+  std::size_t startSlot_ = 0;
 };
 
 // Scenes name a type by its registered name; fixtures may use unregistered types too.

@@ -102,6 +102,7 @@ void World::makeLive(Component& c) {
   ++liveCount_;
   if (!c.started_ && !c.queuedForStart_) {
     c.queuedForStart_ = true;
+    c.startSlot_ = startQueue_.size();
     startQueue_.push_back(&c);
   }
   if (c.type_->hooks & hook::Enable) c.onEnable();
@@ -133,21 +134,23 @@ void World::destroy(Component& c) {
 void World::keepAcrossLoads(SceneObject& o) { o.root().persistent_ = true; }
 
 void World::clearScene() {
-  for (auto* r : std::vector<SceneObject*>(roots_))
-    if (!r->persistent_ && r->world_ == this) destroyNow(*r);
+  std::vector<SceneObject*> roots(roots_);
+  for (auto it = roots.rbegin(); it != roots.rend(); ++it)
+    if (!(*it)->persistent_) destroyNow(**it);
 }
 
 void World::detachFromParent(SceneObject& o) {
   auto& list = o.parent_ ? o.parent_->children_ : roots_;
-  auto it = std::find(list.begin(), list.end(), &o);
-  if (it != list.end()) list.erase(it);
+  // From the back: teardown goes last to first, so this stays linear overall.
+  auto it = std::find(list.rbegin(), list.rend(), &o);
+  if (it != list.rend()) list.erase(std::next(it).base());
   o.parent_ = nullptr;
 }
 
 void World::dropFromStartQueue(Component& c) {
   if (!c.queuedForStart_) return;
   c.queuedForStart_ = false;
-  std::erase(startQueue_, &c);
+  startQueue_[c.startSlot_] = nullptr;
 }
 
 void World::destroyComponentNow(Component& c) {
@@ -232,6 +235,7 @@ void World::endOfFrame() {
 void World::runStarts() {
   for (std::size_t i = 0; i < startQueue_.size(); ++i) {
     Component* c = startQueue_[i];
+    if (!c) continue;  // destroyed before its start
     c->queuedForStart_ = false;
     if (c->live_ && !c->started_) {
       c->started_ = true;

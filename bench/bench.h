@@ -1,0 +1,79 @@
+#pragma once
+// What a benchmark group needs: registration, workload figures, and a headless
+// runtime on a throwaway content folder.
+//
+// A group is one file (add it to bench/CMakeLists.txt) with one registrar per benchmark:
+//
+//   void frame10k(benchmark::State& state, bench::Figures& figures) {
+//     ...set up outside the loop...
+//     figures.set("objects", 10000);
+//     for (auto _ : state) rt.frame(1.0 / 60);
+//   }
+//   const bench::Registrar reg{{.name = "frame_10k", .timeFigure = "ms_per_frame",
+//                               .targetMs = 0.5, .run = frame10k}};
+//
+// main.cpp runs the ones whose name contains the NAME argument and prints one line each:
+//   bench=<name> <figures...> <timeFigure>=<real ms per iteration> target_ms=<t> ok=<1|0>
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/runtime/runtime.h"
+
+namespace bench {
+
+// Numbers that say what was measured (objects=10000, file_kb=812.4), printed in the
+// order first set. The benchmark function runs several times; the last value stands.
+class Figures {
+ public:
+  void set(const std::string& name, std::int64_t value);
+  void set(const std::string& name, int value) { set(name, static_cast<std::int64_t>(value)); }
+  void set(const std::string& name, double value, int decimals);
+  const std::vector<std::pair<std::string, std::string>>& all() const { return items_; }
+
+ private:
+  void put(const std::string& name, std::string text);
+  std::vector<std::pair<std::string, std::string>> items_;
+};
+
+struct Benchmark {
+  std::string name;                        // what the NAME filter matches, and the line's bench=
+  std::string timeFigure = "ms_per_iter";  // how the line names the time per iteration
+  double targetMs = 0;                     // real time per iteration to stay under; 0: none
+  std::function<void(benchmark::State&, Figures&)> run;
+};
+
+// Every registered benchmark, in registration order.
+std::vector<Benchmark>& registered();
+
+struct Registrar {
+  explicit Registrar(Benchmark b) { registered().push_back(std::move(b)); }
+};
+
+// A content folder with project.json (tags Player, Enemy, Civilian, pickable, healthBar;
+// layers Default, UI, Player, NPC, Ground, Props), settings.json and scenes/empty.json,
+// plus a data folder; removed again when the program ends. Shared by every benchmark.
+class TempContent {
+ public:
+  static TempContent& get();
+  ~TempContent();
+  const std::filesystem::path& content() const { return content_; }
+  const std::filesystem::path& data() const { return data_; }
+  // Writes content()/relative, creating folders; returns the size in bytes.
+  std::uintmax_t write(const std::string& relative, const std::string& text) const;
+
+ private:
+  TempContent();
+  std::filesystem::path root_, content_, data_;
+};
+
+// A quiet headless runtime on TempContent. `registry` must outlive it.
+std::unique_ptr<engine::Runtime> makeRuntime(const engine::Registry& registry);
+
+}  // namespace bench
