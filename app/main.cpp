@@ -117,6 +117,7 @@ int main(int argc, char** argv) {
 
   engine::RuntimeOptions ro;
   ro.contentDir = contentDir(*opts);
+  ro.generatedDir = ROARSTRIKE_GENERATED_DIR;
   ro.dataDir = opts->dataDir;
   ro.userConfig = opts->userConfig;
   ro.logFile = opts->logFile;

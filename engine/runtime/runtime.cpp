@@ -13,6 +13,7 @@ Runtime::Runtime(const Registry& registry, const RuntimeOptions& o)
   if (!o.logFile.empty()) log_.openFile(o.logFile);
   world_.setRuntime(this);
   content_.open(o.contentDir, startupErrors_);
+  content_.setGeneratedRoot(o.generatedDir);
   for (auto& e : startupErrors_) log_.write(e);
   settings_.load(o.contentDir / "settings.json", o.userConfig.empty() ? Settings::userConfigPath() : o.userConfig);
   app_.version = settings_.get("appVersion");

@@ -23,6 +23,7 @@ namespace engine {
 
 struct RuntimeOptions {
   std::filesystem::path contentDir;
+  std::filesystem::path generatedDir;  // files made at build time (sounds); may be empty
   std::filesystem::path dataDir;     // empty: the user's data directory
   std::filesystem::path userConfig;  // empty: the user's config file
   bool echoLog = true;

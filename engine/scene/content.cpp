@@ -332,9 +332,16 @@ bool Content::open(const std::filesystem::path& root, std::vector<std::string>& 
   return project_.load(root / "project.json", shown("project.json"), errors);
 }
 
-bool Content::exists(std::string_view relative) const {
+bool Content::exists(std::string_view relative) const { return !resolve(relative).empty(); }
+
+std::filesystem::path Content::resolve(std::string_view relative) const {
   std::error_code ec;
-  return std::filesystem::is_regular_file(root_ / relative, ec);
+  // Paths stay inside the content folders.
+  if (relative.empty() || relative.front() == '/' || relative.find("..") != std::string_view::npos) return {};
+  if (std::filesystem::is_regular_file(root_ / relative, ec)) return root_ / relative;
+  if (!generatedRoot_.empty() && std::filesystem::is_regular_file(generatedRoot_ / relative, ec))
+    return generatedRoot_ / relative;
+  return {};
 }
 
 std::shared_ptr<const TemplateData> Content::loadTemplate(const std::string& rel, std::vector<std::string>& errors) {

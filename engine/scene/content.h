@@ -42,6 +42,10 @@ class Content {
   // How messages name a file: "content/scenes/env.json".
   static std::string shown(std::string_view relative) { return "content/" + std::string(relative); }
   bool exists(std::string_view relative) const;
+  // Where a content file is: under the content folder, else under a folder of files made
+  // at build time (generated sounds); empty when in neither.
+  std::filesystem::path resolve(std::string_view relative) const;
+  void setGeneratedRoot(const std::filesystem::path& dir) { generatedRoot_ = dir; }
   static std::string sceneFile(std::string_view name) { return "scenes/" + std::string(name) + ".json"; }
 
   // By name (listed or not) or by list index. Progress runs from 0 to 1 as objects are built.
@@ -59,6 +63,7 @@ class Content {
   Log& log_;
   const Registry& registry_;
   std::filesystem::path root_;
+  std::filesystem::path generatedRoot_;
   Project project_;
   std::recursive_mutex templatesMutex_;
   std::map<std::string, std::shared_ptr<TemplateData>, std::less<>> templates_;
