@@ -122,6 +122,7 @@ int main(int argc, char** argv) {
   ro.userConfig = opts->userConfig;
   ro.logFile = opts->logFile;
   engine::Runtime rt(registry, ro);
+  engine::addStandardServices(rt);
 
   if (opts->validate) return validate(rt);
   if (!rt.ok()) {

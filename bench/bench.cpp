@@ -1,5 +1,7 @@
 #include "bench/bench.h"
 
+#include "engine/runtime/engine_types.h"
+
 #include <cstdio>
 #include <fstream>
 #include <random>
@@ -86,6 +88,7 @@ std::unique_ptr<engine::Runtime> makeRuntime(const engine::Registry& registry) {
     for (auto& e : rt->startupErrors()) why += "\n  " + e;
     throw std::runtime_error("the benchmark content folder " + tc.content().string() + " cannot be used:" + why);
   }
+  engine::addStandardServices(*rt);
   return rt;
 }
 

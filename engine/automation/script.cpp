@@ -280,7 +280,11 @@ class Session {
     if (!findField(i, *comp, c["field"].get<std::string>(), type, at)) return;
     std::vector<std::string> errs;
     NameResolver names(rt_.world(), rt_.content());
-    decodeValue(*type, at, c["value"], c["field"].get<std::string>(), names, errs);
+    // Decoded into a copy first: a refused value leaves the field as it was.
+    void* scratch = type->clone(at);
+    decodeValue(*type, scratch, c["value"], c["field"].get<std::string>(), names, errs);
+    if (errs.empty()) type->assign(at, scratch);
+    type->dispose(scratch);
     for (auto& e : errs) error(i, e);
   }
 

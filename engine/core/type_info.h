@@ -40,6 +40,10 @@ enum class FieldKind {
 struct ValueType {
   FieldKind kind;
   std::string cppName;  // for messages: "int", "list of float", "ref to Camera"
+  // A scratch copy, so a value can be decoded whole before it replaces the old one.
+  void* (*clone)(const void*) = nullptr;
+  void (*assign)(void* dst, const void* src) = nullptr;
+  void (*dispose)(void*) = nullptr;
   // Enum: names in value order (value = index).
   std::vector<std::string> enumNames;
   int (*getEnum)(const void*) = nullptr;
@@ -232,6 +236,9 @@ const ValueType& valueTypeOf() {
     } else {
       static_assert(sizeof(T) == 0, "this field type cannot be declared; see valueTypeOf");
     }
+    v.clone = [](const void* p) -> void* { return new T(*static_cast<const T*>(p)); };
+    v.assign = [](void* d, const void* p) { *static_cast<T*>(d) = *static_cast<const T*>(p); };
+    v.dispose = [](void* p) { delete static_cast<T*>(p); };
     return v;
   }();
   return vt;

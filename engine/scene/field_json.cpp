@@ -122,6 +122,7 @@ void decodeValue(const ValueType& t, void* dst, const json& v, const std::string
     }
     case FieldKind::List:
       if (!v.is_array()) return expected("a list");
+      t.listResize(dst, 0);  // the file's list replaces the default one, element defaults and all
       t.listResize(dst, v.size());
       for (std::size_t i = 0; i < v.size(); ++i)
         decodeValue(*t.element, t.listAt(dst, i), v[i], path + "/" + std::to_string(i), refs, errors);

@@ -1,5 +1,7 @@
 #include "engine/scene/scene_manager.h"
 
+#include <algorithm>
+
 #include "engine/core/log.h"
 #include "engine/core/world.h"
 
@@ -9,10 +11,11 @@ AsyncLoad::~AsyncLoad() {
   if (worker_.joinable()) worker_.join();
 }
 
+// 0.9 means the scene is ready to switch in, so it waits for the worker's hand-over.
 float AsyncLoad::progress() const {
   if (done_) return 1.0f;
-  float p = 0.9f * prepared_.load();
-  return p > 0.9f ? 0.9f : p;
+  if (ready_) return 0.9f;
+  return std::min(0.89f, 0.9f * prepared_.load());
 }
 
 SceneManager::SceneManager(World& world, Content& content, Log& log) : world_(world), content_(content), log_(log) {}

@@ -46,6 +46,7 @@ void TempRuntime::start() {
   o.userConfig = data.path() / "no-user-config.json";
   o.echoLog = false;
   rt = std::make_unique<engine::Runtime>(registry, o);
+  engine::addStandardServices(*rt);
 }
 
 }  // namespace testing_support
