@@ -92,8 +92,8 @@ std::shared_ptr<AsyncLoad> SceneManager::loadAsync(std::string_view name) {
 }
 
 void SceneManager::endOfFrame() {
-  // A finished background load goes first: it was asked for earlier than a plain load
-  // made this frame only if it was released; either way one switch per frame.
+  // One switch per frame: a released background load first, then a plain load.
+  bool switched = false;
   for (auto& a : async_) {
     if (a->done_ || !a->ready_) continue;
     if (a->worker_.joinable()) a->worker_.join();
@@ -106,9 +106,11 @@ void SceneManager::endOfFrame() {
     if (!a->allow_) continue;
     a->done_ = true;
     activate(std::move(a->scene_));
+    switched = true;
     break;
   }
   std::erase_if(async_, [](const std::shared_ptr<AsyncLoad>& a) { return a->done_; });
+  if (switched) return;  // a plain load asked for meanwhile waits for the next frame's end
 
   if (pendingName_) {
     auto n = std::move(*pendingName_);

@@ -1,0 +1,234 @@
+// Scripted sessions on a headless runtime: what each step does to the game, what the
+// dumps record, and that every bad step is reported under its index while the rest runs.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "engine/automation/script.h"
+#include "engine/runtime/runtime.h"
+#include "tests/support/temp_runtime.h"
+
+using engine::Component;
+using engine::TypeBuilder;
+using nlohmann::json;
+using testing_support::TempRuntime;
+
+namespace {
+
+constexpr double kStep = 1.0 / 60.0;
+
+struct Item {
+  std::string name = "?";
+  std::int32_t count = 0;
+  static void describe(TypeBuilder<Item>& t) { t.field("name", &Item::name).field("count", &Item::count); }
+};
+
+// Sees the game the way gameplay code does: input each frame, prefs, scene loads.
+struct Probe : Component {
+  std::int32_t updates = 0, kDowns = 0, kFrames = 0, hFrames = 0, axisFrames = 0, jumps = 0, clicks = 0;
+  std::vector<Item> items{{"potion", 1}, {"arrow", 20}};
+  engine::Vec3 aimAt{0, 0, 0};
+
+  void onUpdate() override {
+    ++updates;
+    auto& in = runtime().input();
+    if (in.keyDown(107)) ++kDowns;
+    if (in.key(107)) ++kFrames;
+    if (in.key('h')) ++hFrames;
+    if (in.axis("Horizontal") == 0.5f) ++axisFrames;
+    if (in.buttonDown("Jump")) ++jumps;
+  }
+  void award(int points) { runtime().prefs().setInt("score", points); }
+  void bump() { ++clicks; }
+  void startGame() { runtime().scenes().load("level"); }
+  void pause() { runtime().time().setTimeScale(0); }
+
+  static void describe(TypeBuilder<Probe>& t) {
+    t.field("updates", &Probe::updates).field("kDowns", &Probe::kDowns).field("kFrames", &Probe::kFrames)
+        .field("hFrames", &Probe::hFrames).field("axisFrames", &Probe::axisFrames).field("jumps", &Probe::jumps)
+        .field("clicks", &Probe::clicks).field("items", &Probe::items).field("aimAt", &Probe::aimAt)
+        .method("award", &Probe::award).method("bump", &Probe::bump).method("startGame", &Probe::startGame)
+        .method("pause", &Probe::pause);
+  }
+};
+
+class Automation : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    t.registry.add<Probe>("Probe");
+    t.content.write("project.json", R"({"scenes": ["menu", "level"]})");
+    // Button targets: a component id, and an object id (its first component).
+    t.content.write("scenes/menu.json", R"({"objects": [
+      {"id": 1, "name": "Probe", "components": [{"type": "Probe", "id": 2}]},
+      {"name": "OkButton", "components": [{"type": "Button", "fields": {"onClick": [{"target": 2, "method": "bump"}]}}]},
+      {"name": "LockedButton", "components": [{"type": "Button",
+        "fields": {"interactable": false, "onClick": [{"target": 2, "method": "bump"}]}}]},
+      {"name": "HiddenButton", "active": false, "components": [{"type": "Button",
+        "fields": {"onClick": [{"target": 2, "method": "bump"}]}}]},
+      {"name": "StartButton", "components": [{"type": "Button",
+        "fields": {"onClick": [{"target": 1, "method": "startGame"}]}}]}
+    ]})");
+    t.content.write("scenes/level.json", R"({"objects": [{"name": "Probe", "components": [{"type": "Probe"}]}]})");
+    t.start();
+  }
+
+  json run(const std::string& script) {
+    auto r = engine::runScript(*t.rt, script, kStep);
+    EXPECT_TRUE(r.ran) << r.fatal;
+    return r.ran ? json::parse(r.resultJson) : json::object({{"dumps", json::array()}, {"errors", json::array()}});
+  }
+  static json field(const std::string& name) { return {{"object", "Probe"}, {"component", "Probe"}, {"field", name}}; }
+  // Dumped field values by field path.
+  static std::map<std::string, json> fields(const json& dump) {
+    std::map<std::string, json> out;
+    for (auto& f : dump["fields"]) out[f["field"].get<std::string>()] = f["value"];
+    return out;
+  }
+
+  TempRuntime t;
+};
+
+TEST_F(Automation, PlaySessionDrivesInputClicksCallsAndDumps) {
+  const json script = {{"steps", json::array({
+      {{"frames", 2}},
+      {{"press", "k"}},
+      {{"frames", 3}},
+      {{"hold", "h"}, {"for", 0.5}},
+      {{"axis", "Horizontal"}, {"value", 0.5}, {"for", 0.25}},
+      {{"button", "Jump"}},
+      {{"frames", 1}},
+      {{"click", "OkButton"}},
+      {{"click", "LockedButton"}},  // not interactable
+      {{"click", "HiddenButton"}},  // inactive
+      {{"call", {{"object", "Probe"}, {"component", "Probe"}, {"method", "award"}, {"arg", 42}}}},
+      {{"set", {{"object", "Probe"}, {"component", "Probe"}, {"field", "items/1/count"}, {"value", 3}}}},
+      {{"dump", {{"prefs", true}, {"scene", true}, {"time", true}, {"active", {"Probe", "HiddenButton"}},
+                 {"fields", {field("updates"), field("kDowns"), field("kFrames"), field("hFrames"),
+                             field("axisFrames"), field("jumps"), field("clicks"), field("items")}}}}},
+      {{"click", "StartButton"}},  // the game loads the level itself
+      {{"until", {{"scene", "level"}}}, {"max", 1}},
+      {{"call", {{"object", "Probe"}, {"component", "Probe"}, {"method", "pause"}}}},
+      {{"wait", 0.5}},  // must end although game time stands still
+      {{"dump", {{"scene", true}, {"time", true}, {"fields", {field("updates")}}}}},
+  })}};
+  json r = run(script.dump());
+  EXPECT_EQ(r["errors"], json::array()) << r["errors"].dump(2);
+  ASSERT_EQ(r["dumps"].size(), 2u) << r.dump(2);
+
+  const json& menu = r["dumps"][0];
+  EXPECT_EQ(menu["scene"], (json{{"name", "menu"}, {"index", 0}})) << "the session opens on scene index 0";
+  EXPECT_NEAR(menu["time"].get<double>(), 51 * kStep, 1e-6);
+  EXPECT_EQ(menu["prefs"], (json{{"score", 42}}));
+  EXPECT_EQ(menu["active"], (json{{"Probe", true}, {"HiddenButton", false}}));
+  auto f = fields(menu);
+  EXPECT_EQ(f["updates"], 51);
+  EXPECT_EQ(f["kDowns"], 1);
+  EXPECT_EQ(f["kFrames"], 1) << "a pressed key is held for one frame only";
+  EXPECT_EQ(f["hFrames"], 30);
+  EXPECT_EQ(f["axisFrames"], 15);
+  EXPECT_EQ(f["jumps"], 1);
+  EXPECT_EQ(f["clicks"], 1) << "only the live, interactable button clicks";
+  EXPECT_EQ(f["items"], (json::array({{{"name", "potion"}, {"count", 1}}, {{"name", "arrow"}, {"count", 3}}})));
+
+  const json& level = r["dumps"][1];
+  EXPECT_EQ(level["scene"], (json{{"name", "level"}, {"index", 1}}));
+  EXPECT_NEAR(level["time"].get<double>(), 52 * kStep, 1e-6) << "paused: no game time passes";
+  EXPECT_EQ(fields(level)["updates"], 30) << "the wait ran its frames by their own length";
+}
+
+TEST_F(Automation, BadStepsAreReportedByIndexAndTheSessionGoesOn) {
+  auto call = [](json c) {
+    c["object"] = c.value("object", "Probe");
+    c["component"] = c.value("component", "Probe");
+    return json{{"call", c}};
+  };
+  auto set = [](const std::string& f, json v) {
+    return json{{"set", {{"object", "Probe"}, {"component", "Probe"}, {"field", f}, {"value", v}}}};
+  };
+  // Step index → a fragment of its error.
+  const std::vector<std::pair<int, std::string>> expected = {
+      {2, "scene \"nowhere\" was refused"},
+      {3, "unknown key \"kk\""},
+      {4, "\"wait\" takes a number"},
+      {5, "no object named 'Ghost'"},
+      {6, "'Probe' has no Button"},
+      {7, "'Probe' has no component 'Nope'"},
+      {8, "Probe has no method 'fly'"},
+      {9, "method 'award' needs an int"},
+      {10, "method 'bump' takes no"},
+      {11, "no object named 'Ghost'"},
+      {12, "'9' is not an index of the list in 'items/9/count'"},
+      {13, "items/0/count: expected an integer"},
+      {14, "Probe has no field 'nope'"},
+      {15, "unknown dump key 'bogus'"},
+      {16, "unknown step"},
+      {17, "scene 'menu' not reached within"},
+  };
+  const json script = {{"steps", json::array({
+      {{"load", "level"}},
+      {{"dump", {{"scene", true}, {"log", true}}}},
+      {{"load", "nowhere"}},
+      {{"press", "kk"}},
+      {{"wait", -1}},
+      {{"click", "Ghost"}},
+      {{"click", "Probe"}},
+      call({{"component", "Nope"}, {"method", "bump"}}),
+      call({{"method", "fly"}}),
+      call({{"method", "award"}}),
+      call({{"method", "bump"}, {"arg", 1}}),
+      {{"set", {{"object", "Ghost"}, {"component", "Probe"}, {"field", "clicks"}, {"value", 1}}}},
+      set("items/9/count", 1),
+      set("items/0/count", "many"),
+      set("nope", 1),
+      {{"dump", {{"log", true}, {"bogus", true}}}},
+      {{"teleport", "x"}},
+      {{"until", {{"scene", "menu"}}}, {"max", 0.1}},
+      {{"dump", {{"scene", true}, {"log", true}, {"fields", {field("items")}}}}},
+  })}};
+  json r = run(script.dump());
+  const json& errors = r["errors"];
+  ASSERT_EQ(errors.size(), expected.size()) << errors.dump(2);
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(errors[i]["step"], expected[i].first) << errors[i].dump();
+    EXPECT_NE(errors[i]["message"].get<std::string>().find(expected[i].second), std::string::npos)
+        << "want '" << expected[i].second << "' in " << errors[i].dump();
+  }
+
+  ASSERT_EQ(r["dumps"].size(), 3u) << r.dump(2);
+  EXPECT_EQ(r["dumps"][0]["scene"], (json{{"name", "level"}, {"index", 1}})) << "a first load step picks the scene";
+  EXPECT_EQ(r["dumps"][0]["log"], json::array());
+  const std::string log = r["dumps"][1]["log"].dump();
+  EXPECT_NE(log.find("scene 'nowhere' refused"), std::string::npos) << log;
+  EXPECT_NE(log.find("content/scenes/nowhere.json: missing file"), std::string::npos) << log;
+  const json& last = r["dumps"][2];
+  EXPECT_EQ(last["scene"], (json{{"name", "level"}, {"index", 1}}));
+  EXPECT_EQ(last["log"].dump().find("nowhere"), std::string::npos) << "log dumps hold lines since the last dump";
+  EXPECT_EQ(fields(last)["items"], (json::array({{{"name", "potion"}, {"count", 1}}, {{"name", "arrow"}, {"count", 20}}})));
+
+  auto unreadable = engine::runScript(*t.rt, "{\"steps\": [", kStep);
+  EXPECT_FALSE(unreadable.ran);
+  EXPECT_NE(unreadable.fatal.find("not valid JSON"), std::string::npos) << unreadable.fatal;
+}
+
+// A refused value must leave the field as it was, or a script that reports an error has
+// still changed the game behind the author's back.
+TEST_F(Automation, RefusedSetLeavesTheFieldUntouched) {
+  const json script = {{"steps", json::array({
+      {{"set", {{"object", "Probe"}, {"component", "Probe"}, {"field", "aimAt"}, {"value", {1, "x", 3}}}}},
+      {{"set", {{"object", "Probe"}, {"component", "Probe"}, {"field", "items"}, {"value", {{{"count", "many"}}}}}}},
+      {{"dump", {{"fields", {field("aimAt"), field("items")}}}}},
+  })}};
+  json r = run(script.dump());
+  ASSERT_EQ(r["errors"].size(), 2u) << r["errors"].dump(2);
+  EXPECT_EQ(r["errors"][0]["step"], 0);
+  EXPECT_EQ(r["errors"][1]["step"], 1);
+  auto f = fields(r["dumps"][0]);
+  EXPECT_EQ(f["aimAt"], (json::array({0.0, 0.0, 0.0})));
+  EXPECT_EQ(f["items"], (json::array({{{"name", "potion"}, {"count", 1}}, {{"name", "arrow"}, {"count", 20}}})));
+}
+
+}  // namespace

@@ -1,0 +1,311 @@
+// Scene and template files: declared fields over constructor defaults, references by
+// file-local id, and every fault reported with its file and JSON path.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/log.h"
+#include "engine/scene/content.h"
+#include "engine/scene/registry.h"
+#include "tests/support/temp_runtime.h"
+
+using engine::Color;
+using engine::Component;
+using engine::Ref;
+using engine::SceneObject;
+using engine::TypeBuilder;
+using engine::Vec3;
+using testing_support::TempDir;
+using testing_support::TempRuntime;
+
+namespace {
+
+enum class Mood { Calm, Angry };
+constexpr std::array<std::string_view, 2> enumNames(Mood) { return {"Calm", "Angry"}; }
+
+struct Loot {
+  std::string item = "coin";
+  std::int32_t count = 1;
+  static void describe(TypeBuilder<Loot>& t) { t.field("item", &Loot::item).field("count", &Loot::count); }
+};
+
+struct Target : Component {
+  float health = 100;
+  static void describe(TypeBuilder<Target>& t) { t.field("health", &Target::health); }
+};
+
+struct Decoy : Component {};
+
+struct Probe : Component {
+  bool armed = true;
+  std::int32_t ammo = 12;
+  float speed = 3.5f;
+  std::string label = "probe";
+  Vec3 offset{0, 1, 0};
+  Color tint{0.5f, 0.5f, 0.5f, 1};
+  Mood mood = Mood::Calm;
+  std::vector<Loot> loot{{"gem", 2}};
+  Ref<SceneObject> follow;
+  Ref<Target> aim;
+  engine::TemplateRef spawn;
+  engine::AssetRef sound;
+
+  static void describe(TypeBuilder<Probe>& t) {
+    t.field("armed", &Probe::armed).field("ammo", &Probe::ammo).field("speed", &Probe::speed)
+        .field("label", &Probe::label).field("offset", &Probe::offset).field("tint", &Probe::tint)
+        .field("mood", &Probe::mood).field("loot", &Probe::loot).field("follow", &Probe::follow)
+        .field("aim", &Probe::aim).field("spawn", &Probe::spawn).field("sound", &Probe::sound);
+  }
+};
+
+void registerTestTypes(engine::Registry& reg) {
+  reg.add<Probe>("Probe");
+  reg.add<Target>("Target");
+  reg.add<Decoy>("Decoy");
+}
+
+const char* kProject = R"({"scenes": ["good", "bad"], "tags": ["Player"], "layers": {"8": "Player"}})";
+
+std::string joined(const std::vector<std::string>& lines) {
+  std::string s;
+  for (auto& l : lines) s += "\n  " + l;
+  return s;
+}
+
+bool anyContains(const std::vector<std::string>& lines, const std::string& fragment) {
+  for (auto& l : lines)
+    if (l.find(fragment) != std::string::npos) return true;
+  return false;
+}
+
+// One fault per row (or a few, to show they are all collected). Each expected fragment
+// must appear within a single message, so it proves file, JSON path and cause together.
+struct BadCase {
+  const char* what;
+  std::map<std::string, std::string> files;  // under content/; no scenes/bad.json means it is missing
+  std::vector<std::string> expect;
+};
+
+std::string scene(const std::string& objects) { return R"({"objects": )" + objects + "}"; }
+std::string probeFields(const std::string& fields) {
+  return scene(R"([{"components": [{"type": "Probe", "fields": )" + fields + "}]}]");
+}
+
+const std::string kBad = "content/scenes/bad.json: ";
+const std::string kProbeAt = kBad + "/objects/0/components/0/fields/";
+
+const std::vector<BadCase> kBadCases = {
+    {"unknown component type", {{"scenes/bad.json", scene(R"([{"components": [{"type": "Nope"}]}])")}},
+     {kBad + "/objects/0/components/0/type: unknown component type 'Nope'"}},
+    {"unknown field", {{"scenes/bad.json", probeFields(R"({"ammmo": 3})")}},
+     {kProbeAt + "ammmo: Probe has no field 'ammmo'"}},
+    {"bool given a string, in a child",
+     {{"scenes/bad.json",
+       scene(R"([{"children": [{"components": [{"type": "Probe", "fields": {"armed": "yes"}}]}]}])")}},
+     {kBad + "/objects/0/children/0/components/0/fields/armed: expected true or false"}},
+    {"int given a fraction", {{"scenes/bad.json", probeFields(R"({"ammo": 2.5})")}},
+     {kProbeAt + "ammo: expected an integer"}},
+    {"float given a string", {{"scenes/bad.json", probeFields(R"({"speed": "fast"})")}},
+     {kProbeAt + "speed: expected a number"}},
+    {"string given a number", {{"scenes/bad.json", probeFields(R"({"label": 7})")}},
+     {kProbeAt + "label: expected a string"}},
+    {"vector of the wrong size", {{"scenes/bad.json", probeFields(R"({"offset": [1, 2]})")}},
+     {kProbeAt + "offset: expected a list of 3 numbers"}},
+    {"colour that is not hex", {{"scenes/bad.json", probeFields(R"({"tint": "#12345g"})")}},
+     {kProbeAt + "tint: expected a colour"}},
+    {"enum name not declared", {{"scenes/bad.json", probeFields(R"({"mood": "Sleepy"})")}},
+     {kProbeAt + "mood: 'Sleepy' is not one of Calm, Angry"}},
+    {"ints beyond 32 bits, also inside a list of records",
+     {{"scenes/bad.json", probeFields(R"({"ammo": 2147483648, "loot": [{}, {"count": -2147483649}]})")}},
+     {kProbeAt + "ammo: integer 2147483648 does not fit in 32 bits",
+      kProbeAt + "loot/1/count: integer -2147483649 does not fit in 32 bits"}},
+    {"dangling object reference", {{"scenes/bad.json", probeFields(R"({"follow": 99})")}},
+     {kProbeAt + "follow: no object or component has id 99 in this file"}},
+    {"component reference to the wrong type",
+     {{"scenes/bad.json", scene(R"([{"id": 1, "name": "Lure", "components": [
+          {"type": "Decoy", "id": 2},
+          {"type": "Probe", "fields": {"aim": 2}},
+          {"type": "Probe", "fields": {"aim": 1}}]}])")}},
+     {kBad + "/objects/0/components/1/fields/aim: id 2 is a Decoy, not a Target",
+      kBad + "/objects/0/components/2/fields/aim: object 1 ('Lure') has no Target"}},
+    {"duplicate id across an object and a component",
+     {{"scenes/bad.json", scene(R"([{"id": 4}, {"components": [{"type": "Decoy", "id": 4}]}])")}},
+     {kBad + "/objects/1/components/0/id: id 4 is used twice in this file"}},
+    {"unknown tag", {{"scenes/bad.json", scene(R"([{"tag": "Boss"}])")}},
+     {kBad + "/objects/0/tag: unknown tag 'Boss'"}},
+    {"unknown layer", {{"scenes/bad.json", scene(R"([{"layer": "Lava"}])")}},
+     {kBad + "/objects/0/layer: unknown layer \"Lava\""}},
+    {"missing template file", {{"scenes/bad.json", scene(R"([{"template": "templates/gone.json"}])")}},
+     {kBad + "/objects/0/template: template 'content/templates/gone.json' cannot be used",
+      "content/templates/gone.json: missing file"}},
+    {"template that includes itself",
+     {{"scenes/bad.json", scene(R"([{"template": "templates/loop.json"}])")},
+      {"templates/loop.json", R"({"object": {"name": "L", "children": [{"template": "templates/loop.json"}]}})"}},
+     {"content/templates/loop.json: /object/children/0/template: template 'content/templates/loop.json' includes itself"}},
+    {"missing asset", {{"scenes/bad.json", probeFields(R"({"sound": "sounds/gone.wav"})")}},
+     {kProbeAt + "sound: asset 'content/sounds/gone.wav' does not exist"}},
+    {"missing scene file", {}, {kBad + "missing file"}},
+    {"scene not valid JSON", {{"scenes/bad.json", R"({"objects": [)"}}, {kBad + "not valid JSON"}},
+    {"unknown top-level key", {{"scenes/bad.json", R"({"objects": [], "lights": []})"}},
+     {kBad + "/lights: unknown key"}},
+    {"unknown object key", {{"scenes/bad.json", scene(R"([{"nmae": "A"}])")}}, {kBad + "/objects/0/nmae: unknown key"}},
+    {"unknown component key",
+     {{"scenes/bad.json", scene(R"([{"components": [{"type": "Decoy", "enabeld": false}]}])")}},
+     {kBad + "/objects/0/components/0/enabeld: unknown key"}},
+    {"several faults in one file are all reported",
+     {{"scenes/bad.json", scene(R"([{"tag": "Boss"}, {"layer": "Lava"},
+          {"components": [{"type": "Probe", "fields": {"follow": 99, "armed": 1}}]}])")}},
+     {kBad + "/objects/0/tag", kBad + "/objects/1/layer", kBad + "/objects/2/components/0/fields/follow",
+      kBad + "/objects/2/components/0/fields/armed"}},
+};
+
+TEST(SceneData, BadFilesAreRefusedWithFileAndPath) {
+  engine::Registry reg;
+  registerTestTypes(reg);
+  for (const auto& c : kBadCases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    dir.write("project.json", kProject);
+    for (auto& [path, text] : c.files) dir.write(path, text);
+    engine::Log log;
+    log.setEcho(false);
+    engine::Content content(log, reg);
+    std::vector<std::string> errors;
+    ASSERT_TRUE(content.open(dir.path(), errors)) << joined(errors);
+
+    EXPECT_EQ(content.prepareScene("bad", errors), nullptr);
+    for (auto& fragment : c.expect) EXPECT_TRUE(anyContains(errors, fragment)) << fragment << "\nin:" << joined(errors);
+  }
+}
+
+// A content folder with a scene that uses every kind of field.
+class GoodScene : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    registerTestTypes(t.registry);
+    t.content.write("project.json", kProject);
+    t.content.write("sounds/hit.wav", "RIFF");
+    t.content.write("templates/crate.json",
+                    R"({"object": {"name": "Crate", "components": [{"type": "Target", "fields": {"health": 50}}]}})");
+    t.content.write("scenes/good.json", R"({"objects": [
+      {"id": 1, "name": "Hero", "tag": "Player", "layer": "Player",
+       "position": [1, 2, 3], "rotation": [0, 90, 0], "scale": [2, 2, 2],
+       "components": [{"type": "Probe", "id": 10, "fields": {
+         "ammo": 30, "tint": "#ff8000", "mood": "Angry",
+         "loot": [{"item": "key"}, {"count": 5}],
+         "follow": 2, "aim": 22, "spawn": "templates/crate.json", "sound": "sounds/hit.wav"}}],
+       "children": [
+         {"id": 2, "name": "Eye", "active": false, "components": [
+           {"type": "Decoy"},
+           {"type": "Target", "id": 21, "fields": {"health": 5}},
+           {"type": "Target", "id": 22, "fields": {"health": 6}}]}]},
+      {"name": "Spotter", "components": [{"type": "Probe", "enabled": false, "fields": {"aim": 2, "follow": 1}}]},
+      {"id": 3, "template": "templates/crate.json", "name": "Crate2", "position": [5, 0, 0]}
+    ]})");
+  }
+  SceneObject* find(std::string_view name) { return t.rt->world().find(name, true); }
+  TempRuntime t;
+};
+
+TEST_F(GoodScene, FieldsComeFromTheFileOverConstructorDefaults) {
+  t.start();
+  ASSERT_TRUE(t.rt->scenes().loadNow("good"));
+
+  SceneObject* hero = find("Hero");
+  SceneObject* eye = find("Eye");
+  ASSERT_TRUE(hero && eye);
+  EXPECT_EQ(hero->tag(), "Player");
+  EXPECT_EQ(hero->layer(), 8);
+  EXPECT_EQ(hero->transform().localPosition(), Vec3(1, 2, 3));
+  EXPECT_EQ(hero->transform().localScale(), Vec3(2, 2, 2));
+  Vec3 fwd = hero->transform().forward();  // yaw 90: +Z turns to +X
+  EXPECT_NEAR(fwd.x, 1, 1e-5);
+  EXPECT_NEAR(fwd.z, 0, 1e-5);
+  EXPECT_EQ(eye->parent(), hero);
+  EXPECT_FALSE(eye->activeSelf());
+
+  auto* p = hero->getComponent<Probe>();
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p->ammo, 30);
+  EXPECT_EQ(p->tint, (Color{1, 128 / 255.0f, 0, 1}));
+  EXPECT_EQ(p->mood, Mood::Angry);
+  ASSERT_EQ(p->loot.size(), 2u);
+  EXPECT_EQ(p->loot[0].item, "key");
+  // The file's list replaces the constructor's {gem, 2}: element 0 starts from Loot's
+  // own defaults, not from gem's.
+  EXPECT_EQ(p->loot[0].count, 1) << "a list in the file replaces the constructor's list";
+  EXPECT_EQ(p->loot[1].item, "coin");
+  EXPECT_EQ(p->loot[1].count, 5);
+  EXPECT_EQ(p->follow.get(), eye);
+  ASSERT_TRUE(p->aim);
+  EXPECT_EQ(p->aim->health, 6) << "a component id names that very component";
+  EXPECT_EQ(p->spawn.path, "templates/crate.json");
+  EXPECT_EQ(p->sound.path, "sounds/hit.wav");
+  // Untouched fields keep the constructor's values.
+  EXPECT_TRUE(p->armed);
+  EXPECT_FLOAT_EQ(p->speed, 3.5f);
+  EXPECT_EQ(p->label, "probe");
+  EXPECT_EQ(p->offset, Vec3(0, 1, 0));
+
+  auto* spotter = find("Spotter")->getComponent<Probe>();
+  EXPECT_FALSE(spotter->enabled());
+  ASSERT_TRUE(spotter->aim);
+  EXPECT_EQ(spotter->aim->health, 5) << "an object id names its first component of the wanted type";
+  EXPECT_EQ(spotter->follow.get(), hero);
+  EXPECT_EQ(spotter->ammo, 12);
+  ASSERT_EQ(spotter->loot.size(), 1u);
+  EXPECT_EQ(spotter->loot[0].item, "gem");
+
+  SceneObject* crate = find("Crate2");
+  ASSERT_NE(crate, nullptr);
+  EXPECT_EQ(crate->transform().localPosition(), Vec3(5, 0, 0));
+  ASSERT_NE(crate->getComponent<Target>(), nullptr);
+  EXPECT_FLOAT_EQ(crate->getComponent<Target>()->health, 50);
+
+  SceneObject* spawned = t.rt->world().instantiate(p->spawn);
+  ASSERT_NE(spawned, nullptr);
+  EXPECT_EQ(spawned->name(), "Crate");
+  EXPECT_FLOAT_EQ(spawned->getComponent<Target>()->health, 50);
+}
+
+TEST_F(GoodScene, RefusedSceneKeepsTheCurrentOne) {
+  t.content.write("scenes/bad.json", R"({"objects": [{"name": "Intruder", "tag": "Boss",
+      "components": [{"type": "Nope"}]}]})");
+  t.start();
+  ASSERT_TRUE(t.rt->scenes().loadNow("good"));
+
+  EXPECT_FALSE(t.rt->scenes().loadNow("bad"));
+  EXPECT_EQ(t.rt->scenes().currentName(), "good");
+  EXPECT_EQ(t.rt->scenes().currentIndex(), 0);
+  ASSERT_NE(find("Hero"), nullptr);
+  EXPECT_NE(find("Hero")->getComponent<Probe>(), nullptr);
+  EXPECT_EQ(find("Intruder"), nullptr);
+  auto lines = t.rt->log().lines();
+  EXPECT_TRUE(anyContains(lines, "scene 'bad' refused (2 faults)")) << joined(lines);
+  EXPECT_TRUE(anyContains(lines, "content/scenes/bad.json: /objects/0/tag: unknown tag 'Boss'")) << joined(lines);
+  EXPECT_TRUE(anyContains(lines, "content/scenes/bad.json: /objects/0/components/0/type: unknown component type 'Nope'"))
+      << joined(lines);
+}
+
+TEST_F(GoodScene, ValidateAllFindsFaultsInUnusedTemplates) {
+  t.content.write("project.json", R"({"scenes": ["good"], "tags": ["Player"], "layers": {"8": "Player"}})");
+  t.start();
+  std::vector<std::string> errors;
+  EXPECT_TRUE(t.rt->content().validateAll(errors)) << joined(errors);
+
+  t.content.write("templates/props/unused.json",
+                  R"({"object": {"components": [{"type": "Target", "fields": {"hp": 1}}]}})");
+  engine::Content fresh(t.rt->log(), t.registry);
+  ASSERT_TRUE(fresh.open(t.content.path(), errors)) << joined(errors);
+  EXPECT_FALSE(fresh.validateAll(errors));
+  EXPECT_TRUE(anyContains(errors, "content/templates/props/unused.json: /object/components/0/fields/hp: "
+                                  "Target has no field 'hp'"))
+      << joined(errors);
+}
+
+}  // namespace
