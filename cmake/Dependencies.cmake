@@ -14,3 +14,22 @@ endif()
 if(ROARSTRIKE_BENCH)
   find_package(benchmark CONFIG REQUIRED)
 endif()
+
+# Window, rendering and interface: SDL2, OpenGL through libepoxy, Dear ImGui (its static
+# library carries the SDL2 and OpenGL3 backends), stb for PNG files. Found here once so
+# every module sees the same targets.
+if(NOT TARGET SDL2::SDL2)
+  find_package(SDL2 CONFIG REQUIRED)
+endif()
+if(NOT TARGET PkgConfig::IMGUI)
+  pkg_check_modules(IMGUI REQUIRED IMPORTED_TARGET imgui)
+endif()
+if(NOT TARGET PkgConfig::EPOXY)
+  pkg_check_modules(EPOXY REQUIRED IMPORTED_TARGET epoxy)
+endif()
+if(NOT TARGET PkgConfig::STB)
+  pkg_check_modules(STB REQUIRED IMPORTED_TARGET stb)
+endif()
+if(NOT TARGET SDL2_mixer::SDL2_mixer)
+  find_package(SDL2_mixer CONFIG REQUIRED)
+endif()

@@ -1,5 +1,7 @@
 #include "engine/runtime/runtime.h"
 
+#include "engine/input/input_file.h"
+
 namespace engine {
 
 Runtime::Runtime(const Registry& registry, const RuntimeOptions& o)
@@ -17,7 +19,24 @@ Runtime::Runtime(const Registry& registry, const RuntimeOptions& o)
   for (auto& e : startupErrors_) log_.write(e);
   settings_.load(o.contentDir / "settings.json", o.userConfig.empty() ? Settings::userConfigPath() : o.userConfig);
   app_.version = settings_.get("appVersion");
+  loadInput(o);
   prefs_ = std::make_unique<Prefs>(log_, o.dataDir.empty() ? Prefs::defaultDirectory() : o.dataDir);
+}
+
+// Bindings from content/input.json (a content fault, like a broken scene list), then the
+// player's own rebinding, which only overrides what it names.
+void Runtime::loadInput(const RuntimeOptions& o) {
+  std::error_code ec;
+  const auto file = o.contentDir / "input.json";
+  if (std::filesystem::exists(file, ec)) {
+    std::string error;
+    if (!loadInputContent(file, input_, error)) {
+      log_.write(error);
+      startupErrors_.push_back(error);
+    }
+  }
+  const auto user = o.userConfig.empty() ? userInputPath() : o.userConfig.parent_path() / "input.json";
+  for (auto& m : loadUserInput(user, input_)) log_.write("input: " + m);
 }
 
 Runtime::~Runtime() {
@@ -27,7 +46,10 @@ Runtime::~Runtime() {
   services_.clear();
 }
 
-void Runtime::setAppPaused(bool paused) { world_.appPause(paused); }
+void Runtime::setAppPaused(bool paused) {
+  for (auto& s : services_) s->appPaused(paused);
+  world_.appPause(paused);
+}
 
 void Runtime::frame(double step) {
   time_.beginFrame(step);

@@ -70,6 +70,8 @@ class Runtime {
   void setAppPaused(bool paused);
 
  private:
+  void loadInput(const RuntimeOptions& o);
+
   Log log_;
   Time time_;
   World world_;

@@ -12,6 +12,8 @@ class Service {
   virtual void particles(float /*dt*/) {}
   virtual void render() {}
   virtual void endFrame() {}
+  // The app lost (true) or regained (false) the foreground.
+  virtual void appPaused(bool /*paused*/) {}
 };
 
 }  // namespace engine
