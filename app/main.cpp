@@ -80,8 +80,9 @@ int headless(engine::Runtime& rt, const app::Options& o) {
     std::cerr << "error: the first scene was refused; see the lines above\n";
     return 1;
   }
-  std::cerr << "Running headless on scene '" << rt.scenes().currentName() << "' (no window yet; stop with Ctrl-C"
-            << (o.seconds ? ", or after " + std::to_string(*o.seconds) + " s" : std::string()) << ").\n";
+  std::cerr << "Running headless on scene '" << rt.scenes().currentName() << "' (no window yet; stop with Ctrl-C";
+  if (o.seconds) std::cerr << ", or after " << *o.seconds << " s";
+  std::cerr << ").\n";
   using clock = std::chrono::steady_clock;
   auto next = clock::now();
   const auto step = std::chrono::duration<double>(o.dt);

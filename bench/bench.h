@@ -14,6 +14,7 @@
 //
 // main.cpp runs the ones whose name contains the NAME argument and prints one line each:
 //   bench=<name> <figures...> <timeFigure>=<real ms per iteration> target_ms=<t> ok=<1|0>
+// (a self-timed one, with `measure` set, prints the lines it returns instead).
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -35,6 +36,7 @@ class Figures {
   void set(const std::string& name, std::int64_t value);
   void set(const std::string& name, int value) { set(name, static_cast<std::int64_t>(value)); }
   void set(const std::string& name, double value, int decimals);
+  void setText(const std::string& name, std::string text) { put(name, std::move(text)); }
   const std::vector<std::pair<std::string, std::string>>& all() const { return items_; }
 
  private:
@@ -46,7 +48,11 @@ struct Benchmark {
   std::string name;                        // what the NAME filter matches, and the line's bench=
   std::string timeFigure = "ms_per_iter";  // how the line names the time per iteration
   double targetMs = 0;                     // real time per iteration to stay under; 0: none
-  std::function<void(benchmark::State&, Figures&)> run;
+  std::function<void(benchmark::State&, Figures&)> run{};
+  // Instead of `run`, for a benchmark that times itself (medians, or several worlds
+  // measured by turns so that machine noise hits them alike): it runs once and returns
+  // its lines, each printed as bench=<name> <figures...>.
+  std::function<std::vector<Figures>()> measure{};
 };
 
 // Every registered benchmark, in registration order.

@@ -2,6 +2,7 @@
 // Runs the registered benchmarks whose name contains NAME (all without it) and prints
 // one line per benchmark on stdout, nothing else, so runs can be compared:
 //   bench=frame_10k objects=10000 sequences=1000 ms_per_frame=0.213 target_ms=0.5 ok=1
+// (one that times itself prints the lines it returns, after the others have run).
 // A missed target is reported (ok=0), not an error; a benchmark that could not run is
 // named on stderr and makes the exit code 1.
 #include <benchmark/benchmark.h>
@@ -115,7 +116,10 @@ int main(int argc, char** argv) {
     std::cerr << "roarstrike_bench: no benchmark name contains '" << filter << "' (benchmarks: " << names() << ")\n";
     return 2;
   }
+  int timedHere = 0;
   for (auto& s : selected) {
+    if (s.benchmark->measure) continue;  // times itself; run after the others, below
+    ++timedHere;
     benchmark::RegisterBenchmark(s.benchmark->name.c_str(), [&s](benchmark::State& state) {
       try {
         s.benchmark->run(state, s.figures);
@@ -126,7 +130,23 @@ int main(int argc, char** argv) {
   }
 
   LineReporter reporter(selected);
-  benchmark::RunSpecifiedBenchmarks(&reporter);
+  if (timedHere > 0) benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
-  return reporter.failed() ? 1 : 0;
+  bool selfTimedFailed = false;
+  for (auto& s : selected) {
+    const bench::Benchmark& b = *s.benchmark;
+    if (!b.measure) continue;
+    try {
+      for (const bench::Figures& f : b.measure()) {
+        std::string line = "bench=" + b.name;
+        for (const auto& [name, value] : f.all()) line += " " + name + "=" + value;
+        std::printf("%s\n", line.c_str());
+        std::fflush(stdout);
+      }
+    } catch (const std::exception& e) {
+      std::cerr << "bench " << b.name << ": " << e.what() << "\n";
+      selfTimedFailed = true;
+    }
+  }
+  return reporter.failed() || selfTimedFailed ? 1 : 0;
 }

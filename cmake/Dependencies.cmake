@@ -33,3 +33,14 @@ endif()
 if(NOT TARGET SDL2_mixer::SDL2_mixer)
   find_package(SDL2_mixer CONFIG REQUIRED)
 endif()
+
+# Physics and navigation. Bullet's CMake package is broken on Debian; its pkg-config file
+# is fine. Recast/Detour ships neither a CMake config nor a .pc file.
+pkg_check_modules(BULLET REQUIRED IMPORTED_TARGET GLOBAL bullet)
+find_path(RECAST_INCLUDE recastnavigation/Recast.h REQUIRED)
+find_library(RECAST_LIBRARY Recast REQUIRED)
+find_library(DETOUR_LIBRARY Detour REQUIRED)
+find_library(DETOUR_CROWD_LIBRARY DetourCrowd REQUIRED)
+add_library(recast_detour INTERFACE)
+target_include_directories(recast_detour SYSTEM INTERFACE ${RECAST_INCLUDE})
+target_link_libraries(recast_detour INTERFACE ${DETOUR_CROWD_LIBRARY} ${DETOUR_LIBRARY} ${RECAST_LIBRARY})
