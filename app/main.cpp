@@ -15,6 +15,7 @@
 #include "engine/runtime/engine_types.h"
 #include "engine/runtime/runtime.h"
 #include "game/game_types.h"
+#include "kits/kit_types.h"
 
 namespace {
 
@@ -114,6 +115,7 @@ int main(int argc, char** argv) {
 
   engine::Registry registry;
   engine::registerEngineTypes(registry);
+  kits::registerKitTypes(registry);
   game::registerGameTypes(registry);
 
   engine::RuntimeOptions ro;

@@ -1,0 +1,213 @@
+#include "kits/camera/orbit_camera.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <glm/gtc/quaternion.hpp>
+
+#include "engine/core/world.h"
+#include "engine/input/input.h"
+#include "engine/physics/collider.h"
+#include "engine/physics/physics.h"
+#include "engine/runtime/runtime.h"
+
+namespace kits {
+
+using engine::Vec3;
+
+namespace {
+
+// Fraction of the remaining way covered in `dt` at `rate` per second; the same total
+// easing whatever the frame rate.
+float ease(float rate, float dt) { return rate <= 0 ? 1.0f : 1.0f - std::exp(-rate * dt); }
+
+float wrapDegrees(float d) {
+  d = std::fmod(d + 180.0f, 360.0f);
+  if (d <= 0) d += 360.0f;
+  return d - 180.0f;
+}
+
+bool within(const engine::SceneObject* o, const engine::SceneObject* root) {
+  for (; o; o = o->parent())
+    if (o == root) return true;
+  return false;
+}
+
+}  // namespace
+
+void OrbitCamera::describe(engine::TypeBuilder<OrbitCamera>& t) {
+  t.field("target", &OrbitCamera::target)
+      .field("pivotOffset", &OrbitCamera::pivotOffset)
+      .field("camOffset", &OrbitCamera::camOffset)
+      .field("horizontalAxis", &OrbitCamera::horizontalAxis)
+      .field("verticalAxis", &OrbitCamera::verticalAxis)
+      .field("horizontalSpeed", &OrbitCamera::horizontalSpeed)
+      .field("verticalSpeed", &OrbitCamera::verticalSpeed)
+      .field("invertVertical", &OrbitCamera::invertVertical)
+      .field("minVerticalAngle", &OrbitCamera::minVerticalAngle)
+      .field("maxVerticalAngle", &OrbitCamera::maxVerticalAngle)
+      .field("smoothing", &OrbitCamera::smoothing)
+      .field("returnSmoothing", &OrbitCamera::returnSmoothing)
+      .field("obstacleLayers", &OrbitCamera::obstacleLayers)
+      .field("wallMargin", &OrbitCamera::wallMargin)
+      .field("probeRadius", &OrbitCamera::probeRadius)
+      .method("resetTargetOffsets", &OrbitCamera::resetTargetOffsets)
+      .method("resetMaxVerticalAngle", &OrbitCamera::resetMaxVerticalAngle)
+      .method("snap", &OrbitCamera::snap);
+}
+
+void OrbitCamera::setFollowTarget(engine::SceneObject* o) { target = o; }
+
+void OrbitCamera::setTargetOffsets(const Vec3& pivot, const Vec3& cam) {
+  targetPivot_ = pivot;
+  targetCam_ = cam;
+}
+
+void OrbitCamera::resetTargetOffsets() { setTargetOffsets(pivotOffset, camOffset); }
+
+float OrbitCamera::currentPivotMagnitude(const Vec3& offset) const { return glm::length(offset - smoothPivot_); }
+
+void OrbitCamera::setHorizontalAngle(float degrees) { yaw_ = wrapDegrees(degrees); }
+
+void OrbitCamera::setVerticalAngle(float degrees) { pitch_ = std::clamp(degrees, minVerticalAngle, maxPitch_); }
+
+void OrbitCamera::onCreate() {
+  targetPivot_ = smoothPivot_ = pivotOffset;
+  targetCam_ = smoothCam_ = camOffset;
+  targetMaxPitch_ = maxPitch_ = maxVerticalAngle;
+  // Start looking the way the camera was placed in the scene.
+  const Vec3 e = transform().eulerAngles();
+  yaw_ = wrapDegrees(e.y);
+  pitch_ = std::clamp(-wrapDegrees(e.x), minVerticalAngle, maxPitch_);
+  distance_ = glm::length(camOffset);
+
+  obstacleMask_ = 0xffffffffu;
+  if (!obstacleLayers.empty() && world().runtime()) {
+    const auto& project = runtime().content().project();
+    for (const auto& name : obstacleLayers)
+      if (project.layer(name) < 0)
+        log("OrbitCamera on '" + object().name() + "': obstacleLayers: no layer named '" + name +
+            "' in content/project.json; it is left out");
+    obstacleMask_ = project.mask(obstacleLayers);
+  }
+}
+
+void OrbitCamera::onStart() { snap(); }
+
+void OrbitCamera::snap() {
+  smoothPivot_ = targetPivot_;
+  smoothCam_ = targetCam_;
+  maxPitch_ = targetMaxPitch_;
+  pitch_ = std::clamp(pitch_, minVerticalAngle, maxPitch_);
+  pullIn_ = 0;
+  place(0, true);
+}
+
+void OrbitCamera::onLateUpdate() {
+  readInput();
+  place(world().time().deltaTime(), false);
+}
+
+void OrbitCamera::readInput() {
+  if (!world().runtime()) return;
+  const engine::Input& in = runtime().input();
+  // The axes add mouse and touch-drag movement of this frame to the stick's level, so
+  // they are taken per frame rather than per second.
+  yaw_ = wrapDegrees(yaw_ + in.axis(horizontalAxis) * horizontalSpeed);
+  const float dy = in.axis(verticalAxis) * verticalSpeed;
+  pitch_ += invertVertical ? -dy : dy;
+}
+
+std::uint32_t OrbitCamera::blockingMask() const {
+  std::uint32_t mask = obstacleMask_;
+  if (auto* t = target.get(); t && t->layer() >= 0 && t->layer() < 32) mask &= ~(1u << t->layer());
+  return mask;
+}
+
+float OrbitCamera::clearance(const Vec3& from, const Vec3& dir, float length, std::uint32_t mask) const {
+  if (length <= 1e-4f || !world().runtime()) return length;
+  auto* physics = runtime().service<engine::Physics>();
+  if (!physics) return length;
+  const engine::SceneObject* followed = target.get();
+  // A centre ray and four parallel ones around it stand in for a sphere cast.
+  Vec3 a = glm::cross(dir, Vec3(0, 1, 0));
+  if (glm::length(a) < 1e-3f) a = glm::cross(dir, Vec3(1, 0, 0));
+  a = glm::normalize(a) * probeRadius;
+  const Vec3 b = glm::normalize(glm::cross(a, dir)) * probeRadius;
+  const Vec3 around[5] = {Vec3(0.0f), a, -a, b, -b};
+  float free = length;
+  for (const Vec3& o : around) {
+    Vec3 start = from + o;
+    float travelled = 0;
+    // Triggers and the target's own colliders (on any layer) do not block: cast past them.
+    for (int tries = 0; tries < 4; ++tries) {
+      engine::RaycastHit hit;
+      if (!physics->raycast(start, dir, free - travelled, mask, hit)) break;
+      const bool passThrough =
+          hit.collider && (hit.collider->isTrigger() || within(&hit.collider->object(), followed));
+      if (!passThrough) {
+        free = std::min(free, travelled + hit.distance);
+        break;
+      }
+      const float step = hit.distance + 0.01f;
+      travelled += step;
+      start += dir * step;
+      if (travelled >= free) break;
+    }
+  }
+  return free;
+}
+
+void OrbitCamera::place(float dt, bool immediate) {
+  if (!immediate) {
+    const float k = ease(smoothing, dt);
+    smoothPivot_ += (targetPivot_ - smoothPivot_) * k;
+    smoothCam_ += (targetCam_ - smoothCam_) * k;
+    maxPitch_ += (targetMaxPitch_ - maxPitch_) * k;
+  }
+  pitch_ = std::clamp(pitch_, minVerticalAngle, std::max(minVerticalAngle, maxPitch_));
+
+  const engine::Quat yawRot = glm::angleAxis(glm::radians(yaw_), Vec3(0, 1, 0));
+  const engine::Quat rot = yawRot * glm::angleAxis(glm::radians(-pitch_), Vec3(1, 0, 0));
+  engine::Transform& self = transform();
+
+  engine::SceneObject* followed = target.get();
+  if (!followed) {
+    self.setRotation(rot);
+    return;
+  }
+  const std::uint32_t mask = blockingMask();
+
+  // The pivot itself may sit beside the target (a shoulder), so it is kept out of walls
+  // too, measured from straight above the target.
+  const Vec3 base = followed->transform().position() + Vec3(0, smoothPivot_.y, 0);
+  const Vec3 side = yawRot * Vec3(smoothPivot_.x, 0, smoothPivot_.z);
+  const float sideLen = glm::length(side);
+  pivotWorld_ = base;
+  if (sideLen > 1e-4f) {
+    const Vec3 dir = side / sideLen;
+    const float free = clearance(base, dir, sideLen + wallMargin, mask);
+    pivotWorld_ = base + dir * std::clamp(free - wallMargin, 0.0f, sideLen);
+  }
+
+  const Vec3 arm = rot * smoothCam_;
+  const float armLen = glm::length(arm);
+  float dist = armLen;
+  if (armLen > 1e-4f) {
+    const Vec3 dir = arm / armLen;
+    const float free = clearance(pivotWorld_, dir, armLen + wallMargin, mask);
+    const float allowed = std::clamp(free - wallMargin, 0.0f, armLen);
+    // In at once so no wall ever shows from the inside; back out gently.
+    const float deficit = armLen - allowed;
+    if (immediate || deficit >= pullIn_) pullIn_ = deficit;
+    else pullIn_ += (deficit - pullIn_) * ease(returnSmoothing, dt);
+    dist = std::clamp(armLen - pullIn_, 0.0f, armLen);
+    self.setPosition(pivotWorld_ + dir * dist);
+  } else {
+    self.setPosition(pivotWorld_);
+  }
+  distance_ = dist;
+  self.setRotation(rot);
+}
+
+}  // namespace kits

@@ -1,0 +1,50 @@
+#include "kits/character/character_ai.h"
+
+#include <glm/geometric.hpp>
+
+#include "engine/core/scene_object.h"
+#include "engine/navigation/nav_agent.h"
+#include "kits/character/character_motor.h"
+
+namespace kits {
+
+using engine::Vec3;
+
+bool CharacterAI::findParts() {
+  if (agent_ && motor_) return true;
+  agent_ = getComponent<engine::NavAgent>();
+  motor_ = getComponent<CharacterMotor>();
+  if (!agent_ || !motor_) {
+    if (!warned_)
+      log("CharacterAI on '" + object().name() + "': needs a NavAgent and a CharacterMotor on the same object");
+    warned_ = true;
+    return false;
+  }
+  agent_->updatePosition = false;
+  agent_->updateRotation = false;
+  return true;
+}
+
+void CharacterAI::setTarget(engine::SceneObject* o) { target = o; }
+
+void CharacterAI::onStart() { findParts(); }
+
+void CharacterAI::onUpdate() {
+  if (!findParts()) return;
+  engine::NavAgent& agent = *agent_;
+  CharacterMotor& motor = *motor_;
+  if (engine::SceneObject* t = target.get()) agent.setDestination(t->transform().position());
+
+  Vec3 wanted = agent.isLive() && !agent.isStopped() ? agent.desiredVelocity() : Vec3(0.0f);
+  wanted.y = 0;
+  // Run whenever the agent is meant to go faster than a walk, so its speed is reachable.
+  motor.setRunning(agent.speed > motor.walkSpeed);
+  const float full = motor.fullSpeed();
+  motor.move(full > 0 ? wanted / full : Vec3(0.0f), false, false);
+}
+
+void CharacterAI::onDisable() {
+  if (motor_) motor_->move(Vec3(0.0f), false, false);
+}
+
+}  // namespace kits

@@ -1,0 +1,24 @@
+#include "kits/kit_types.h"
+
+#include "engine/scene/registry.h"
+#include "kits/character/character_ai.h"
+#include "kits/character/character_motor.h"
+#include "kits/character/character_player_input.h"
+#include "kits/camera/orbit_camera.h"
+#include "kits/locomotion/flight_behaviour.h"
+#include "kits/locomotion/ground_behaviour.h"
+#include "kits/locomotion/locomotion_manager.h"
+
+namespace kits {
+
+void registerKitTypes(engine::Registry& r) {
+  r.add<CharacterMotor>("CharacterMotor");
+  r.add<CharacterPlayerInput>("CharacterPlayerInput");
+  r.add<CharacterAI>("CharacterAI");
+  r.add<OrbitCamera>("OrbitCamera");
+  r.add<LocomotionManager>("LocomotionManager");
+  r.add<GroundBehaviour>("GroundBehaviour");
+  r.add<FlightBehaviour>("FlightBehaviour");
+}
+
+}  // namespace kits

@@ -1,0 +1,176 @@
+// The orbit camera on a headless runtime with physics: easing to new offsets at any
+// frame rate, switching targets, input and limits, and walls between hero and camera.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "engine/physics/box_collider.h"
+#include "kits/camera/orbit_camera.h"
+#include "tests/support/temp_runtime.h"
+
+namespace {
+
+using engine::SceneObject;
+using engine::Vec3;
+using kits::OrbitCamera;
+
+constexpr int kPlayerLayer = 8;
+const Vec3 kAimPivot{0.5f, 1.2f, 0.0f}, kAimCam{0.0f, 0.4f, -0.7f};
+
+struct Fixture {
+  Fixture()
+      : t(R"({"scenes": ["a", "b"], "tags": ["Player", "MainCamera"],
+              "layers": {"0": "Default", "8": "Player"}})") {
+    t.start();
+    hero = &world().create("Hero");
+    hero->setLayer(kPlayerLayer);
+    camObject = &world().create("Main Camera");
+    camObject->setTag("MainCamera");
+    cam = &camObject->addComponent<OrbitCamera>();
+    cam->target = hero;
+    frames(1);
+  }
+  engine::World& world() { return t.rt->world(); }
+  void frames(int n, double dt = 1.0 / 60.0) { t.frames(n, dt); }
+  Vec3 camPos() const { return camObject->transform().position(); }
+  SceneObject& wall(float z, int layer) {
+    auto& w = world().create("Wall");
+    w.setLayer(layer);
+    w.transform().setPosition({0, 1.5f, z});
+    w.addComponent<engine::BoxCollider>().setSize({6, 4, 0.2f});
+    return w;
+  }
+
+  testing_support::TempRuntime t;
+  SceneObject* hero = nullptr;
+  SceneObject* camObject = nullptr;
+  OrbitCamera* cam = nullptr;
+};
+
+void expectNear(const Vec3& a, const Vec3& b, float tol = 1e-3f) {
+  EXPECT_NEAR(a.x, b.x, tol);
+  EXPECT_NEAR(a.y, b.y, tol);
+  EXPECT_NEAR(a.z, b.z, tol);
+}
+
+TEST(OrbitCamera, EasesToNewOffsetsAndReportsPivotMagnitude) {
+  Fixture f;
+  // Defaults: pivot 1.7 m above the hero, camera 3 m behind it, looking along +Z.
+  expectNear(f.camPos(), {0, 1.7f, -3});
+  expectNear(f.camObject->transform().forward(), {0, 0, 1});
+
+  f.cam->setTargetOffsets(kAimPivot, kAimCam);
+  EXPECT_GT(f.cam->currentPivotMagnitude(kAimPivot), 0.05f);
+  f.frames(6);
+  EXPECT_GT(f.cam->currentPivotMagnitude(kAimPivot), 0.05f) << "eases, does not jump";
+  f.frames(60);
+  EXPECT_LT(f.cam->currentPivotMagnitude(kAimPivot), 0.05f);
+  expectNear(f.camPos(), kAimPivot + kAimCam, 0.02f);
+
+  f.cam->resetTargetOffsets();
+  EXPECT_EQ(f.cam->targetPivotOffset(), f.cam->defaultPivotOffset());
+  EXPECT_EQ(f.cam->targetCamOffset(), f.cam->defaultCamOffset());
+  f.frames(90);
+  expectNear(f.camPos(), {0, 1.7f, -3}, 0.02f);
+}
+
+TEST(OrbitCamera, EasingCoversTheSameGroundAtAnyFrameRate) {
+  // A quarter second in 10 and in 30 frames: exp(-rate * 0.25) of the way left either way.
+  for (int n : {10, 30}) {
+    SCOPED_TRACE(n);
+    Fixture f;
+    f.cam->setTargetOffsets(kAimPivot, kAimCam);
+    f.frames(n, 0.25 / n);
+    const float start = glm::length(kAimPivot - f.cam->defaultPivotOffset());
+    EXPECT_NEAR(f.cam->currentPivotMagnitude(kAimPivot), start * std::exp(-f.cam->smoothing * 0.25f), 1e-3f);
+  }
+}
+
+TEST(OrbitCamera, SwitchingTheFollowTargetMovesTheCamera) {
+  Fixture f;
+  auto& lion = f.world().create("Lion");
+  lion.transform().setPosition({20, 0, 5});
+  f.cam->setFollowTarget(lion.transform());
+  f.frames(1);
+  EXPECT_EQ(f.cam->followTarget(), &lion);
+  expectNear(f.camPos(), {20, 1.7f, 2});
+
+  // It keeps up with a target that moves.
+  lion.transform().setPosition({24, 0, 9});
+  f.frames(1);
+  expectNear(f.camPos(), {24, 1.7f, 6});
+
+  f.cam->setFollowTarget(f.hero->transform());
+  f.frames(1);
+  expectNear(f.camPos(), {0, 1.7f, -3});
+}
+
+TEST(OrbitCamera, InputTurnsItAndPitchStaysWithinLimits) {
+  Fixture f;
+  auto& in = f.t.rt->input();
+  in.setAxis("Mouse X", 0.5f);
+  f.frames(3);
+  EXPECT_NEAR(f.cam->horizontalAngle(), 3 * 0.5f * f.cam->horizontalSpeed, 1e-3f);
+  in.setAxis("Mouse X", 0);
+
+  // Half a turn: the camera now sits on +Z looking back along -Z.
+  f.cam->setHorizontalAngle(180);
+  f.frames(1);
+  expectNear(f.camPos(), {0, 1.7f, 3});
+  expectNear(f.camObject->transform().forward(), {0, 0, -1});
+
+  in.setAxis("Mouse Y", 1);
+  f.frames(30);
+  EXPECT_FLOAT_EQ(f.cam->verticalAngle(), f.cam->maxVerticalAngle);
+  EXPECT_GT(f.camObject->transform().forward().y, 0) << "positive pitch looks up";
+  in.setAxis("Mouse Y", -1);
+  f.frames(60);
+  EXPECT_FLOAT_EQ(f.cam->verticalAngle(), f.cam->minVerticalAngle);
+
+  // A lower upper limit is eased to and holds the pitch under it; reset restores it.
+  in.setAxis("Mouse Y", 1);
+  f.cam->setMaxVerticalAngle(5);
+  f.frames(120);
+  EXPECT_NEAR(f.cam->verticalAngle(), 5, 0.05f);
+  f.cam->resetMaxVerticalAngle();
+  EXPECT_EQ(f.cam->targetMaxVerticalAngle(), f.cam->defaultMaxVerticalAngle());
+  f.frames(120);
+  EXPECT_NEAR(f.cam->verticalAngle(), f.cam->maxVerticalAngle, 0.05f);
+}
+
+TEST(OrbitCamera, WallBetweenTargetAndCameraPullsItIn) {
+  Fixture f;
+  SceneObject& w = f.wall(-1.5f, 0);
+  f.frames(1);
+  // In front of the wall's near face (z = -1.4), with the margin kept, at once.
+  EXPECT_GE(f.camPos().z, -1.4f + f.cam->wallMargin - 1e-3f);
+  EXPECT_LT(f.cam->currentDistance(), 1.5f);
+
+  // Back out gently once the view is clear.
+  w.setActive(false);
+  f.frames(1);
+  EXPECT_LT(f.cam->currentDistance(), 2.0f);
+  f.frames(180);
+  EXPECT_NEAR(f.cam->currentDistance(), 3.0f, 0.01f);
+}
+
+TEST(OrbitCamera, TargetsOwnLayerNeverBlocks) {
+  Fixture f;
+  f.wall(-1.5f, kPlayerLayer);
+  f.frames(1);
+  EXPECT_NEAR(f.cam->currentDistance(), 3.0f, 1e-4f);
+}
+
+TEST(OrbitCamera, ShoulderPivotStaysOutOfASideWall) {
+  Fixture f;
+  // A wall 0.4 m to the right of the hero, where a 0.5 m shoulder pivot would go.
+  auto& w = f.world().create("Side wall");
+  w.transform().setPosition({0.5f, 1.5f, 0});
+  w.addComponent<engine::BoxCollider>().setSize({0.2f, 4, 6});
+  f.cam->setTargetOffsets(kAimPivot, kAimCam);
+  f.frames(120);
+  EXPECT_LE(f.cam->pivotPosition().x, 0.4f - f.cam->wallMargin + 1e-3f);
+  EXPECT_LE(f.camPos().x, 0.4f);
+}
+
+}  // namespace

@@ -1,0 +1,332 @@
+// The humanoid character controller on a headless runtime with the standard services:
+// AI walking round a building to its target, standing when its agent stops, the player
+// walking where the camera faces, jumping, crouching and the animation parameters.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "engine/animation/animator.h"
+#include "engine/navigation/nav_agent.h"
+#include "engine/navigation/navigation_service.h"
+#include "engine/physics/box_collider.h"
+#include "engine/physics/capsule_collider.h"
+#include "engine/physics/rigid_body.h"
+#include "kits/character/character_ai.h"
+#include "kits/character/character_motor.h"
+#include "kits/character/character_player_input.h"
+#include "tests/support/temp_runtime.h"
+
+namespace {
+
+using engine::SceneObject;
+using engine::Vec3;
+using kits::CharacterAI;
+using kits::CharacterMotor;
+using kits::CharacterPlayerInput;
+
+constexpr float kRadius = 0.3f;
+
+float flatDistance(const Vec3& a, const Vec3& b) { return glm::length(Vec3(a.x - b.x, 0, a.z - b.z)); }
+Vec3 flat(const Vec3& v) { return {v.x, 0, v.z}; }
+
+struct Fixture {
+  explicit Fixture(const std::string& scene = "") : t(R"({"scenes": ["a", "b"], "tags": ["Player", "MainCamera"], "layers": {"11": "Ground", "12": "Props"}})") {
+    t.registry.add<CharacterMotor>("CharacterMotor");
+    t.registry.add<CharacterPlayerInput>("CharacterPlayerInput");
+    t.registry.add<CharacterAI>("CharacterAI");
+    if (!scene.empty()) t.content.write("scenes/a.json", scene);
+    t.content.write("animation/hero.controller.json", R"({
+      "parameters": [{"name": "Forward", "type": "float"}, {"name": "Turn", "type": "float"},
+                     {"name": "OnGround", "type": "bool"}, {"name": "Jump", "type": "float"}],
+      "layers": [{"name": "Base", "states": [{"name": "Idle", "loop": true}]}]})");
+    t.start();
+  }
+  engine::World& world() { return t.rt->world(); }
+  engine::Input& input() { return t.rt->input(); }
+  void frames(int n) { t.frames(n); }
+  std::string log() const {
+    std::string s;
+    for (auto& l : t.rt->log().lines()) s += l + "\n";
+    return s;
+  }
+
+  void ground() {
+    auto& g = world().create("Ground");
+    g.transform().setPosition({0, -0.5f, 0});
+    g.addComponent<engine::BoxCollider>().setSize({60, 1, 60});
+  }
+  // A 70 kg, 1.8 m capsule with its pivot at the feet, and a motor.
+  SceneObject& character(const Vec3& at) {
+    auto& o = world().create("Hero");
+    o.transform().setPosition(at);
+    o.addComponent<engine::RigidBody>().setMass(70);
+    auto& c = o.addComponent<engine::CapsuleCollider>();
+    c.setRadius(kRadius);
+    c.setHeight(1.8f);
+    c.setCenter({0, 0.9f, 0});
+    o.addComponent<CharacterMotor>();
+    return o;
+  }
+
+  testing_support::TempRuntime t;
+};
+
+// A 40 x 40 m yard; a 4 x 4 x 10 m building stands between the soldier and its target.
+const char* kYard = R"({"objects": [
+  {"name": "Ground", "position": [0, -0.5, 0], "components": [{"type": "BoxCollider", "fields": {"size": [40, 1, 40]}}]},
+  {"name": "Building", "position": [0, 2, 0], "components": [{"type": "BoxCollider", "fields": {"size": [4, 4, 10]}}]},
+  {"id": 10, "name": "Target", "position": [6, 0, 0]},
+  {"name": "Soldier", "position": [-6, 0.02, 0], "components": [
+    {"type": "RigidBody", "fields": {"mass": 70}},
+    {"type": "CapsuleCollider", "fields": {"radius": 0.3, "height": 1.8, "center": [0, 0.9, 0]}},
+    {"type": "NavAgent", "fields": {"speed": 3}},
+    {"type": "CharacterMotor"},
+    {"type": "CharacterAI", "fields": {"target": 10}}]}
+]})";
+
+// The capsule overlaps the building (2 cm of contact slop allowed).
+bool touchesBuilding(const Vec3& p) {
+  return std::abs(p.x) < 2 + kRadius - 0.02f && std::abs(p.z) < 5 + kRadius - 0.02f;
+}
+
+TEST(CharacterAI, WalksRoundABuildingToItsTargetAndFollowsItWhenItMoves) {
+  Fixture f(kYard);
+  ASSERT_TRUE(f.t.rt->scenes().loadNow("a"));
+  ASSERT_TRUE(f.t.rt->service<engine::NavigationService>()->hasMesh());
+  SceneObject* soldier = f.world().find("Soldier");
+  SceneObject* target = f.world().find("Target");
+  ASSERT_TRUE(soldier && target);
+  auto* agent = soldier->getComponent<engine::NavAgent>();
+
+  auto walkTo = [&](const Vec3& goal, float& widest) {
+    for (int i = 0; i < 60 * 20; ++i) {
+      f.frames(1);
+      const Vec3 p = soldier->transform().position();
+      if (touchesBuilding(p)) {
+        ADD_FAILURE() << "inside the building at frame " << i << ": " << p.x << ", " << p.y << ", " << p.z;
+        return false;
+      }
+      widest = std::max(widest, std::abs(p.z));
+      if (flatDistance(p, goal) < 0.5f) return true;
+    }
+    return false;
+  };
+  float widest = 0;
+  ASSERT_TRUE(walkTo({6, 0, 0}, widest)) << "stuck at " << soldier->transform().position().x << ", "
+                                         << soldier->transform().position().z;
+  EXPECT_GT(widest, 5.0f);  // round the end of the building, not through it
+  EXPECT_FALSE(agent->updatePosition) << "the agent plans; the motor moves the body";
+  EXPECT_NEAR(soldier->transform().position().y, 0, 0.1f);
+  EXPECT_GT(soldier->transform().forward().x, 0.3f) << "faces the way it walked";
+
+  // The destination follows the target every frame.
+  target->transform().setPosition({-6, 0, -9});
+  f.frames(1);
+  EXPECT_LT(flatDistance(agent->destination(), {-6, 0, -9}), 0.01f);
+  widest = 0;
+  EXPECT_TRUE(walkTo({-6, 0, -9}, widest));
+}
+
+// No target: the character walks wherever its agent is sent, at the agent's speed, and
+// stands while the agent is stopped.
+TEST(CharacterAI, WalksAtTheAgentsSpeedAndStandsWhileTheAgentIsStopped) {
+  Fixture f(R"({"objects": [
+    {"name": "Ground", "position": [0, -0.5, 0], "components": [{"type": "BoxCollider", "fields": {"size": [40, 1, 40]}}]}]})");
+  ASSERT_TRUE(f.t.rt->scenes().loadNow("a"));
+  SceneObject& c = f.character({-10, 0.02f, 0});
+  auto& agent = c.addComponent<engine::NavAgent>();
+  agent.speed = 0.5f;  // a strolling civilian, slower than the motor's walk
+  c.addComponent<CharacterAI>();
+  auto* body = c.getComponent<engine::RigidBody>();
+  f.frames(1);
+  agent.setDestination({10, 0, 0});
+
+  f.frames(120);
+  const Vec3 a = c.transform().position();
+  f.frames(60);
+  EXPECT_NEAR(flatDistance(c.transform().position(), a), 0.5f, 0.08f) << "one second at the agent's speed";
+  EXPECT_GT(c.transform().position().x, a.x);
+
+  agent.stop();
+  f.frames(3);
+  const Vec3 held = c.transform().position();
+  f.frames(60);
+  EXPECT_LT(flatDistance(c.transform().position(), held), 0.01f);
+  EXPECT_LT(glm::length(flat(body->velocity())), 0.01f);
+  EXPECT_EQ(c.getComponent<CharacterMotor>()->requestedMove(), Vec3(0));
+
+  agent.resume();
+  f.frames(60);
+  EXPECT_GT(c.transform().position().x, held.x + 0.3f);
+}
+
+// "Vertical" walks where the camera looks, flattened; "Horizontal" to its right.
+TEST(CharacterPlayerInput, MovesWhereTheCameraFaces) {
+  struct Case {
+    const char* name;
+    bool camera;
+    float cameraYaw, cameraPitch;
+    const char* axis;
+    Vec3 expected;
+  } cases[] = {
+      {"camera yawed 90, forward", true, 90, 0, "Vertical", {1, 0, 0}},
+      {"camera yawed 90 looking down, forward", true, 90, 40, "Vertical", {1, 0, 0}},
+      {"camera yawed 90, right", true, 90, 0, "Horizontal", {0, 0, -1}},
+      {"no camera: world forward", false, 0, 0, "Vertical", {0, 0, 1}},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    Fixture f;
+    f.ground();
+    if (k.camera) {
+      auto& cam = f.world().create("Camera");
+      cam.setTag("MainCamera");
+      cam.transform().setPosition({0, 3, -4});
+      cam.transform().setEulerAngles({k.cameraPitch, k.cameraYaw, 0});
+    }
+    SceneObject& hero = f.character({0, 0.02f, 0});
+    hero.addComponent<CharacterPlayerInput>();
+    f.frames(10);  // settle on the ground
+    const Vec3 start = hero.transform().position();
+    f.input().setAxis(k.axis, 1);
+    f.frames(60);
+    const Vec3 moved = flat(hero.transform().position() - start);
+    ASSERT_GT(glm::length(moved), 1.5f);
+    EXPECT_GT(glm::dot(glm::normalize(moved), k.expected), 0.99f);
+    EXPECT_GT(glm::dot(hero.transform().forward(), k.expected), 0.95f) << "turned to face the way it walks";
+    f.input().setAxis(k.axis, 0);
+    f.frames(2);
+    const Vec3 stopped = hero.transform().position();
+    f.frames(30);
+    EXPECT_LT(flatDistance(hero.transform().position(), stopped), 0.02f) << "stands once the stick is released";
+  }
+}
+
+TEST(CharacterMotor, JumpsLandsAndSetsAnimationParameters) {
+  Fixture f;
+  f.ground();
+  SceneObject& hero = f.character({0, 0.02f, 0});
+  auto& anim = f.world().create("Model", &hero).addComponent<engine::Animator>();
+  anim.controller.path = "animation/hero.controller.json";
+  hero.addComponent<CharacterPlayerInput>();
+  auto* motor = hero.getComponent<CharacterMotor>();
+  f.frames(10);
+  ASSERT_TRUE(motor->grounded());
+  EXPECT_TRUE(anim.getBool("OnGround"));
+  EXPECT_EQ(anim.getFloat("Forward"), 0);
+
+  // Facing +Z, asked to go +X: a turn to the right, at walking pace (half of running).
+  f.input().setAxis("Horizontal", 1);
+  f.frames(2);
+  EXPECT_GT(anim.getFloat("Turn"), 0.2f);
+  f.frames(60);
+  EXPECT_NEAR(anim.getFloat("Turn"), 0, 0.01f);
+  EXPECT_NEAR(anim.getFloat("Forward"), 0.5f, 0.01f);
+  f.input().setButton("Sprint", true);
+  f.frames(2);
+  EXPECT_NEAR(anim.getFloat("Forward"), 1.0f, 0.01f);
+  f.input().setButton("Sprint", false);
+  f.input().setAxis("Horizontal", 0);
+  f.frames(5);
+
+  const float groundY = hero.transform().position().y;
+  f.input().setButton("Jump", true);
+  f.frames(5);
+  EXPECT_FALSE(motor->grounded());
+  EXPECT_FALSE(anim.getBool("OnGround"));
+  EXPECT_GT(anim.getFloat("Jump"), 0);
+  float highest = groundY;
+  bool landed = false;
+  for (int i = 0; i < 120 && !landed; ++i) {
+    f.frames(1);
+    highest = std::max(highest, hero.transform().position().y);
+    landed = motor->grounded() && highest > groundY + 0.5f;
+  }
+  EXPECT_TRUE(landed);
+  EXPECT_GT(highest, groundY + 1.0f);
+  EXPECT_TRUE(anim.getBool("OnGround"));
+  EXPECT_EQ(anim.getFloat("Jump"), 0);
+  // Holding the button does not jump again: a jump takes a fresh press.
+  f.frames(30);
+  EXPECT_NEAR(hero.transform().position().y, groundY, 0.05f);
+}
+
+TEST(CharacterMotor, CrouchShrinksTheCapsuleAndStaysCrouchedUnderALowCeiling) {
+  Fixture f;
+  f.ground();
+  SceneObject& hero = f.character({0, 0.02f, 0});
+  auto* motor = hero.getComponent<CharacterMotor>();
+  auto* capsule = hero.getComponent<engine::CapsuleCollider>();
+  f.frames(10);
+
+  motor->move(Vec3(0), true, false);
+  f.frames(2);
+  ASSERT_TRUE(motor->crouching());
+  EXPECT_LT(capsule->height(), 1.2f);
+  EXPECT_NEAR(capsule->center().y - capsule->height() / 2, 0, 1e-4f) << "the feet stay where they were";
+  f.frames(30);
+  EXPECT_NEAR(hero.transform().position().y, 0, 0.05f);
+
+  // A slab 1.3 m up: no room to stand.
+  auto& slab = f.world().create("Slab");
+  slab.transform().setPosition({0, 1.4f, 0});
+  slab.addComponent<engine::BoxCollider>().setSize({3, 0.2f, 3});
+  motor->move(Vec3(0), false, false);
+  f.frames(10);
+  EXPECT_TRUE(motor->crouching());
+
+  f.world().destroy(slab);
+  f.frames(3);
+  EXPECT_FALSE(motor->crouching());
+  EXPECT_NEAR(capsule->height(), 1.8f, 1e-4f);
+}
+
+// Only solid colliders on the listed layers hold the character up; triggers are looked through.
+TEST(CharacterMotor, GroundCheckSeesSolidGroundOnItsLayers) {
+  struct Case {
+    const char* name;
+    int groundLayer;
+    bool trigger;
+    bool grounded;
+  } cases[] = {
+      {"solid ground on a listed layer", 11, false, true},
+      {"ground on a layer not listed", 12, false, false},
+      {"a trigger pad, nothing below", 11, true, false},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    Fixture f;
+    auto& pad = f.world().create("Pad");
+    pad.setLayer(k.groundLayer);
+    pad.transform().setPosition({0, -0.5f, 0});
+    auto& box = pad.addComponent<engine::BoxCollider>();
+    box.setSize({10, 1, 10});
+    box.setTrigger(k.trigger);
+    SceneObject& hero = f.character({0, 0.02f, 0});
+    hero.getComponent<engine::RigidBody>()->setUseGravity(false);  // hovers over the trigger
+    auto* motor = hero.getComponent<CharacterMotor>();
+    motor->groundLayers = {"Ground"};
+    f.frames(5);
+    EXPECT_EQ(motor->grounded(), k.grounded);
+  }
+}
+
+TEST(CharacterController, MissingPartsAndBadLayersAreNamed) {
+  Fixture f;
+  auto& bare = f.world().create("Bare");
+  bare.addComponent<CharacterMotor>().groundLayers = {"Default", "Nowhere"};
+  bare.addComponent<CharacterAI>();
+  f.world().create("Lonely").addComponent<CharacterPlayerInput>();
+  f.frames(2);
+  const std::string log = f.log();
+  for (const char* line : {
+           "CharacterMotor on 'Bare': needs a RigidBody and a CapsuleCollider on the same object",
+           "CharacterMotor on 'Bare': groundLayers: no layer named 'Nowhere' in content/project.json",
+           "CharacterAI on 'Bare': needs a NavAgent and a CharacterMotor on the same object",
+           "CharacterPlayerInput on 'Lonely': needs a CharacterMotor on the same object",
+       })
+    EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+}
+
+}  // namespace
