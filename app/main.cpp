@@ -11,7 +11,14 @@
 #include <thread>
 
 #include "app/options.h"
+#include <SDL.h>
+#include <imgui.h>
+
 #include "engine/automation/script.h"
+#include "engine/input/keys.h"
+#include "engine/input/sdl_input.h"
+#include "engine/platform/run_windowed.h"
+#include "engine/ui/ui_service.h"
 #include "engine/runtime/engine_types.h"
 #include "engine/runtime/runtime.h"
 #include "game/game_types.h"
@@ -97,6 +104,36 @@ int headless(engine::Runtime& rt, const app::Options& o) {
   return 0;
 }
 
+// The game in a window: SDL events feed the input layer, the canvas draws through the
+// render service's interface pass.
+int windowed(engine::Runtime& rt, const app::Options& o) {
+  engine::WindowOptions w;
+  w.fullscreen = o.fullscreen;
+  w.width = o.width;
+  w.height = o.height;
+  w.scene = o.scene;
+  w.screenshot = o.screenshot;
+  w.screenshotAfter = o.screenshotAfter;
+  engine::SdlInput sdl(rt.input());
+  if (o.touch) rt.input().setTouchMode(true);
+  auto* ui = rt.service<engine::UiService>();
+  w.onEvent = [&](const SDL_Event& e) {
+    sdl.handle(e);
+    if (e.type == SDL_QUIT) {  // closing the window is the system back key, then quit
+      rt.input().deviceKey(engine::key::Back, true);
+      rt.input().deviceKey(engine::key::Back, false);
+    }
+  };
+  if (ui) w.drawInterface = [ui](ImDrawList& list, engine::Vec2 size) { ui->draw(list, size); };
+  w.onReady = [&](engine::Window& window, engine::RenderService&) {
+    int width = 0, height = 0;
+    SDL_GetWindowSize(window.sdl(), &width, &height);
+    sdl.setWindowSize(width, height);
+    if (ui) ui->loadFonts(*ImGui::GetIO().Fonts);
+  };
+  return engine::runWindowed(rt, w);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -125,7 +162,7 @@ int main(int argc, char** argv) {
   ro.userConfig = opts->userConfig;
   ro.logFile = opts->logFile;
   engine::Runtime rt(registry, ro);
-  engine::addStandardServices(rt);
+  engine::addStandardServices(rt, opts->windowed() && opts->script.empty() ? engine::Devices::Open : engine::Devices::None);
 
   if (opts->validate) return validate(rt);
   if (!rt.ok()) {
@@ -133,5 +170,6 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (!opts->script.empty()) return script(rt, *opts);
+  if (opts->windowed()) return windowed(rt, *opts);
   return headless(rt, *opts);
 }

@@ -1,6 +1,7 @@
 #include "app/options.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 namespace app {
@@ -8,8 +9,13 @@ namespace app {
 const char* usage() {
   return "Usage: ./play [options]\n"
          "\n"
-         "Starts Roarstrike. With no display, or with --headless, the game runs without a window.\n"
+         "Starts Roarstrike in a window.\n"
          "\n"
+         "  --fullscreen           fill the screen\n"
+         "  --size WxH             window size (default 1280x720)\n"
+         "  --touch                on-screen touch controls, as on a phone (the mouse acts as a finger)\n"
+         "  --screenshot FILE      save the picture at --after seconds of game time as a PNG, then exit\n"
+         "  --after SECONDS        when --screenshot takes its picture (default 1)\n"
          "  --help                 this text\n"
          "  --headless             run without window, GL or audio device\n"
          "  --script STEPS.json    run a scripted session headless (see README.md)\n"
@@ -58,6 +64,24 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
     else if (a == "--config") { if (!value(o.userConfig)) return std::nullopt; }
     else if (a == "--log-file") { if (!value(o.logFile)) return std::nullopt; }
     else if (a == "--scene") { if (!value(o.scene)) return std::nullopt; }
+    else if (a == "--fullscreen") o.fullscreen = true;
+    else if (a == "--touch") o.touch = true;
+    else if (a == "--screenshot") { if (!value(o.screenshot)) return std::nullopt; }
+    else if (a == "--after") { if (!number(o.screenshotAfter)) return std::nullopt; }
+    else if (a == "--size") {
+      std::string s;
+      if (!value(s)) return std::nullopt;
+      char x = 0;
+      int w = 0, h = 0;
+      char rest = 0;
+      if (std::sscanf(s.c_str(), "%d%c%d%c", &w, &x, &h, &rest) != 3 || (x != 'x' && x != 'X') || w < 160 || h < 120 ||
+          w > 16384 || h > 16384) {
+        error = "--size takes WIDTHxHEIGHT, at least 160x120 (e.g. 1280x720), not '" + s + "'";
+        return std::nullopt;
+      }
+      o.width = w;
+      o.height = h;
+    }
     else if (a == "--dt") {
       double d;
       if (!number(d)) return std::nullopt;
@@ -74,6 +98,10 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
       error = "unknown option '" + a + "' (see --help)";
       return std::nullopt;
     }
+  }
+  if (!o.screenshot.empty() && o.headless) {
+    error = "--screenshot needs the window; leave out --headless (with no display, set SDL_VIDEODRIVER=offscreen)";
+    return std::nullopt;
   }
   if (!o.out.empty() && o.script.empty()) {
     error = "--out needs --script";

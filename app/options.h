@@ -14,6 +14,13 @@ struct Options {
   std::string scene;
   double dt = 1.0 / 60.0;
   std::optional<double> seconds;
+  // The window.
+  bool fullscreen = false;
+  bool touch = false;
+  int width = 1280, height = 720;
+  std::string screenshot;
+  double screenshotAfter = 1.0;
+  bool windowed() const { return !headless && !validate; }
 };
 
 // Parses argv; on a fault returns nullopt and sets `error` to a message naming the option.

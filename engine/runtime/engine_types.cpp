@@ -9,14 +9,26 @@
 #include "engine/physics/box_collider.h"
 #include "engine/physics/capsule_collider.h"
 #include "engine/physics/character_joint.h"
+#include "engine/physics/collider.h"
 #include "engine/physics/mesh_collider.h"
 #include "engine/physics/physics.h"
 #include "engine/physics/ragdoll.h"
 #include "engine/physics/rigid_body.h"
 #include "engine/physics/sphere_collider.h"
+#include "engine/render/camera.h"
+#include "engine/render/directional_light.h"
+#include "engine/render/environment.h"
+#include "engine/render/mesh_renderer.h"
+#include "engine/render/particle_service.h"
+#include "engine/render/particle_system.h"
 #include "engine/runtime/runtime.h"
 #include "engine/scene/registry.h"
 #include "engine/ui/button.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/text.h"
+#include "engine/ui/ui_image.h"
+#include "engine/ui/ui_rect.h"
+#include "engine/ui/ui_service.h"
 
 namespace engine {
 
@@ -32,6 +44,15 @@ void registerEngineTypes(Registry& r) {
   r.add<CharacterJoint>("CharacterJoint");
   r.add<Ragdoll>("Ragdoll");
   r.add<NavAgent>("NavAgent");
+  r.add<Canvas>("Canvas");
+  r.add<UiRect>("UiRect");
+  r.add<Text>("Text");
+  r.add<UiImage>("Image");
+  r.add<Camera>("Camera");
+  r.add<DirectionalLight>("DirectionalLight");
+  r.add<Environment>("Environment");
+  r.add<MeshRenderer>("MeshRenderer");
+  r.add<ParticleSystem>("ParticleSystem");
 }
 
 void addStandardServices(Runtime& rt, Devices devices) {
@@ -41,9 +62,27 @@ void addStandardServices(Runtime& rt, Devices devices) {
   navigation->setGeometrySource([p = physics.get()](std::vector<float>& vertices, std::vector<int>& triangles) {
     p->collectStaticGeometry(vertices, triangles, kAllLayers);
   });
+  auto particles = std::make_unique<ParticleService>(rt);
+  // Particles collide with what their emitter's layer collides with.
+  particles->particleCollision = [p = physics.get(), &rt](const Vec3& from, const Vec3& to, int layer, ParticleHit& hit) {
+    const Vec3 step = to - from;
+    const float length = glm::length(step);
+    if (length <= 0) return false;
+    std::uint32_t mask = 0;
+    for (int other = 0; other < Project::kLayers; ++other)
+      if (rt.content().project().collides(layer, other)) mask |= 1u << other;
+    RaycastHit h;
+    if (!p->raycast(from, step / length, length, mask, h) || !h.collider) return false;
+    hit.object = &h.collider->object();
+    hit.point = h.point;
+    hit.normal = h.normal;
+    return true;
+  };
   rt.addService(std::move(physics));
   rt.addService(std::move(navigation));
+  rt.addService(std::move(particles));
   rt.addService(std::make_unique<AnimationService>());
+  rt.addService(std::make_unique<UiService>(rt));
   rt.addService(std::make_unique<AudioService>(rt, devices == Devices::Open ? AudioOutput::Device : AudioOutput::Silent));
 }
 

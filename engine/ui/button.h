@@ -1,12 +1,17 @@
 #pragma once
 // An interface button's click: calls named methods (the same registry delayed calls
 // use) on components set in the scene, passing `arg` to methods that take an int.
+// Pointer routing lives in UiService; while a finger holds the button its Image (on the
+// same object) is drawn with the pressed tint, and with the disabled tint while it is
+// not interactable. Tints multiply the Image's own colour.
 #include <string>
 #include <vector>
 
 #include "engine/core/scene_object.h"
 
 namespace engine {
+
+class UiService;
 
 struct ClickBinding {
   Ref<Component> target;
@@ -21,13 +26,30 @@ class Button : public Component {
  public:
   bool interactable = true;
   std::vector<ClickBinding> onClick;
+  Color normalTint{1, 1, 1, 1};
+  Color pressedTint{0.78f, 0.78f, 0.78f, 1};
+  Color disabledTint{0.78f, 0.78f, 0.78f, 0.5f};
 
   // As a finger would: nothing happens unless the button is live and interactable.
   bool press();
 
+  // A finger is down on it and still over it.
+  bool held() const { return held_; }
+  const Color& tint() const { return !interactable ? disabledTint : held_ ? pressedTint : normalTint; }
+
   static void describe(TypeBuilder<Button>& t) {
-    t.field("interactable", &Button::interactable).field("onClick", &Button::onClick);
+    t.field("interactable", &Button::interactable)
+        .field("onClick", &Button::onClick)
+        .field("normalTint", &Button::normalTint)
+        .field("pressedTint", &Button::pressedTint)
+        .field("disabledTint", &Button::disabledTint);
   }
+
+  void onDisable() override { held_ = false; }
+
+ private:
+  friend class UiService;
+  bool held_ = false;
 };
 
 }  // namespace engine

@@ -1,0 +1,255 @@
+#include <epoxy/gl.h>  // before any other GL header
+
+#include "engine/platform/window.h"
+
+#include <SDL.h>
+#include <backends/imgui_impl_opengl3.h>
+#include <backends/imgui_impl_sdl.h>
+#include <imgui.h>
+#include <stb_image_write.h>
+
+#include <charconv>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <system_error>
+
+#include "engine/runtime/runtime.h"
+
+namespace engine {
+
+namespace {
+
+constexpr const char* kFontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+constexpr float kFontPixels = 18.0f;
+
+std::string noDisplayMessage(const std::string& why) {
+  return "there is no display to open a window on (" + why +
+         "). Run with --headless to play without a window, or take a picture with "
+         "SDL_VIDEODRIVER=offscreen and --screenshot FILE --after SECONDS.";
+}
+
+bool driverChosenExplicitly() {
+  const char* env = std::getenv("SDL_VIDEODRIVER");
+  return env && *env;
+}
+
+}  // namespace
+
+bool writePng(const std::filesystem::path& file, const Image& image, std::string& error) {
+  if (image.width <= 0 || image.height <= 0 || image.rgba.size() < static_cast<std::size_t>(image.width) * image.height * 4) {
+    error = "cannot write " + file.string() + ": the picture is empty";
+    return false;
+  }
+  std::error_code ec;
+  if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
+  if (!stbi_write_png(file.string().c_str(), image.width, image.height, 4, image.rgba.data(), image.width * 4)) {
+    error = "cannot write the PNG file " + file.string() + " (is the folder writable?)";
+    return false;
+  }
+  return true;
+}
+
+bool parseWindowSize(std::string_view text, int& width, int& height, std::string& error) {
+  const auto x = text.find_first_of("xX");
+  auto number = [](std::string_view s, int& out) {
+    auto r = std::from_chars(s.data(), s.data() + s.size(), out);
+    return r.ec == std::errc() && r.ptr == s.data() + s.size();
+  };
+  int w = 0, h = 0;
+  if (x == std::string_view::npos || !number(text.substr(0, x), w) || !number(text.substr(x + 1), h)) {
+    error = "the window size '" + std::string(text) + "' is not WIDTHxHEIGHT (like 1280x720)";
+    return false;
+  }
+  if (w < 160 || h < 120 || w > 16384 || h > 16384) {
+    error = "the window size '" + std::string(text) + "' is out of range (160x120 to 16384x16384)";
+    return false;
+  }
+  width = w;
+  height = h;
+  return true;
+}
+
+std::unique_ptr<Window> Window::open(const WindowSettings& s, std::string& error) {
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    error = noDisplayMessage(std::string("SDL could not start video: ") + SDL_GetError());
+    return nullptr;
+  }
+  std::unique_ptr<Window> w(new Window());
+  const char* driver = SDL_GetCurrentVideoDriver();
+  w->driver_ = driver ? driver : "";
+  // SDL quietly falls back to rendering offscreen; a player would see nothing.
+  if (w->driver_ == "offscreen" && !driverChosenExplicitly()) {
+    error = noDisplayMessage("SDL found no display server; only its offscreen driver is available");
+    return nullptr;
+  }
+
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, SDL_GL_CONTEXT_FORWARD_COMPATIBLE_FLAG);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+  SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+
+  Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  if (s.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  flags |= s.visible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN;
+  w->window_ = SDL_CreateWindow(s.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, s.width, s.height, flags);
+  if (!w->window_) {
+    error = std::string("cannot open a ") + std::to_string(s.width) + "x" + std::to_string(s.height) +
+            " window (video driver " + w->driver_ + "): " + SDL_GetError();
+    return nullptr;
+  }
+  w->context_ = SDL_GL_CreateContext(w->window_);
+  if (!w->context_) {
+    error = "cannot create an OpenGL 3.3 core context (video driver " + w->driver_ + "): " + SDL_GetError();
+    return nullptr;
+  }
+  SDL_GL_MakeCurrent(w->window_, w->context_);
+  if (epoxy_gl_version() < 33) {
+    error = "the OpenGL driver offers version " + std::to_string(epoxy_gl_version() / 10) + "." +
+            std::to_string(epoxy_gl_version() % 10) + "; the game needs 3.3";
+    return nullptr;
+  }
+  if (const auto* r = reinterpret_cast<const char*>(glGetString(GL_RENDERER))) w->glRenderer_ = r;
+
+  if (s.vsync) {
+    // Adaptive first (late frames tear instead of halving the rate), then plain.
+    w->vsync_ = SDL_GL_SetSwapInterval(-1) == 0 || SDL_GL_SetSwapInterval(1) == 0;
+  } else {
+    SDL_GL_SetSwapInterval(0);
+  }
+
+  IMGUI_CHECKVERSION();
+  ImGui::CreateContext();
+  ImGuiIO& io = ImGui::GetIO();
+  io.IniFilename = nullptr;  // no imgui.ini next to the game
+  io.LogFilename = nullptr;
+  if (!io.Fonts->AddFontFromFileTTF(kFontFile, kFontPixels)) {
+    std::fprintf(stderr, "window: the font %s is missing; using ImGui's built-in font\n", kFontFile);
+    io.Fonts->AddFontDefault();
+  }
+  if (!ImGui_ImplSDL2_InitForOpenGL(w->window_, w->context_)) {
+    ImGui::DestroyContext();
+    error = "cannot start ImGui's SDL2 backend";
+    return nullptr;
+  }
+  if (!ImGui_ImplOpenGL3_Init("#version 330 core")) {
+    ImGui_ImplSDL2_Shutdown();
+    ImGui::DestroyContext();
+    error = "cannot start ImGui's OpenGL 3 backend";
+    return nullptr;
+  }
+  w->imgui_ = true;
+  return w;
+}
+
+Window::~Window() {
+  if (imgui_) {
+    ImGui_ImplOpenGL3_Shutdown();
+    ImGui_ImplSDL2_Shutdown();
+    ImGui::DestroyContext();
+  }
+  if (context_) SDL_GL_DeleteContext(context_);
+  if (window_) SDL_DestroyWindow(window_);
+  SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+}
+
+void Window::pumpEvents(Runtime* runtime, const std::function<void(const SDL_Event&)>& handler) {
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) {
+    if (imgui_) ImGui_ImplSDL2_ProcessEvent(&e);
+    if (handler) handler(e);
+    switch (e.type) {
+      case SDL_QUIT:
+        closeRequested_ = true;
+        if (runtime) runtime->app().quit();
+        break;
+      case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
+          closeRequested_ = true;
+          if (runtime) runtime->app().quit();
+        } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST || e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
+          const bool focused = e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED;
+          if (focused != focused_) {
+            focused_ = focused;
+            if (runtime) runtime->setAppPaused(!focused);
+          }
+        }
+        break;
+      case SDL_KEYDOWN:
+        if (e.key.keysym.scancode == SDL_SCANCODE_F12 && !e.key.repeat && !screenshotFolder.empty()) saveF12Capture();
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+void Window::saveF12Capture() {
+  const std::time_t t = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
+  std::filesystem::path file = screenshotFolder / ("screenshot-" + std::string(stamp) + ".png");
+  for (int i = 2; std::filesystem::exists(file) && i < 100; ++i)
+    file = screenshotFolder / ("screenshot-" + std::string(stamp) + "-" + std::to_string(i) + ".png");
+  requestCapture(file);
+}
+
+void Window::requestCapture(std::filesystem::path pngFile) {
+  captureRequested_ = true;
+  captureFile_ = std::move(pngFile);
+}
+
+Image Window::readPixels() const {
+  const PixelSize size = drawableSize();
+  Image img;
+  img.width = size.width;
+  img.height = size.height;
+  img.rgba.resize(static_cast<std::size_t>(size.width) * size.height * 4);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, size.width, size.height, GL_RGBA, GL_UNSIGNED_BYTE, img.rgba.data());
+  // GL counts rows from the bottom; pictures from the top.
+  const std::size_t row = static_cast<std::size_t>(size.width) * 4;
+  std::vector<std::uint8_t> tmp(row);
+  for (int y = 0; y < size.height / 2; ++y) {
+    std::uint8_t* a = &img.rgba[y * row];
+    std::uint8_t* b = &img.rgba[(size.height - 1 - y) * row];
+    std::copy(a, a + row, tmp.data());
+    std::copy(b, b + row, a);
+    std::copy(tmp.data(), tmp.data() + row, b);
+  }
+  for (std::size_t i = 3; i < img.rgba.size(); i += 4) img.rgba[i] = 255;  // the window is opaque
+  return img;
+}
+
+PixelSize Window::drawableSize() const {
+  PixelSize s;
+  SDL_GL_GetDrawableSize(window_, &s.width, &s.height);
+  return s;
+}
+
+void Window::beginInterfaceFrame() {
+  if (imgui_) ImGui_ImplSDL2_NewFrame();
+}
+
+void Window::present() {
+  if (captureRequested_) {
+    captureRequested_ = false;
+    captureError_.clear();
+    lastCapture_ = readPixels();
+    lastCaptureFile_.clear();
+    if (!captureFile_.empty()) {
+      if (writePng(captureFile_, *lastCapture_, captureError_)) lastCaptureFile_ = captureFile_;
+      else std::fprintf(stderr, "window: %s\n", captureError_.c_str());
+    }
+  }
+  SDL_GL_SwapWindow(window_);
+}
+
+}  // namespace engine

@@ -1,0 +1,34 @@
+#pragma once
+// Scene-wide look: ambient light, distance fog and the sky gradient. Put one on any
+// object; the first live one counts. Without one the defaults below apply.
+#include "engine/core/component.h"
+
+namespace engine {
+
+class Environment : public Component {
+ public:
+  Color ambientColour{0.32f, 0.34f, 0.4f, 1};
+  bool fog = false;
+  Color fogColour{0.62f, 0.7f, 0.8f, 1};
+  float fogStart = 30;  // metres from the camera
+  float fogEnd = 150;
+  Color skyTop{0.22f, 0.42f, 0.78f, 1};
+  Color skyHorizon{0.7f, 0.8f, 0.9f, 1};
+  Color skyBottom{0.35f, 0.33f, 0.3f, 1};
+
+  static void describe(TypeBuilder<Environment>& t) {
+    t.field("ambientColour", &Environment::ambientColour)
+        .field("fog", &Environment::fog)
+        .field("fogColour", &Environment::fogColour)
+        .field("fogStart", &Environment::fogStart)
+        .field("fogEnd", &Environment::fogEnd)
+        .field("skyTop", &Environment::skyTop)
+        .field("skyHorizon", &Environment::skyHorizon)
+        .field("skyBottom", &Environment::skyBottom);
+  }
+
+  void onEnable() override;
+  void onDisable() override;
+};
+
+}  // namespace engine

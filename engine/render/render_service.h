@@ -1,0 +1,129 @@
+#pragma once
+// Draws the world from the main camera, then hosts the frame's interface drawing.
+//
+// Per frame, render(): the live renderers (signed up by onEnable, signed off by onDisable;
+// the world is never searched) are culled against the camera's frustum by bounding sphere
+// and sorted into one bucket per mesh, opaque or blended; material values travel per
+// instance, so each bucket is one instanced draw call. Then: the shadow map from the
+// first directional light, the sky gradient, opaque buckets, blended buckets (far to
+// near), particles (alpha blended far to near, then additive), and the start of the
+// ImGui frame, in which the interface is drawn (drawInterface, then the behaviours'
+// interface pass). endFrame() renders ImGui's draw data and presents. particles(dt)
+// steps the live particle systems and reports their hits.
+//
+// World convention: +X right, +Y up, +Z forward (left-handed), as the transforms.
+#include <cstddef>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/types.h"
+#include "engine/render/particle_system.h"
+#include "engine/render/render_surface.h"
+#include "engine/runtime/service.h"
+
+struct ImDrawList;
+
+namespace engine {
+
+class Camera;
+class DirectionalLight;
+class Environment;
+class MeshRenderer;
+class Runtime;
+struct ModelAsset;
+
+struct RenderQuality {
+  float resolutionScale = 1;  // of the 3D scene (0.25 to 1); the interface stays sharp
+  bool shadows = true;
+  int frameCap = 60;          // 30 or 60 frames per second; applied by the window loop
+};
+
+struct RenderStats {
+  int drawCalls = 0;           // every draw call of the frame, the interface's included
+  int interfaceDrawCalls = 0;
+  int buckets = 0;             // instanced scene draws (camera pass)
+  int instances = 0;           // drawn by the camera pass
+  int culled = 0;              // renderers outside the camera's view
+  int shadowCasters = 0;
+  int particles = 0;           // drawn
+  double buildMs = 0;          // culling, bucketing, the instance upload
+  double passesMs = 0;         // issuing the passes (a software GPU does its geometry work here)
+};
+
+class RenderService : public Service {
+ public:
+  // Needs the surface's GL context current. Takes up the renderers already live.
+  RenderService(Runtime& runtime, RenderSurface& surface);
+  ~RenderService() override;
+  RenderService(const RenderService&) = delete;
+  RenderService& operator=(const RenderService&) = delete;
+
+  void render() override;
+  void endFrame() override;
+
+  RenderQuality& quality() { return quality_; }
+  const RenderStats& stats() const { return stats_; }
+
+  // Draws the interface canvas at the start of the interface frame, into the foreground
+  // draw list, with the screen size in interface points. Set by the game (UiService::draw).
+  std::function<void(ImDrawList&, Vec2)> drawInterface;
+
+
+  // Frees every GL object while the context still exists; the service draws nothing after.
+  void releaseGpu();
+
+  // content/<path>, loaded once; null (faults logged once) when missing or broken.
+  std::shared_ptr<const ModelAsset> model(const std::string& path);
+
+  std::size_t liveRenderers() const { return renderers_.size(); }
+  Camera* mainCamera();
+  DirectionalLight* mainLight() const { return lights_.empty() ? nullptr : lights_.front(); }
+  Environment* environment() const { return environments_.empty() ? nullptr : environments_.front(); }
+  Runtime& runtime() const { return runtime_; }
+
+  // Sign-up, called by the components' onEnable / onDisable.
+  void add(MeshRenderer& r);
+  void remove(MeshRenderer& r);
+  void add(Camera& c) { cameras_.push_back(&c); }
+  void remove(Camera& c) { erase(cameras_, &c); }
+  void add(DirectionalLight& l) { lights_.push_back(&l); }
+  void remove(DirectionalLight& l) { erase(lights_, &l); }
+  void add(Environment& e) { environments_.push_back(&e); }
+  void remove(Environment& e) { erase(environments_, &e); }
+  // Stepped by the ParticleService; drawn here.
+  const std::vector<ParticleSystem*>& particleSystems() const;
+  std::size_t liveParticleSystems() const { return particleSystems().size(); }
+
+ private:
+  struct Gpu;
+  struct Frame;
+  template <class T>
+  static void erase(std::vector<T*>& v, T* p) {
+    for (std::size_t i = 0; i < v.size(); ++i)
+      if (v[i] == p) {
+        v.erase(v.begin() + static_cast<std::ptrdiff_t>(i));
+        return;
+      }
+  }
+  void warnOnce(const std::string& key, const std::string& line);
+  void adoptLive();
+
+  Runtime& runtime_;
+  RenderSurface* surface_;
+  RenderQuality quality_;
+  RenderStats stats_;
+  std::unique_ptr<Gpu> gpu_;
+  std::unique_ptr<Frame> frame_;
+  bool interfaceFrameOpen_ = false;
+  std::vector<MeshRenderer*> renderers_;
+  std::vector<Camera*> cameras_;
+  std::vector<DirectionalLight*> lights_;
+  std::vector<Environment*> environments_;
+  std::map<std::string, std::shared_ptr<const ModelAsset>, std::less<>> models_;
+  std::map<std::string, bool, std::less<>> warned_;
+};
+
+}  // namespace engine

@@ -1,0 +1,17 @@
+#pragma once
+// GLSL sources without their #version line: the bodies are written to compile both as
+// GLSL 3.30 core (desktop) and GLSL ES 3.00 (phones), so only glslHeader() differs.
+namespace engine::shaders {
+
+const char* glslHeader();
+
+extern const char* const kLitVertex;
+extern const char* const kLitFragment;
+extern const char* const kShadowVertex;
+extern const char* const kShadowFragment;
+extern const char* const kSkyVertex;
+extern const char* const kSkyFragment;
+extern const char* const kParticleVertex;
+extern const char* const kParticleFragment;
+
+}  // namespace engine::shaders

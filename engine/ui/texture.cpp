@@ -1,0 +1,70 @@
+#include "engine/ui/texture.h"
+
+#include <stb_image.h>
+
+#include "engine/core/log.h"
+#include "engine/scene/content.h"
+
+namespace engine::ui {
+
+namespace {
+
+// Why the file could not be read, or empty.
+std::string decode(const std::filesystem::path& file, Pixels& out) {
+  int w = 0, h = 0, channels = 0;
+  stbi_uc* data = stbi_load(file.string().c_str(), &w, &h, &channels, 4);
+  if (!data) {
+    const char* why = stbi_failure_reason();
+    return std::string("cannot read the image (") + (why ? why : "unknown reason") + ")";
+  }
+  out.width = w;
+  out.height = h;
+  out.rgba.assign(data, data + static_cast<std::size_t>(w) * h * 4);
+  stbi_image_free(data);
+  return {};
+}
+
+}  // namespace
+
+bool decodeImage(const std::filesystem::path& file, Pixels& out, std::string& error) {
+  std::string why = decode(file, out);
+  if (why.empty()) return true;
+  error = file.string() + ": " + why;
+  return false;
+}
+
+TextureCache::TextureCache(const Content& content, Log& log) : content_(content), log_(log) {}
+
+TextureCache::~TextureCache() = default;
+
+Texture TextureCache::get(const AssetRef& ref) {
+  if (ref.empty()) return {};
+  if (auto it = textures_.find(ref.path); it != textures_.end()) return it->second;
+  Texture& t = textures_[ref.path];  // a failure is remembered too, so it is told once
+  const std::filesystem::path file = content_.resolve(ref.path);
+  if (file.empty()) {
+    log_.write(Content::shown(ref.path) + ": texture not found");
+    return t;
+  }
+  Pixels px;
+  if (std::string why = decode(file, px); !why.empty()) {
+    log_.write(Content::shown(ref.path) + ": " + why);
+    return t;
+  }
+  t.id = upload(px);
+  if (!t.id) {
+    log_.write(Content::shown(ref.path) + ": the renderer could not make a texture of it");
+    return t;
+  }
+  t.width = px.width;
+  t.height = px.height;
+  return t;
+}
+
+void TextureCache::releaseAll() {
+  for (auto& [path, t] : textures_)
+    if (t.id) release(t.id);
+  textures_.clear();
+}
+
+}  // namespace engine::ui

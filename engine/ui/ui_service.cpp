@@ -1,0 +1,270 @@
+#include "engine/ui/ui_service.h"
+
+#include <imgui.h>
+
+#include <algorithm>
+
+#include "engine/core/scene_object.h"
+#include "engine/runtime/runtime.h"
+#include "engine/ui/button.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/immediate.h"
+#include "engine/ui/immediate_target.h"
+#include "engine/ui/painter.h"
+#include "engine/ui/text.h"
+#include "engine/ui/texture.h"
+#include "engine/ui/ui_image.h"
+#include "engine/ui/ui_rect.h"
+
+namespace engine {
+
+namespace {
+
+// Named, so the destructor can tell its own hook from one installed later.
+struct HitHook {
+  UiService* self;
+  bool operator()(Vec2 p) const { return self->hitTest(p); }
+};
+
+Color times(const Color& a, const Color& b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
+
+}  // namespace
+
+UiService::UiService(Runtime& runtime) : runtime_(runtime) { runtime_.input().uiHitTest = HitHook{this}; }
+
+UiService::~UiService() {
+  for (Canvas* c : canvases_) c->service_ = nullptr;
+  auto& hook = runtime_.input().uiHitTest;
+  if (auto* h = hook.target<HitHook>(); h && h->self == this) hook = nullptr;
+  ui::clearImmediateTarget();
+}
+
+void UiService::setScreenSize(Vec2 size) {
+  if (size.x > 0 && size.y > 0) screen_ = size;
+}
+
+void UiService::add(Canvas& c) { canvases_.push_back(&c); }
+
+void UiService::remove(Canvas& c) { canvases_.erase(std::remove(canvases_.begin(), canvases_.end(), &c), canvases_.end()); }
+
+// --- Layout ---
+
+void UiService::layout() {
+  elements_.clear();
+  std::vector<Canvas*> order = canvases_;
+  std::stable_sort(order.begin(), order.end(), [](Canvas* a, Canvas* b) { return a->drawOrder < b->drawOrder; });
+  for (Canvas* c : order) {
+    if (!c->isLive()) continue;
+    bool nested = false;  // laid out as part of the outer canvas
+    for (SceneObject* p = c->object().parent(); p && !nested; p = p->parent())
+      if (auto* outer = p->getComponent<Canvas>(); outer && outer->isLive()) nested = true;
+    if (nested) continue;
+    walk(c->object(), Rect{{0, 0}, screen_}, c->scaleFor(screen_), nullptr, true);
+  }
+}
+
+void UiService::walk(SceneObject& o, const Rect& parent, float scale, Button* button, bool isRoot) {
+  if (!o.activeInHierarchy()) return;
+  Rect r = parent;
+  if (auto* ur = o.getComponent<UiRect>()) {
+    if (!isRoot) r = ur->place(parent, scale);  // the canvas itself is the whole screen
+    ur->screenRect_ = r;
+  }
+  if (auto* b = o.getComponent<Button>()) button = b;
+  Element e{&o, r, scale, o.getComponent<UiImage>(), o.getComponent<Text>(), button, false};
+  if (e.image && !e.image->isLive()) e.image = nullptr;
+  if (e.text && !e.text->isLive()) e.text = nullptr;
+  e.target = (e.image && e.image->hitTarget) || (e.text && e.text->hitTarget);
+  elements_.push_back(e);
+  for (SceneObject* ch : o.children()) walk(*ch, r, scale, button, false);
+}
+
+std::optional<Rect> UiService::rectOf(const SceneObject& object) {
+  layout();
+  for (const Element& e : elements_)
+    if (e.object == &object) return e.rect;
+  return std::nullopt;
+}
+
+const UiService::Element* UiService::topAt(Vec2 pos) const {
+  for (auto it = elements_.rbegin(); it != elements_.rend(); ++it)
+    if (it->target && it->rect.contains(pos)) return &*it;
+  return nullptr;
+}
+
+Button* UiService::buttonAt(Vec2 pos) const {
+  const Element* e = topAt(pos);
+  return e ? e->button : nullptr;
+}
+
+bool UiService::hitTest(Vec2 pos) {
+  layout();
+  return topAt(pos) != nullptr;
+}
+
+SceneObject* UiService::targetAt(Vec2 pos) {
+  layout();
+  const Element* e = topAt(pos);
+  return e ? e->object : nullptr;
+}
+
+// --- Pointers ---
+
+bool UiService::pointerDown(Vec2 pos, std::int64_t pointer) {
+  layout();
+  const Element* e = topAt(pos);
+  if (!e) return false;
+  Pointer p;
+  if (e->button && e->button->isLive() && e->button->interactable) p.button = e->button;
+  p.pos = pos;
+  pointers_[pointer] = p;
+  updateHeld();
+  return true;
+}
+
+void UiService::pointerMove(Vec2 pos, std::int64_t pointer) {
+  auto it = pointers_.find(pointer);
+  if (it == pointers_.end()) return;
+  it->second.pos = pos;
+  if (it->second.button) updateHeld();
+}
+
+bool UiService::pointerUp(Vec2 pos, std::int64_t pointer) {
+  auto it = pointers_.find(pointer);
+  if (it == pointers_.end()) return false;
+  Ref<Button> pressed = it->second.button;
+  pointers_.erase(it);
+  if (Button* b = pressed.get()) {
+    layout();
+    // press() refuses a button that went dead or non-interactable meanwhile.
+    if (buttonAt(pos) == b) b->press();
+  }
+  updateHeld();
+  return true;
+}
+
+void UiService::pointerCancel(std::int64_t pointer) {
+  if (pointers_.erase(pointer)) updateHeld();
+}
+
+void UiService::cancelPointers() {
+  pointers_.clear();
+  updateHeld();
+}
+
+void UiService::updateHeld() {
+  for (auto& b : held_)
+    if (b) b->held_ = false;
+  held_.clear();
+  bool laidOut = false;
+  for (auto& [id, p] : pointers_) {
+    Button* b = p.button.get();
+    if (!b) continue;
+    if (!laidOut) {
+      layout();
+      laidOut = true;
+    }
+    if (buttonAt(p.pos) == b) {
+      b->held_ = true;
+      held_.emplace_back(b);
+    }
+  }
+}
+
+void UiService::takeInput() {
+  Input& in = runtime_.input();
+  // In touch mode the left button arrives as a finger, among the touches.
+  const bool down = !in.touchMode() && in.mouseButtonRaw(MouseButton::Left);
+  const Vec2 mouse = in.mousePosition();
+  if (down && !mouseWasDown_) {
+    pointerDown(mouse, -1);
+  } else if (down) {
+    pointerMove(mouse, -1);
+  } else if (mouseWasDown_) {
+    if (in.touchMode()) pointerCancel(-1);
+    else pointerUp(mouse, -1);
+  }
+  mouseWasDown_ = down;
+
+  for (const Touch& t : in.touches()) {
+    switch (t.phase) {
+      case TouchPhase::Began: pointerDown(t.position, t.id); break;
+      case TouchPhase::Moved:
+      case TouchPhase::Stationary: pointerMove(t.position, t.id); break;
+      case TouchPhase::Ended: pointerUp(t.position, t.id); break;
+      case TouchPhase::Canceled: pointerCancel(t.id); break;
+    }
+  }
+}
+
+void UiService::beginFrame() {
+  ui::clearRecordedDrawCalls();
+  takeInput();
+}
+
+void UiService::endFrame() { ui::clearImmediateTarget(); }
+
+// --- Drawing ---
+
+void UiService::loadFonts(ImFontAtlas& atlas) { fonts_.load(atlas, &runtime_.log()); }
+
+void UiService::draw(ImDrawList& list, Vec2 screenSize) {
+  setScreenSize(screenSize);
+  layout();
+  const ui::FontSet* fonts = fonts_.empty() ? nullptr : &fonts_;
+  if (runtime_.input().touchMode()) drawTouchControls(list);  // under the menus
+
+  ui::Painter paint(list, fonts);
+  for (const Element& e : elements_) {
+    if (UiImage* img = e.image) {
+      ui::Texture tex;
+      bool skip = false;
+      if (!img->texture.empty()) {
+        if (!textures_ && !warnedNoTextures_) {
+          warnedNoTextures_ = true;
+          runtime_.log().write("interface: no texture cache was given to UiService; textured images are not drawn");
+        }
+        tex = textures_ ? textures_->get(img->texture) : ui::Texture{};
+        skip = !tex;  // a missing file was logged by the cache
+      }
+      if (!skip) {
+        ui::ImageStyle s;
+        s.colour = img->colour;
+        if (auto* b = e.object->getComponent<Button>(); b && b->isLive()) s.colour = times(s.colour, b->tint());
+        s.fill = img->fillMode;
+        s.level = img->fillAmount();
+        s.reversed = img->fillReversed;
+        s.keepAspect = img->keepAspect;
+        paint.image(e.rect, tex, s);
+      }
+    }
+    if (Text* t = e.text)
+      paint.text(e.rect, t->text, {t->fontSize * e.scale, t->colour, t->align, t->verticalAlign, t->wrap});
+  }
+  ui::setImmediateTarget({&list, fonts, textures_});
+}
+
+void UiService::drawTouchControls(ImDrawList& list) {
+  const TouchControls& tc = runtime_.input().touchControls();
+  const float scale = tc.scale();
+  const ImU32 ring = IM_COL32(255, 255, 255, 90), knob = IM_COL32(255, 255, 255, 150);
+  const auto stick = tc.stickView();
+  if (stick.enabled && stick.radius > 0) {
+    const ImVec2 c(stick.centre.x, stick.centre.y);
+    list.AddCircle(c, stick.radius, ring, 48, 3 * scale);
+    const ImVec2 k(c.x + stick.knobOffset.x, c.y + stick.knobOffset.y);
+    list.AddCircleFilled(k, stick.radius * 0.45f, stick.active ? knob : ring, 32);
+  }
+  ui::Painter paint(list, fonts_.empty() ? nullptr : &fonts_);
+  for (const auto& v : tc.buttonViews()) {
+    const ImVec2 lo(v.rect.pos.x, v.rect.pos.y), hi(v.rect.pos.x + v.rect.size.x, v.rect.pos.y + v.rect.size.y);
+    const float round = std::min(v.rect.size.x, v.rect.size.y) * 0.25f;
+    list.AddRectFilled(lo, hi, v.pressed ? knob : IM_COL32(255, 255, 255, 60), round);
+    list.AddRect(lo, hi, ring, round, 0, 2 * scale);
+    if (v.button && !v.button->label.empty())
+      paint.text(v.rect, v.button->label,
+                 {v.rect.size.y * 0.35f, {1, 1, 1, 0.9f}, Text::Align::Centre, Text::VAlign::Middle, false});
+  }
+}
+
+}  // namespace engine

@@ -1,0 +1,135 @@
+#pragma once
+// The interface: lays out live canvases for the screen, routes mouse and touch presses
+// to buttons, and draws every visible element into an ImGui draw list.
+//
+// Layout runs top-down (parents first) whenever it is asked for, so it always reflects
+// the hierarchy as it is; elements are found by walking each live canvas, in hierarchy
+// order. Without a window the screen stays 1920×1080, so hit tests and clicks by
+// position work headless.
+//
+// Pointers: a press goes to the top-most element under it that takes presses (a
+// UiImage or Text with hitTarget, on a live component of an active object): later
+// siblings over earlier ones, children over parents, higher canvas drawOrder over lower.
+// That element's Button (on it or the nearest ancestor under the canvas) is held; the
+// click happens when the same pointer is released over the same button, as a finger
+// would. A press on any target belongs to the interface, even when no button takes it
+// (a panel, a non-interactable button), and never reaches the camera or the attack:
+// the service answers Input::uiHitTest for that.
+//
+// Each frame beginFrame() takes the frame's mouse (left button) and touches from
+// Input; pointerDown/Move/Up are also callable directly (tests, other sources).
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <vector>
+
+#include "engine/core/ref.h"
+#include "engine/core/types.h"
+#include "engine/input/touch_controls.h"  // Rect
+#include "engine/runtime/service.h"
+#include "engine/ui/fonts.h"
+
+struct ImDrawList;
+
+namespace engine {
+
+class Button;
+class Canvas;
+class Runtime;
+class SceneObject;
+class Text;
+class UiImage;
+class UiRect;
+
+namespace ui {
+class TextureCache;
+}
+
+class UiService : public Service {
+ public:
+  // Installs itself as `runtime.input().uiHitTest` (and removes itself when destroyed).
+  explicit UiService(Runtime& runtime);
+  ~UiService() override;
+
+  // Screen size in the same units as pointer positions (window pixels).
+  void setScreenSize(Vec2 size);
+  Vec2 screenSize() const { return screen_; }
+
+  // --- Layout and hit tests ---
+  // The object's screen rect, or nothing when it is not on a live canvas or is inactive.
+  std::optional<Rect> rectOf(const SceneObject& object);
+  // True when a press at `screenPos` lands on the interface.
+  bool hitTest(Vec2 screenPos);
+  // The object whose element would take a press there (null: none).
+  SceneObject* targetAt(Vec2 screenPos);
+
+  // --- Pointers (id: -1 the mouse, else a touch) ---
+  // True when the press landed on the interface; the pointer then belongs to it until up.
+  bool pointerDown(Vec2 pos, std::int64_t pointer = -1);
+  void pointerMove(Vec2 pos, std::int64_t pointer = -1);
+  // True when the pointer belonged to the interface. Clicks a button released over.
+  bool pointerUp(Vec2 pos, std::int64_t pointer = -1);
+  // Lifts a pointer without clicking (touch cancelled, focus lost).
+  void pointerCancel(std::int64_t pointer);
+  void cancelPointers();
+  bool ownsPointer(std::int64_t pointer) const { return pointers_.count(pointer) > 0; }
+  // Press and release at one place, as a tap.
+  bool click(Vec2 pos) { return pointerDown(pos, kClickPointer) && pointerUp(pos, kClickPointer); }
+
+  // --- Drawing (window only) ---
+  // Adds the interface font to the atlas; call before the atlas is built.
+  void loadFonts(ImFontAtlas& atlas);
+  const ui::FontSet& fonts() const { return fonts_; }
+  // The renderer's textures; null (headless) draws images without them.
+  void setTextures(ui::TextureCache* textures) { textures_ = textures; }
+  ui::TextureCache* textures() const { return textures_; }
+  // Every visible element, then (in touch mode) the on-screen controls, into `list`;
+  // behaviours' immediate drawing later this frame goes on top, into the same list.
+  void draw(ImDrawList& list, Vec2 screenSize);
+
+  std::size_t liveCanvases() const { return canvases_.size(); }
+
+  void beginFrame() override;
+  void endFrame() override;
+
+ private:
+  friend class Canvas;
+  static constexpr std::int64_t kClickPointer = -100;
+
+  struct Element {
+    SceneObject* object;
+    Rect rect;
+    float scale;
+    UiImage* image;  // live ones only
+    Text* text;
+    Button* button;  // on the object or its nearest ancestor under the canvas
+    bool target;
+  };
+  struct Pointer {
+    Ref<Button> button;  // what the press landed on, if a button took it
+    Vec2 pos{0, 0};
+  };
+
+  void add(Canvas& c);
+  void remove(Canvas& c);
+  void layout();
+  void walk(SceneObject& o, const Rect& parent, float scale, Button* button, bool isRoot);
+  const Element* topAt(Vec2 pos) const;
+  Button* buttonAt(Vec2 pos) const;
+  void updateHeld();
+  void takeInput();
+  void drawTouchControls(ImDrawList& list);
+
+  Runtime& runtime_;
+  Vec2 screen_{1920, 1080};
+  std::vector<Canvas*> canvases_;  // in the order they went live
+  std::vector<Element> elements_;  // valid only right after layout()
+  std::map<std::int64_t, Pointer> pointers_;
+  std::vector<Ref<Button>> held_;
+  bool mouseWasDown_ = false;
+  bool warnedNoTextures_ = false;
+  ui::FontSet fonts_;
+  ui::TextureCache* textures_ = nullptr;
+};
+
+}  // namespace engine

@@ -1,0 +1,552 @@
+// Pictures: a small scene drawn through the real window and renderer (Mesa's software
+// rasterizer, under a private Xvfb or SDL's offscreen driver), read back and checked
+// pixel by pixel against what the lighting should give.
+#include <SDL.h>
+#include <gtest/gtest.h>
+#include <imgui.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <random>
+
+#include "engine/platform/run_windowed.h"
+#include "engine/platform/window.h"
+#include "engine/render/camera.h"
+#include "engine/render/directional_light.h"
+#include "engine/render/environment.h"
+#include "engine/render/mesh_renderer.h"
+#include "engine/render/particle_system.h"
+#include "engine/render/particle_service.h"
+#include "engine/render/render_service.h"
+#include "engine/runtime/runtime.h"
+#include "tests/engine/render/xvfb.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace engine;
+
+struct TempFolder {
+  fs::path path;
+  TempFolder() {
+    std::random_device rd;
+    path = fs::temp_directory_path() / ("roarstrike-render-" + std::to_string(rd()));
+    fs::create_directories(path);
+  }
+  ~TempFolder() {
+    std::error_code ec;
+    fs::remove_all(path, ec);
+  }
+  void write(const std::string& relative, const std::string& text) const {
+    fs::create_directories((path / relative).parent_path());
+    std::ofstream(path / relative, std::ios::binary) << text;
+  }
+};
+
+// Colours and the light, shared by the scene and the expectations.
+const Color kBox{0.2f, 0.7f, 0.3f, 1};
+const Color kGround{0.6f, 0.6f, 0.6f, 1};
+const Vec3 kAmbient{0.3f, 0.3f, 0.3f};
+const Vec3 kToLight = glm::normalize(Vec3(0.4f, 1.0f, -0.7f));
+const Vec3 kSkyTop{0.1f, 0.3f, 0.9f}, kSkyHorizon{0.75f, 0.85f, 0.95f};
+constexpr ImU32 kLabel = IM_COL32(255, 0, 255, 255);
+
+// What the lit shader gives a face with normal n: ambient (a little less facing sideways
+// or down) plus diffuse, specular left out (negligible at these angles).
+Vec3 expectedFace(const Color& base, const Vec3& n, bool inShadow = false) {
+  const float diffuse = inShadow ? 0 : std::max(0.0f, glm::dot(n, kToLight));
+  const Vec3 light = kAmbient * (0.85f + 0.15f * n.y) + Vec3(diffuse);
+  return Vec3(base.r, base.g, base.b) * light * 255.0f;
+}
+
+Vec3 at(const Image& img, Vec2 p) {
+  const auto* px = img.pixel(static_cast<int>(p.x), static_cast<int>(p.y));
+  return {px[0], px[1], px[2]};
+}
+
+float brightness(Vec3 c) { return c.x + c.y + c.z; }
+
+::testing::AssertionResult near(Vec3 got, Vec3 want, float tolerance) {
+  const Vec3 d = glm::abs(got - want);
+  if (d.x <= tolerance && d.y <= tolerance && d.z <= tolerance) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "pixel (" << got.x << ", " << got.y << ", " << got.z << ") is not within "
+                                       << tolerance << " of (" << want.x << ", " << want.y << ", " << want.z << ")";
+}
+
+class Picture : public ::testing::TestWithParam<const char*> {
+ protected:
+  void SetUp() override {
+    const std::string driver = GetParam();
+    if (driver == "x11") {
+      xvfb_ = std::make_unique<render_testing::Xvfb>();
+      if (!xvfb_->running()) GTEST_SKIP() << "skipped: " << xvfb_->why();
+    }
+    ::setenv("SDL_VIDEODRIVER", driver.c_str(), 1);  // say which path runs
+    registry_.add<Camera>("Camera");
+    registry_.add<DirectionalLight>("DirectionalLight");
+    registry_.add<Environment>("Environment");
+    registry_.add<MeshRenderer>("MeshRenderer");
+    content_.write("project.json", R"({"scenes": ["shot"], "tags": ["MainCamera"]})");
+    content_.write("scenes/shot.json", kScene);
+    RuntimeOptions o;
+    o.contentDir = content_.path;
+    o.dataDir = data_.path;
+    o.userConfig = data_.path / "none.json";
+    o.echoLog = false;
+    rt_ = std::make_unique<Runtime>(registry_, o);
+    rt_->addService(std::make_unique<ParticleService>(*rt_));
+    ASSERT_TRUE(rt_->ok());
+  }
+
+  // Aims the camera and the light after the scene loads (easier to read than Euler angles).
+  void aim() {
+    World& w = rt_->world();
+    w.find("Camera")->transform().lookAt({0, 0.5f, 0});
+    w.find("Sun")->transform().lookAt(w.find("Sun")->transform().position() - kToLight);
+  }
+
+  static constexpr const char* kScene = R"({"objects": [
+    {"name": "Camera", "tag": "MainCamera", "position": [-2.5, 2.5, -5],
+     "components": [{"type": "Camera", "fields": {"fieldOfView": 60}}]},
+    {"name": "Sun", "components": [{"type": "DirectionalLight", "fields": {"colour": [1, 1, 1], "intensity": 1}}]},
+    {"name": "Look", "components": [{"type": "Environment", "fields": {
+      "ambientColour": [0.3, 0.3, 0.3], "skyTop": [0.1, 0.3, 0.9], "skyHorizon": [0.75, 0.85, 0.95],
+      "skyBottom": [0.4, 0.4, 0.4]}}]},
+    {"name": "Box", "position": [0, 0.5, 0], "components": [{"type": "MeshRenderer", "fields": {
+      "shape": "box", "size": [1.5, 1.5, 1.5], "material": {"baseColour": [0.2, 0.7, 0.3]}}}]},
+    {"name": "RightMarker", "position": [2.5, 0.25, 0], "components": [{"type": "MeshRenderer", "fields": {
+      "shape": "box", "size": [0.5, 0.5, 0.5], "material": {"baseColour": [0.9, 0.05, 0.05]}}}]},
+    {"name": "Hidden", "active": false, "position": [-1.5, 0.5, -1.5], "components": [{"type": "MeshRenderer",
+      "fields": {"shape": "sphere", "material": {"baseColour": [1, 1, 0]}}}]},
+    {"name": "Behind", "position": [-5, 1, -10], "components": [{"type": "MeshRenderer", "fields": {"shape": "box"}}]},
+    {"name": "Ground", "position": [0, -0.25, 0], "components": [{"type": "MeshRenderer", "fields": {
+      "shape": "plane", "size": [30, 1, 30], "material": {"baseColour": [0.6, 0.6, 0.6]}}}]}
+  ]})";
+
+  Registry registry_;
+  TempFolder content_, data_;
+  std::unique_ptr<render_testing::Xvfb> xvfb_;
+  std::unique_ptr<Runtime> rt_;
+};
+
+TEST_P(Picture, SkyLitBoxShadowAndLabelAreWhereTheyShouldBe) {
+  std::string error;
+  WindowSettings ws;
+  ws.width = 640;
+  ws.height = 360;
+  auto window = Window::open(ws, error);
+  ASSERT_TRUE(window) << error;
+  EXPECT_EQ(window->videoDriver(), GetParam());
+  rt_->addService(std::make_unique<RenderService>(*rt_, *window));
+  RenderService& render = *rt_->service<RenderService>();
+  struct Release {
+    RenderService& r;
+    ~Release() { r.releaseGpu(); }
+  } release{render};
+
+  ImVec2 labelMin, labelMax;
+  render.drawInterface = [&](ImDrawList& list, Vec2) {
+    const float size = 32;
+    labelMin = {24, 20};
+    const ImVec2 extent = ImGui::GetFont()->CalcTextSizeA(size, 1e9f, 0, "ROAR");
+    labelMax = {labelMin.x + extent.x, labelMin.y + extent.y};
+    list.AddText(ImGui::GetFont(), size, labelMin, kLabel, "ROAR");
+  };
+
+  ASSERT_TRUE(rt_->scenes().loadNow("shot"));
+  aim();
+  rt_->frame(1.0 / 60);
+  window->requestCapture(fs::path(RENDER_TEST_OUTPUT) / (std::string("picture-") + GetParam() + ".png"));
+  rt_->frame(1.0 / 60);
+  ASSERT_TRUE(window->lastCapture());
+  EXPECT_EQ(window->captureError(), "");
+  const Image& img = *window->lastCapture();
+  ASSERT_EQ(img.width, 640);
+  ASSERT_EQ(img.height, 360);
+
+  // Every material shares one instanced draw per mesh: the two boxes, then the ground.
+  const RenderStats& s = render.stats();
+  EXPECT_EQ(render.liveRenderers(), 4u) << "the inactive sphere must not be signed up";
+  EXPECT_EQ(s.buckets, 2);
+  EXPECT_EQ(s.instances, 3);
+  EXPECT_EQ(s.culled, 1) << "the box behind the camera";
+
+  // Sky: the top rows lie between the horizon and zenith colours, bluish.
+  for (int y : {0, 1})
+    for (int x = 0; x < img.width; x += 40) {
+      const Vec3 c = at(img, {x, y});
+      for (int k = 0; k < 3; ++k) {
+        EXPECT_GE(c[k], std::min(kSkyTop[k], kSkyHorizon[k]) * 255 - 3) << "sky at " << x << "," << y;
+        EXPECT_LE(c[k], std::max(kSkyTop[k], kSkyHorizon[k]) * 255 + 3) << "sky at " << x << "," << y;
+      }
+      EXPECT_GT(c.z, c.x);
+    }
+
+  Camera& cam = *Camera::main(*rt_);
+  auto screen = [&](Vec3 world) {
+    const Vec3 p = cam.worldToScreen(world);
+    EXPECT_TRUE(p.x >= 0 && p.y >= 0 && p.x < img.width && p.y < img.height && p.z > 0) << "off screen";
+    return Vec2(p);
+  };
+  // The box's centre is on its front face (facing -Z, partly lit); its top is lit more
+  // and its left face (away from the light) only by ambient light.
+  const Vec3 centre = at(img, screen({0, 0.5f, 0}));
+  const Vec3 top = at(img, screen({0.1f, 1.25f, 0.1f}));
+  const Vec3 left = at(img, screen({-0.75f, 0.3f, 0.2f}));
+  EXPECT_TRUE(near(centre, expectedFace(kBox, {0, 0, -1}), 6)) << "box centre";
+  EXPECT_TRUE(near(top, expectedFace(kBox, {0, 1, 0}), 6)) << "box top";
+  EXPECT_TRUE(near(left, expectedFace(kBox, {-1, 0, 0}), 6)) << "box left face";
+  EXPECT_GT(brightness(top), brightness(centre));
+  EXPECT_GT(brightness(centre), brightness(left) * 2);
+
+  // The box shadows the ground on its far side from the light.
+  const Vec3 shaded = at(img, screen({-1.1f, -0.25f, 0.9f}));
+  const Vec3 open = at(img, screen({-2.0f, -0.25f, -1.5f}));
+  EXPECT_TRUE(near(shaded, expectedFace(kGround, {0, 1, 0}, true), 8)) << "ground in the box's shadow";
+  EXPECT_TRUE(near(open, expectedFace(kGround, {0, 1, 0}), 8)) << "open ground";
+
+  // +X is on the right: the red marker only shows in the right half; the inactive yellow
+  // sphere nowhere.
+  int redLeft = 0, redRight = 0, yellow = 0, magentaIn = 0, magentaOut = 0;
+  for (int y = 0; y < img.height; ++y)
+    for (int x = 0; x < img.width; ++x) {
+      const Vec3 c = at(img, {x, y});
+      if (c.x > 120 && c.y < 40 && c.z < 40) (x < img.width / 2 ? redLeft : redRight)++;
+      if (c.x > 150 && c.y > 150 && c.z < 60) ++yellow;
+      if (c.x > 200 && c.y < 90 && c.z > 200) {
+        const bool inside = x >= labelMin.x - 2 && x <= labelMax.x + 2 && y >= labelMin.y - 2 && y <= labelMax.y + 2;
+        (inside ? magentaIn : magentaOut)++;
+      }
+    }
+  EXPECT_GT(redRight, 100);
+  EXPECT_EQ(redLeft, 0);
+  EXPECT_EQ(yellow, 0);
+  // The label: its glyphs fill part of its box and nothing magenta is drawn elsewhere.
+  EXPECT_GT(magentaIn, 80);
+  EXPECT_EQ(magentaOut, 0);
+
+  // Quality: without shadows the shaded ground is lit; at half resolution the picture
+  // keeps its layout.
+  render.quality().shadows = false;
+  render.quality().resolutionScale = 0.5f;
+  window->requestCapture();
+  rt_->frame(1.0 / 60);
+  ASSERT_TRUE(window->lastCapture());
+  const Image& low = *window->lastCapture();
+  EXPECT_TRUE(near(at(low, screen({-1.1f, -0.25f, 0.9f})), expectedFace(kGround, {0, 1, 0}), 8)) << "no shadow";
+  EXPECT_TRUE(near(at(low, screen({0, 0.5f, 0})), expectedFace(kBox, {0, 0, -1}), 8)) << "box centre at half size";
+}
+
+// Every primitive draws at its place in its colour; model parts take the part colours
+// and follow their bones; emission shows at full strength whatever the light.
+TEST_P(Picture, EveryShapeAndModelPartDrawsWhereItIs) {
+  std::string error;
+  WindowSettings ws;
+  ws.width = 640;
+  ws.height = 360;
+  auto window = Window::open(ws, error);
+  ASSERT_TRUE(window) << error;
+  content_.write("models/figure.model.json", R"({"parts": [
+      {"shape": "box", "size": [0.8, 0.8, 0.8], "colour": [0, 1, 1]},
+      {"shape": "sphere", "size": [0.5, 0.5, 0.5], "colour": [1, 0, 0], "bone": "Head"}]})");
+  rt_->addService(std::make_unique<RenderService>(*rt_, *window));
+  RenderService& render = *rt_->service<RenderService>();
+  struct Release {
+    RenderService& r;
+    ~Release() { r.releaseGpu(); }
+  } release{render};
+
+  World& w = rt_->world();
+  SceneObject& cam = w.create("Camera");
+  cam.setTag("MainCamera");
+  cam.addComponent<Camera>();
+  cam.transform().setPosition({0, 1, -9});
+  cam.transform().lookAt({0, 0.6f, 0});
+  SceneObject& sun = w.create("Sun");
+  sun.addComponent<DirectionalLight>().shadows = false;
+  sun.transform().lookAt(Vec3(0.2f, -0.5f, 1));
+  struct Item {
+    MeshShape shape;
+    Color colour;
+    float x;
+  } items[] = {{MeshShape::Box, {0.9f, 0.1f, 0.1f, 1}, -5},     {MeshShape::Sphere, {0.1f, 0.9f, 0.1f, 1}, -3},
+               {MeshShape::Capsule, {0.1f, 0.1f, 0.9f, 1}, -1}, {MeshShape::Cylinder, {0.9f, 0.9f, 0.1f, 1}, 1},
+               {MeshShape::Cone, {0.9f, 0.1f, 0.9f, 1}, 3}};
+  for (const auto& it : items) {
+    SceneObject& o = w.create("Shape");
+    o.transform().setPosition({it.x, 0.6f, 0});
+    auto& r = o.addComponent<MeshRenderer>();
+    r.shape = it.shape;
+    r.size = it.shape == MeshShape::Capsule ? Vec3(0.8f, 1.6f, 0.8f) : Vec3(1.2f);
+    r.material.baseColour = it.colour;
+  }
+  SceneObject& glow = w.create("Glow");
+  glow.transform().setPosition({0, 2.4f, 0});
+  auto& g = glow.addComponent<MeshRenderer>();
+  g.size = Vec3(0.6f);
+  g.material.baseColour = {0, 0, 0, 1};
+  g.material.emission = {0, 0, 1, 1};
+  SceneObject& figure = w.create("Figure");
+  figure.transform().setPosition({5, 0.4f, 0});
+  auto& fr = figure.addComponent<MeshRenderer>();
+  fr.shape = MeshShape::Model;
+  fr.model.path = "models/figure.model.json";
+  fr.material.baseColour = {1, 1, 1, 1};
+  SceneObject& head = w.create("Head", &figure);
+  head.transform().setLocalPosition({0, 0.75f, 0});
+
+  rt_->frame(1.0 / 60);
+  window->requestCapture(fs::path(RENDER_TEST_OUTPUT) / (std::string("shapes-") + GetParam() + ".png"));
+  rt_->frame(1.0 / 60);
+  ASSERT_TRUE(window->lastCapture());
+  const Image img = *window->lastCapture();
+  Camera& c = *Camera::main(*rt_);
+  auto pixel = [&](const Image& im, Vec3 world) { return at(im, Vec2(c.worldToScreen(world))); };
+  // The dominant channels say which colour it is, whatever the shading.
+  auto pattern = [](Vec3 p) {
+    const float m = std::max({p.x, p.y, p.z});
+    return Vec3(p.x > m * 0.6f, p.y > m * 0.6f, p.z > m * 0.6f);
+  };
+  for (const auto& it : items) {
+    const Vec3 got = pixel(img, {it.x, 0.6f, 0});
+    EXPECT_EQ(pattern(got), pattern({it.colour.r, it.colour.g, it.colour.b}))
+        << "shape " << static_cast<int>(it.shape) << " at x " << it.x << ": (" << got.x << ", " << got.y << ", " << got.z << ")";
+    EXPECT_GT(brightness(got), 90);
+  }
+  const Vec3 glowing = pixel(img, {0, 2.4f, 0});  // black but emissive: blue, plus a faint highlight
+  EXPECT_GE(glowing.z, 254) << "emission";
+  EXPECT_LT(std::max(glowing.x, glowing.y), 40) << "emission";
+  EXPECT_EQ(pattern(pixel(img, {5, 0.4f, 0})), Vec3(0, 1, 1)) << "model body";
+  EXPECT_EQ(pattern(pixel(img, {5, 1.15f, 0})), Vec3(1, 0, 0)) << "model head on its bone";
+
+  // The head part follows its bone.
+  head.transform().setLocalPosition({0, 1.6f, 0});
+  window->requestCapture();
+  rt_->frame(1.0 / 60);
+  ASSERT_TRUE(window->lastCapture());
+  EXPECT_EQ(pattern(pixel(*window->lastCapture(), {5, 2.0f, 0})), Vec3(1, 0, 0)) << "head after the bone moved";
+  EXPECT_NE(pattern(pixel(*window->lastCapture(), {5, 1.15f, 0})), Vec3(1, 0, 0)) << "nothing left where the head was";
+}
+
+struct HitCounter : Component {
+  int hits = 0;
+  SceneObject* last = nullptr;
+  void onParticleHit(SceneObject& other) override {
+    ++hits;
+    last = &other;
+  }
+};
+
+// Particles draw as soft camera-facing spots (additive ones brighten what is behind);
+// hits reach the emitter's and the hit object's behaviours once per step.
+TEST_P(Picture, ParticlesDrawAndReportTheirHits) {
+  std::string error;
+  WindowSettings ws;
+  ws.width = 320;
+  ws.height = 180;
+  auto window = Window::open(ws, error);
+  ASSERT_TRUE(window) << error;
+  rt_->addService(std::make_unique<RenderService>(*rt_, *window));
+  RenderService& render = *rt_->service<RenderService>();
+  struct Release {
+    RenderService& r;
+    ~Release() { r.releaseGpu(); }
+  } release{render};
+
+  World& w = rt_->world();
+  SceneObject& cam = w.create("Camera");
+  cam.setTag("MainCamera");
+  cam.addComponent<Camera>();
+  cam.transform().setPosition({0, 1, -6});
+  auto still = [&](const char* name, Vec3 at, ParticleBlend blend, Color colour) -> ParticleSystem& {
+    SceneObject& o = w.create(name);
+    o.transform().setPosition(at);
+    auto& p = o.addComponent<ParticleSystem>();
+    p.emissionRate = 0;
+    p.bursts = {{0, 1}};
+    p.looping = false;
+    p.lifetime = {100, 100};
+    p.startSpeed = {0, 0};
+    p.radius = 0;
+    p.startSize = p.endSize = 1.2f;
+    p.startColour = p.endColour = colour;
+    p.blend = blend;
+    return p;
+  };
+  still("Glow", {0.8f, 1, 0}, ParticleBlend::Additive, {0.6f, 0.6f, 0.6f, 1});
+  still("Smoke", {-0.8f, 1, 0}, ParticleBlend::Alpha, {0.9f, 0.1f, 0.1f, 1});
+
+  SceneObject& target = w.create("Target");
+  auto& targetCounter = target.addComponent<HitCounter>();
+  SceneObject& spray = w.create("Spray");
+  spray.transform().setPosition({0, -50, 0});  // out of view
+  auto& emitterCounter = spray.addComponent<HitCounter>();
+  auto& sp = spray.addComponent<ParticleSystem>();
+  sp.emissionRate = 600;  // ten a step, every one a hit
+  sp.collide = true;
+  int queries = 0;
+  rt_->service<ParticleService>()->particleCollision = [&](const Vec3&, const Vec3&, int, ParticleHit& hit) {
+    ++queries;
+    hit.object = &target;
+    return true;
+  };
+
+  for (int i = 0; i < 3; ++i) rt_->frame(1.0 / 60);
+  EXPECT_EQ(queries, 30);
+  EXPECT_EQ(emitterCounter.hits, 3);
+  EXPECT_EQ(targetCounter.hits, 3);
+  EXPECT_EQ(emitterCounter.last, &target);
+  EXPECT_EQ(targetCounter.last, &spray);
+  EXPECT_EQ(render.liveParticleSystems(), 3u);
+
+  window->requestCapture(fs::path(RENDER_TEST_OUTPUT) / (std::string("particles-") + GetParam() + ".png"));
+  rt_->frame(1.0 / 60);
+  ASSERT_TRUE(window->lastCapture());
+  const Image& img = *window->lastCapture();
+  EXPECT_EQ(render.stats().particles, 2);
+  Camera& c = *Camera::main(*rt_);
+  const Vec3 sky = at(img, {5, 5});
+  const Vec3 glow = at(img, Vec2(c.worldToScreen({0.8f, 1, 0})));
+  const Vec3 smoke = at(img, Vec2(c.worldToScreen({-0.8f, 1, 0})));
+  for (int k = 0; k < 3; ++k) EXPECT_GE(glow[k], std::min(254.0f, sky[k] + 100)) << "additive adds to the sky";
+  EXPECT_TRUE(near(smoke, {230, 26, 26}, 6)) << "an opaque alpha particle shows its colour at its centre";
+  // Soft edges: half a radius out the spot is fainter than at its centre.
+  const Vec3 edge = at(img, Vec2(c.worldToScreen({-0.8f + 0.45f, 1, 0})));
+  EXPECT_GT(edge.y, smoke.y + 20);
+
+  spray.getComponent<ParticleSystem>()->stop();
+  w.find("Glow")->setActive(false);
+  EXPECT_EQ(render.liveParticleSystems(), 2u);
+}
+
+struct PauseWatcher : Component {
+  std::vector<bool> seen;
+  void onAppPause(bool paused) override { seen.push_back(paused); }
+};
+
+// The event pump: every event reaches the handler; focus changes become the app pause,
+// F12 saves a picture into the screenshot folder, closing asks the game to quit.
+TEST_P(Picture, EventPumpReportsFocusSavesF12AndQuits) {
+  std::string error;
+  WindowSettings ws;
+  ws.width = 320;
+  ws.height = 180;
+  auto window = Window::open(ws, error);
+  ASSERT_TRUE(window) << error;
+  rt_->addService(std::make_unique<RenderService>(*rt_, *window));
+  struct Release {
+    RenderService& r;
+    ~Release() { r.releaseGpu(); }
+  } release{*rt_->service<RenderService>()};
+  auto& watcher = rt_->world().create("Watcher").addComponent<PauseWatcher>();
+  rt_->frame(1.0 / 60);
+  window->pumpEvents(rt_.get());  // whatever the window system sent on opening
+
+  window->screenshotFolder = data_.path / "shots";
+  const Uint32 id = SDL_GetWindowID(window->sdl());
+  auto windowEvent = [&](Uint8 what) {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.windowID = id;
+    e.window.event = what;
+    SDL_PushEvent(&e);
+  };
+  watcher.seen.clear();
+  windowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
+  windowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
+  SDL_Event key{};
+  key.type = SDL_KEYDOWN;
+  key.key.windowID = id;
+  key.key.keysym.scancode = SDL_SCANCODE_F12;
+  key.key.keysym.sym = SDLK_F12;
+  SDL_PushEvent(&key);
+  int handled = 0;
+  window->pumpEvents(rt_.get(), [&](const SDL_Event&) { ++handled; });
+  EXPECT_EQ(handled, 3);
+  EXPECT_EQ(watcher.seen, (std::vector<bool>{true, false}));
+  EXPECT_FALSE(rt_->app().quitRequested());
+
+  rt_->frame(1.0 / 60);  // the capture is taken as the frame is presented
+  std::vector<fs::path> saved;
+  for (auto& f : fs::directory_iterator(window->screenshotFolder)) saved.push_back(f.path());
+  ASSERT_EQ(saved.size(), 1u);
+  EXPECT_EQ(saved[0].extension(), ".png");
+  EXPECT_EQ(saved[0].filename().string().rfind("screenshot-", 0), 0u) << saved[0];
+
+  windowEvent(SDL_WINDOWEVENT_CLOSE);
+  window->pumpEvents(rt_.get());
+  EXPECT_TRUE(window->closeRequested());
+  EXPECT_TRUE(rt_->app().quitRequested());
+}
+
+INSTANTIATE_TEST_SUITE_P(Drivers, Picture, ::testing::Values("x11", "offscreen"),
+                         [](const auto& info) { return std::string(info.param); });
+
+// A screenshot run goes through runWindowed: the scene loads, frames run, the PNG is
+// written and the run ends by itself.
+TEST_P(Picture, ScreenshotRunWritesThePngAndEnds) {
+  WindowOptions o;
+  o.width = 320;
+  o.height = 180;
+  o.scene = "shot";
+  o.screenshot = data_.path / "shots" / "shot.png";
+  o.screenshotAfter = 0.25;
+  int frames = 0;
+  o.onReady = [&](Window&, RenderService& r) {
+    r.drawInterface = [&](ImDrawList&, Vec2) { ++frames; };
+  };
+  ASSERT_EQ(runWindowed(*rt_, o), 0);
+  EXPECT_EQ(frames, 15);  // 0.25 s of 1/60 s frames
+  int w = 0, h = 0;
+  ASSERT_TRUE(fs::exists(o.screenshot));
+  std::ifstream in(o.screenshot, std::ios::binary);
+  char magic[8] = {};
+  in.read(magic, 8);
+  EXPECT_EQ(std::string(magic + 1, 3), "PNG");
+  in.seekg(16);
+  unsigned char dims[8];
+  in.read(reinterpret_cast<char*>(dims), 8);
+  w = dims[0] << 24 | dims[1] << 16 | dims[2] << 8 | dims[3];
+  h = dims[4] << 24 | dims[5] << 16 | dims[6] << 8 | dims[7];
+  EXPECT_EQ(w, 320);
+  EXPECT_EQ(h, 180);
+}
+
+// No display at all: a clear message naming the ways to run instead, not a hang.
+TEST(WindowOpen, WithoutADisplaySaysSoAndPointsToTheAlternatives) {
+  ::unsetenv("DISPLAY");
+  ::unsetenv("WAYLAND_DISPLAY");
+  ::unsetenv("SDL_VIDEODRIVER");
+  std::string error;
+  auto w = Window::open({}, error);
+  EXPECT_FALSE(w);
+  EXPECT_NE(error.find("no display"), std::string::npos) << error;
+  EXPECT_NE(error.find("--headless"), std::string::npos) << error;
+  EXPECT_NE(error.find("--screenshot"), std::string::npos) << error;
+  EXPECT_NE(error.find("SDL_VIDEODRIVER=offscreen"), std::string::npos) << error;
+}
+
+TEST(WindowOpen, SizeOption) {
+  struct Case {
+    const char* text;
+    bool ok;
+    int w, h;
+  } cases[] = {{"1280x720", true, 1280, 720}, {"800X600", true, 800, 600}, {"1280", false, 0, 0},
+               {"x720", false, 0, 0},         {"12x7", false, 0, 0},         {"1280x720p", false, 0, 0}};
+  for (const auto& c : cases) {
+    int w = 0, h = 0;
+    std::string error;
+    EXPECT_EQ(parseWindowSize(c.text, w, h, error), c.ok) << c.text;
+    if (c.ok) {
+      EXPECT_EQ(w, c.w);
+      EXPECT_EQ(h, c.h);
+    } else {
+      EXPECT_NE(error.find(c.text), std::string::npos) << error;
+    }
+  }
+}
+
+}  // namespace
