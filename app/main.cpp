@@ -18,6 +18,7 @@
 #include "engine/input/keys.h"
 #include "engine/input/sdl_input.h"
 #include "engine/platform/run_windowed.h"
+#include "engine/render/render_service.h"
 #include "engine/ui/ui_service.h"
 #include "engine/runtime/engine_types.h"
 #include "engine/runtime/runtime.h"
@@ -125,11 +126,14 @@ int windowed(engine::Runtime& rt, const app::Options& o) {
     }
   };
   if (ui) w.drawInterface = [ui](ImDrawList& list, engine::Vec2 size) { ui->draw(list, size); };
-  w.onReady = [&](engine::Window& window, engine::RenderService&) {
+  w.onReady = [&](engine::Window& window, engine::RenderService& render) {
     int width = 0, height = 0;
     SDL_GetWindowSize(window.sdl(), &width, &height);
     sdl.setWindowSize(width, height);
-    if (ui) ui->loadFonts(*ImGui::GetIO().Fonts);
+    if (ui) {
+      ui->loadFonts(*ImGui::GetIO().Fonts);
+      ui->setTextures(&render.interfaceTextures());
+    }
   };
   return engine::runWindowed(rt, w);
 }

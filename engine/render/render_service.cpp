@@ -21,6 +21,7 @@
 #include "engine/render/mesh.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/model_asset.h"
+#include "engine/render/gl_texture_cache.h"
 #include "engine/render/particle_service.h"
 #include "engine/render/particle_system.h"
 #include "engine/render/shaders.h"
@@ -351,7 +352,13 @@ RenderService::~RenderService() {
   releaseGpu();
 }
 
+ui::TextureCache& RenderService::interfaceTextures() {
+  if (!interfaceTextures_) interfaceTextures_ = std::make_unique<GlTextureCache>(runtime_.content(), runtime_.log());
+  return *interfaceTextures_;
+}
+
 void RenderService::releaseGpu() {
+  if (interfaceTextures_) interfaceTextures_->releaseGl();
   if (!gpu_) return;
   gpu_->release();
   gpu_.reset();

@@ -28,6 +28,11 @@ struct ImDrawList;
 
 namespace engine {
 
+class GlTextureCache;
+namespace ui {
+class TextureCache;
+}
+
 class Camera;
 class DirectionalLight;
 class Environment;
@@ -74,6 +79,8 @@ class RenderService : public Service {
 
   // Frees every GL object while the context still exists; the service draws nothing after.
   void releaseGpu();
+  // Textures for interface images, on this service's GL context.
+  ui::TextureCache& interfaceTextures();
 
   // content/<path>, loaded once; null (faults logged once) when missing or broken.
   std::shared_ptr<const ModelAsset> model(const std::string& path);
@@ -116,6 +123,7 @@ class RenderService : public Service {
   RenderQuality quality_;
   RenderStats stats_;
   std::unique_ptr<Gpu> gpu_;
+  std::unique_ptr<GlTextureCache> interfaceTextures_;
   std::unique_ptr<Frame> frame_;
   bool interfaceFrameOpen_ = false;
   std::vector<MeshRenderer*> renderers_;
