@@ -8,6 +8,7 @@
 #include "kits/locomotion/flight_behaviour.h"
 #include "kits/locomotion/ground_behaviour.h"
 #include "kits/locomotion/locomotion_manager.h"
+#include "kits/rigs/rig_ragdoll.h"
 
 namespace kits {
 
@@ -19,6 +20,7 @@ void registerKitTypes(engine::Registry& r) {
   r.add<LocomotionManager>("LocomotionManager");
   r.add<GroundBehaviour>("GroundBehaviour");
   r.add<FlightBehaviour>("FlightBehaviour");
+  r.add<RigRagdoll>("RigRagdoll");
 }
 
 }  // namespace kits

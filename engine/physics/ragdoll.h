@@ -5,6 +5,9 @@
 #include <vector>
 
 #include "engine/core/scene_object.h"
+#include "engine/physics/character_joint.h"
+#include "engine/physics/collider.h"
+#include "engine/physics/rigid_body.h"
 
 namespace engine {
 

@@ -1,7 +1,12 @@
 #include "engine/runtime/engine_types.h"
 
+#include <fstream>
+#include <sstream>
+
 #include "engine/animation/animation_service.h"
 #include "engine/animation/animator.h"
+#include "engine/animation/clip.h"
+#include "engine/animation/controller.h"
 #include "engine/audio/audio_service.h"
 #include "engine/audio/audio_source.h"
 #include "engine/navigation/nav_agent.h"
@@ -19,6 +24,7 @@
 #include "engine/render/directional_light.h"
 #include "engine/render/environment.h"
 #include "engine/render/mesh_renderer.h"
+#include "engine/render/model_asset.h"
 #include "engine/render/particle_service.h"
 #include "engine/render/particle_system.h"
 #include "engine/runtime/runtime.h"
@@ -55,7 +61,29 @@ void registerEngineTypes(Registry& r) {
   r.add<ParticleSystem>("ParticleSystem");
 }
 
+namespace {
+
+// --validate reads these files the way the game will.
+void addAssetChecks(Runtime& rt) {
+  Content& c = rt.content();
+  const auto root = c.root();
+  c.addAssetCheck(".clip.json", [root](const std::string& rel, std::vector<std::string>& errors) { loadClip(root, rel, errors); });
+  c.addAssetCheck(".controller.json", [root](const std::string& rel, std::vector<std::string>& errors) {
+    loadController(root, rel, [root](const std::string& clip, std::vector<std::string>& e) { return loadClip(root, clip, e); }, errors);
+  });
+  c.addAssetCheck(".model.json", [root](const std::string& rel, std::vector<std::string>& errors) {
+    std::ifstream in(root / rel, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    ModelAsset model;
+    parseModel(text.str(), Content::shown(rel), model, errors);
+  });
+}
+
+}  // namespace
+
 void addStandardServices(Runtime& rt, Devices devices) {
+  addAssetChecks(rt);
   auto physics = std::make_unique<Physics>(rt);
   auto navigation = std::make_unique<NavigationService>(rt, rt.prefs().directory() / "navcache");
   // The walkable mesh is baked from the static colliders of each scene as it loads.

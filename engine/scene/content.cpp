@@ -1,5 +1,6 @@
 #include "engine/scene/content.h"
 
+#include <algorithm>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -439,19 +440,26 @@ bool Content::validateAll(std::vector<std::string>& errors) {
   for (auto& s : project_.scenes())
     if (!exists(sceneFile(s))) errors.push_back(shown(sceneFile(s)) + ": missing file (listed in content/project.json)");
   std::error_code ec;
-  for (auto& sub : {"scenes", "templates"}) {
-    if (!std::filesystem::is_directory(root_ / sub, ec)) continue;
-    for (auto& e : std::filesystem::recursive_directory_iterator(root_ / sub, ec)) {
-      if (!e.is_regular_file() || e.path().extension() != ".json") continue;
-      auto rel = std::filesystem::relative(e.path(), root_).generic_string();
-      if (std::string(sub) == "scenes") {
-        auto name = e.path().stem().string();
-        if (e.path().parent_path() != root_ / "scenes") continue;  // scenes are flat
-        prepareScene(name, errors);
-      } else {
-        loadTemplate(rel, errors);
-      }
+  std::vector<std::string> files;
+  for (auto& e : std::filesystem::recursive_directory_iterator(root_, ec))
+    if (e.is_regular_file() && e.path().parent_path() != root_) files.push_back(std::filesystem::relative(e.path(), root_).generic_string());
+  std::sort(files.begin(), files.end());  // the same order every run
+  auto endsWith = [](const std::string& s, const std::string& end) {
+    return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
+  };
+  for (auto& rel : files) {
+    if (rel.rfind("scenes/", 0) == 0) {
+      if (endsWith(rel, ".json") && rel.find('/', 7) == std::string::npos) prepareScene(rel.substr(7, rel.size() - 12), errors);
+      continue;
     }
+    bool checked = false;
+    for (auto& [suffix, check] : checks_)
+      if (endsWith(rel, suffix)) {
+        check(rel, errors);
+        checked = true;
+        break;
+      }
+    if (!checked && endsWith(rel, ".json")) loadTemplate(rel, errors);
   }
   return errors.size() == before;
 }

@@ -56,7 +56,13 @@ class Content {
   // Loaded and checked once; shared by every reference. Safe from any thread.
   std::shared_ptr<const TemplateData> loadTemplate(const std::string& relative, std::vector<std::string>& errors);
 
-  // Every scene file and template under content/.
+  // How --validate checks files of a kind other modules read (controllers, clips,
+  // models): by the end of the file name, e.g. ".controller.json".
+  using AssetCheck = std::function<void(const std::string& relative, std::vector<std::string>& errors)>;
+  void addAssetCheck(std::string suffix, AssetCheck check) { checks_.emplace_back(std::move(suffix), std::move(check)); }
+
+  // Every file under content/: scenes, asset kinds with a check, and every other JSON file
+  // below the top folder as a template (the top folder's files are read at start-up).
   bool validateAll(std::vector<std::string>& errors);
 
  private:
@@ -67,6 +73,7 @@ class Content {
   Project project_;
   std::recursive_mutex templatesMutex_;
   std::map<std::string, std::shared_ptr<TemplateData>, std::less<>> templates_;
+  std::vector<std::pair<std::string, AssetCheck>> checks_;
 };
 
 }  // namespace engine

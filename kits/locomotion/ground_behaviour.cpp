@@ -79,9 +79,9 @@ void GroundBehaviour::locomotionFixedStep() {
     if (auto* physics = runtime().service<engine::Physics>()) g = std::max(0.01f, std::fabs(physics->gravity().y));
     vy = std::sqrt(2.0f * g * jumpHeight);
     sinceJump_ = 0;
-    setOptionalAnimBool("Jump", true);
+    setOptionalAnimBool("Jumping", true);
   } else if (grounded && sinceJump_ > 0.2f) {
-    setOptionalAnimBool("Jump", false);
+    setOptionalAnimBool("Jumping", false);
   }
   jumpRequested_ = false;
 

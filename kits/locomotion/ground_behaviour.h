@@ -2,7 +2,8 @@
 // Walking, running, sprinting and jumping relative to the camera's heading. The hero's
 // rigid body carries the motion: velocity is set each fixed step, gravity stays on.
 // Drives the animation float "Speed" (planar metres per second) and, when the
-// controller has them, the bools "Grounded" and "Jump".
+// controller has them, the bools "Grounded" and "Jumping" (not "Jump": a controller shared
+// with the character kit has a float of that name).
 #include <string>
 
 #include "kits/locomotion/locomotion_behaviour.h"

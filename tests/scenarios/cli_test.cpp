@@ -87,12 +87,16 @@ TEST(Cli, ValidateNamesEveryFaultAndFailsOnIt) {
   content.write("project.json", R"({"scenes": ["entry"]})");
   content.write("scenes/entry.json", R"({"objects": [{"name": "A", "tag": "Nope"}]})");
   content.write("templates/broken.json", R"({"object": {"components": [{"type": "NoSuchType"}]}})");
+  content.write("rigs/odd.json", R"({"object": {"tag": "Nope"}})");  // a template outside templates/
+  content.write("animation/short.clip.json", R"({"length": -1, "bones": {"Arm": {}}})");
   Outcome r = run("--validate --content " + content.path().string());
   EXPECT_EQ(r.exitCode, 1) << r.output;
   EXPECT_NE(r.output.find("content/scenes/entry.json: /objects/0/tag: unknown tag 'Nope'"), std::string::npos) << r.output;
   EXPECT_NE(r.output.find("content/templates/broken.json: /object/components/0/type: unknown component type 'NoSuchType'"),
             std::string::npos)
       << r.output;
+  EXPECT_NE(r.output.find("content/rigs/odd.json: /object/tag: unknown tag 'Nope'"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("content/animation/short.clip.json: /length"), std::string::npos) << r.output;
 }
 
 }  // namespace
