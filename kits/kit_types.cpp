@@ -8,6 +8,11 @@
 #include "kits/locomotion/flight_behaviour.h"
 #include "kits/locomotion/ground_behaviour.h"
 #include "kits/locomotion/locomotion_manager.h"
+#include "kits/effects/expand_ring.h"
+#include "kits/effects/ray_beam.h"
+#include "kits/minimap/minimap.h"
+#include "kits/minimap/minimap_feature.h"
+#include "kits/minimap/minimap_marker.h"
 #include "kits/rigs/rig_ragdoll.h"
 
 namespace kits {
@@ -21,6 +26,11 @@ void registerKitTypes(engine::Registry& r) {
   r.add<GroundBehaviour>("GroundBehaviour");
   r.add<FlightBehaviour>("FlightBehaviour");
   r.add<RigRagdoll>("RigRagdoll");
+  r.add<Minimap>("Minimap");
+  r.add<MinimapMarker>("MinimapMarker");
+  r.add<MinimapFeature>("MinimapFeature");
+  r.add<ExpandRing>("ExpandRing");
+  r.add<RayBeam>("RayBeam");
 }
 
 }  // namespace kits

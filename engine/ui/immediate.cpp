@@ -1,6 +1,7 @@
 #include "engine/ui/immediate.h"
 
 #include <imgui.h>
+#include <algorithm>
 #include <imgui_internal.h>
 
 #include "engine/ui/immediate_target.h"
@@ -44,7 +45,7 @@ void setImmediateTarget(const ImmediateTarget& t) { target() = t; }
 void clearImmediateTarget() { target() = {}; }
 
 void drawRect(const Rect& pixels, Color colour) {
-  DrawCall& c = note({DrawCall::Kind::Rect, pixels, colour, {}, {}, 0, false});
+  DrawCall& c = note({DrawCall::Kind::Rect, pixels, colour, {}, {}, 0, false, 0, {}});
   if (ImDrawList* list = openList()) {
     ImageStyle s;
     s.colour = colour;
@@ -54,7 +55,7 @@ void drawRect(const Rect& pixels, Color colour) {
 }
 
 void drawTexture(const Rect& pixels, const AssetRef& texture, Color tint) {
-  DrawCall& c = note({DrawCall::Kind::Texture, pixels, tint, texture.path, {}, 0, false});
+  DrawCall& c = note({DrawCall::Kind::Texture, pixels, tint, texture.path, {}, 0, false, 0, {}});
   ImDrawList* list = openList();
   if (!list || !target().textures) return;
   const Texture t = target().textures->get(texture);
@@ -67,9 +68,56 @@ void drawTexture(const Rect& pixels, const AssetRef& texture, Color tint) {
 
 void drawText(const Rect& pixels, std::string_view text, float pixelSize, Color colour, Text::Align align,
               Text::VAlign verticalAlign, bool wrap) {
-  DrawCall& c = note({DrawCall::Kind::Text, pixels, colour, {}, std::string(text), pixelSize, false});
+  DrawCall& c = note({DrawCall::Kind::Text, pixels, colour, {}, std::string(text), pixelSize, false, 0, {}});
   if (ImDrawList* list = openList()) {
     Painter(*list, target().fonts).text(pixels, text, {pixelSize, colour, align, verticalAlign, wrap});
+    c.drawn = true;
+  }
+}
+
+void drawCircle(Vec2 centre, float radius, Color colour, float thickness) {
+  DrawCall call{DrawCall::Kind::Circle, {centre - Vec2(radius), Vec2(radius * 2)}, colour, {}, {}, 0, false, 0, {}};
+  call.thickness = thickness;
+  call.points = {centre};
+  DrawCall& c = note(std::move(call));
+  if (radius <= 0) return;
+  if (ImDrawList* list = openList()) {
+    // Enough segments that a large minimap rim stays round.
+    const int segments = std::clamp(static_cast<int>(radius * 0.5f), 12, 96);
+    if (thickness > 0)
+      list->AddCircle({centre.x, centre.y}, std::max(radius - thickness * 0.5f, 0.0f), packColor(colour), segments, thickness);
+    else
+      list->AddCircleFilled({centre.x, centre.y}, radius, packColor(colour), segments);
+    c.drawn = true;
+  }
+}
+
+void drawPolygon(const std::vector<Vec2>& points, Color colour) {
+  Vec2 lo(0), hi(0);
+  if (!points.empty()) {
+    lo = hi = points.front();
+    for (const Vec2& p : points) {
+      lo = glm::min(lo, p);
+      hi = glm::max(hi, p);
+    }
+  }
+  DrawCall call{DrawCall::Kind::Polygon, {lo, hi - lo}, colour, {}, {}, 0, false, 0, {}};
+  call.points = points;
+  DrawCall& c = note(std::move(call));
+  if (points.size() < 3) return;
+  if (ImDrawList* list = openList()) {
+    std::vector<ImVec2> v;
+    v.reserve(points.size());
+    for (const Vec2& p : points) v.push_back({p.x, p.y});
+    // ImGui's anti-aliased fill wants clockwise corners (y down); either winding is accepted here.
+    float area = 0;
+    for (std::size_t i = 0; i < v.size(); ++i) {
+      const ImVec2& a = v[i];
+      const ImVec2& b = v[(i + 1) % v.size()];
+      area += a.x * b.y - b.x * a.y;
+    }
+    if (area < 0) std::reverse(v.begin(), v.end());
+    list->AddConvexPolyFilled(v.data(), static_cast<int>(v.size()), packColor(colour));
     c.drawn = true;
   }
 }

@@ -19,9 +19,13 @@ void drawTexture(const Rect& pixels, const AssetRef& texture, Color tint = {});
 void drawText(const Rect& pixels, std::string_view text, float pixelSize, Color colour = {},
               Text::Align align = Text::Align::Left, Text::VAlign verticalAlign = Text::VAlign::Top,
               bool wrap = true);
+// A disc, or with `thickness` > 0 a ring of that width (pixels) inside `radius`.
+void drawCircle(Vec2 centre, float radius, Color colour, float thickness = 0);
+// A filled convex polygon, corners in either winding; fewer than three draw nothing.
+void drawPolygon(const std::vector<Vec2>& points, Color colour);
 
 struct DrawCall {
-  enum class Kind { Rect, Texture, Text };
+  enum class Kind { Rect, Texture, Text, Circle, Polygon };
   Kind kind;
   Rect pixels;
   Color colour;
@@ -29,6 +33,8 @@ struct DrawCall {
   std::string text;     // Text
   float pixelSize = 0;  // Text
   bool drawn = false;   // reached a draw list
+  float thickness = 0;       // Circle: 0 filled, else the ring's width
+  std::vector<Vec2> points;  // Polygon: its corners; Circle: its centre (pixels is the bounds)
 };
 const std::vector<DrawCall>& recordedDrawCalls();
 void clearRecordedDrawCalls();
