@@ -14,6 +14,10 @@
 #include "kits/minimap/minimap_feature.h"
 #include "kits/minimap/minimap_marker.h"
 #include "kits/rigs/rig_ragdoll.h"
+#include "kits/city/city_generator.h"
+#include "kits/city/parked_car.h"
+#include "kits/sandbox/sandbox_hero_switch.h"
+#include "kits/sandbox/wander.h"
 
 namespace kits {
 
@@ -31,6 +35,10 @@ void registerKitTypes(engine::Registry& r) {
   r.add<MinimapFeature>("MinimapFeature");
   r.add<ExpandRing>("ExpandRing");
   r.add<RayBeam>("RayBeam");
+  r.add<CityGenerator>("CityGenerator");
+  r.add<ParkedCar>("ParkedCar");
+  r.add<SandboxHeroSwitch>("SandboxHeroSwitch");
+  r.add<Wander>("Wander");
 }
 
 }  // namespace kits

@@ -1,0 +1,449 @@
+#include "kits/city/city_generator.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <random>
+
+#include "engine/core/world.h"
+#include "engine/navigation/navigation_service.h"
+#include "engine/physics/box_collider.h"
+#include "engine/render/mesh_renderer.h"
+#include "engine/runtime/runtime.h"
+#include "kits/city/parked_car.h"
+
+namespace kits {
+
+using engine::Color;
+using engine::SceneObject;
+using engine::Vec3;
+
+void CityGenerator::describe(engine::TypeBuilder<CityGenerator>& t) {
+  t.field("seed", &CityGenerator::seed)
+      .field("blocksX", &CityGenerator::blocksX)
+      .field("blocksZ", &CityGenerator::blocksZ)
+      .field("blockSize", &CityGenerator::blockSize)
+      .field("roadWidth", &CityGenerator::roadWidth)
+      .field("sidewalkWidth", &CityGenerator::sidewalkWidth)
+      .field("sidewalkHeight", &CityGenerator::sidewalkHeight)
+      .field("minBuildingHeight", &CityGenerator::minBuildingHeight)
+      .field("maxBuildingHeight", &CityGenerator::maxBuildingHeight)
+      .field("lampSpacing", &CityGenerator::lampSpacing)
+      .field("parkedCarDensity", &CityGenerator::parkedCarDensity)
+      .field("groundMargin", &CityGenerator::groundMargin)
+      .field("buildingColours", &CityGenerator::buildingColours)
+      .field("carColours", &CityGenerator::carColours)
+      .field("roadColour", &CityGenerator::roadColour)
+      .field("lineColour", &CityGenerator::lineColour)
+      .field("sidewalkColour", &CityGenerator::sidewalkColour)
+      .field("groundColour", &CityGenerator::groundColour)
+      .field("lampColour", &CityGenerator::lampColour)
+      .field("lampLightColour", &CityGenerator::lampLightColour)
+      .field("roadTag", &CityGenerator::roadTag)
+      .field("groundLayer", &CityGenerator::groundLayer)
+      .field("propLayer", &CityGenerator::propLayer);
+}
+
+namespace {
+
+// Cities bigger than this would make a navigation mesh too large for one tile.
+constexpr int kMaxBlocks = 32;
+// Road surface slabs and the ground plate go this far down, so nothing shows through.
+constexpr float kRoadDepth = 0.3f;
+// Parked cars: body, cabin and wheel sizes, in metres.
+constexpr float kCarLength = 4.2f, kCarWidth = 1.8f;
+constexpr float kWheelRadius = 0.35f, kWheelWidth = 0.28f;
+constexpr float kParkingSlot = 6.0f;    // kerb length per parked car
+constexpr float kParkingOffset = 1.2f;  // car centre from the kerb
+constexpr float kCornerClear = 2.0f;    // no parking this close to a crossing
+// Street lamps.
+constexpr float kPoleHeight = 4.5f;
+constexpr float kPoleInset = 0.6f;  // from the kerb
+
+// mt19937's output is fixed by the standard, the library's distributions are not: the
+// numbers are shaped here so a seed gives the same city with every standard library.
+struct Random {
+  std::mt19937 g;
+  explicit Random(std::uint32_t s) : g(s) {}
+  float unit() { return static_cast<float>(g() >> 8) * (1.0f / 16777216.0f); }
+  float range(float a, float b) { return a + (b - a) * unit(); }
+  // Draws even when there is one choice, so a palette's length never shifts later numbers.
+  int below(int n) {
+    const std::uint32_t x = g();
+    return n <= 1 ? 0 : static_cast<int>(x % static_cast<std::uint32_t>(n));
+  }
+  bool chance(float p) { return unit() < p; }
+};
+
+std::uint32_t mix(std::uint32_t x) {
+  x ^= x >> 16;
+  x *= 0x7feb352du;
+  x ^= x >> 15;
+  x *= 0x846ca68bu;
+  x ^= x >> 16;
+  return x;
+}
+
+Color scaled(const Color& c, float k) {
+  return {std::clamp(c.r * k, 0.0f, 1.0f), std::clamp(c.g * k, 0.0f, 1.0f), std::clamp(c.b * k, 0.0f, 1.0f), c.a};
+}
+
+const std::vector<Color>& defaultBuildingColours() {
+  static const std::vector<Color> c = {
+      {0.78f, 0.69f, 0.55f, 1}, {0.62f, 0.33f, 0.26f, 1}, {0.6f, 0.62f, 0.65f, 1}, {0.36f, 0.5f, 0.62f, 1},
+      {0.86f, 0.82f, 0.72f, 1}, {0.33f, 0.55f, 0.52f, 1}, {0.75f, 0.45f, 0.3f, 1}, {0.42f, 0.45f, 0.52f, 1},
+  };
+  return c;
+}
+
+const std::vector<Color>& defaultCarColours() {
+  static const std::vector<Color> c = {
+      {0.75f, 0.12f, 0.1f, 1}, {0.15f, 0.3f, 0.7f, 1},  {0.9f, 0.9f, 0.88f, 1}, {0.1f, 0.1f, 0.12f, 1},
+      {0.9f, 0.72f, 0.15f, 1}, {0.65f, 0.67f, 0.7f, 1}, {0.2f, 0.45f, 0.25f, 1},
+  };
+  return c;
+}
+
+}  // namespace
+
+// --- Layout ---
+
+namespace {
+
+struct Grid {
+  float pitch, width, depth, road, block;
+  float roadX(int i) const { return -width * 0.5f + road * 0.5f + static_cast<float>(i) * pitch; }
+  float roadZ(int j) const { return -depth * 0.5f + road * 0.5f + static_cast<float>(j) * pitch; }
+  float blockX(int i) const { return roadX(i) + (road + block) * 0.5f; }
+  float blockZ(int j) const { return roadZ(j) + (road + block) * 0.5f; }
+};
+
+Grid gridOf(const CityGenerator& g) {
+  const float bx = static_cast<float>(std::max(1, g.blocksX)), bz = static_cast<float>(std::max(1, g.blocksZ));
+  return {g.blockSize + g.roadWidth, bx * g.blockSize + (bx + 1) * g.roadWidth, bz * g.blockSize + (bz + 1) * g.roadWidth,
+          g.roadWidth, g.blockSize};
+}
+
+}  // namespace
+
+Vec3 CityGenerator::crossing(int i, int j) const {
+  const Grid g = gridOf(*this);
+  return transform().transformPoint({g.roadX(i), 0, g.roadZ(j)});
+}
+
+Vec3 CityGenerator::blockCentre(int i, int j) const {
+  const Grid g = gridOf(*this);
+  return transform().transformPoint({g.blockX(i), sidewalkHeight, g.blockZ(j)});
+}
+
+engine::Vec2 CityGenerator::citySize() const {
+  const Grid g = gridOf(*this);
+  return {g.width, g.depth};
+}
+
+// --- Checks ---
+
+void CityGenerator::sanitise() {
+  const std::string who = "CityGenerator on '" + object().name() + "': ";
+  auto atLeast = [&](auto& v, auto min, const char* name) {
+    if (v < min) {
+      log(who + name + " must be at least " + std::to_string(min) + ", not " + std::to_string(v) + "; using " +
+          std::to_string(min));
+      v = min;
+    }
+  };
+  auto atMost = [&](auto& v, auto max, const char* name) {
+    if (v > max) {
+      log(who + name + " must be at most " + std::to_string(max) + ", not " + std::to_string(v) + "; using " +
+          std::to_string(max));
+      v = max;
+    }
+  };
+  atLeast(blocksX, 1, "blocksX");
+  atLeast(blocksZ, 1, "blocksZ");
+  atMost(blocksX, kMaxBlocks, "blocksX");
+  atMost(blocksZ, kMaxBlocks, "blocksZ");
+  atLeast(blockSize, 4.0f, "blockSize");
+  atLeast(roadWidth, 2.0f, "roadWidth");
+  atLeast(sidewalkWidth, 0.0f, "sidewalkWidth");
+  atMost(sidewalkWidth, blockSize * 0.5f, "sidewalkWidth");
+  atLeast(sidewalkHeight, 0.0f, "sidewalkHeight");
+  atLeast(minBuildingHeight, 1.0f, "minBuildingHeight");
+  if (maxBuildingHeight < minBuildingHeight) {
+    log(who + "maxBuildingHeight (" + std::to_string(maxBuildingHeight) + ") is below minBuildingHeight (" +
+        std::to_string(minBuildingHeight) + "); using minBuildingHeight for both");
+    maxBuildingHeight = minBuildingHeight;
+  }
+  atLeast(lampSpacing, 0.0f, "lampSpacing");
+  atLeast(parkedCarDensity, 0.0f, "parkedCarDensity");
+  atMost(parkedCarDensity, 1.0f, "parkedCarDensity");
+  atLeast(groundMargin, 0.0f, "groundMargin");
+
+  if (engine::Runtime* rt = world().runtime()) {
+    if (auto* nav = rt->service<engine::NavigationService>(); nav && sidewalkHeight > nav->settings().maxClimb)
+      log(who + "sidewalkHeight " + std::to_string(sidewalkHeight) + " is above the navigation mesh's maxClimb " +
+          std::to_string(nav->settings().maxClimb) + " (content/navigation.json); walkers cannot step onto the sidewalks");
+  }
+}
+
+// --- Building ---
+
+struct CityGenerator::Builder {
+  CityGenerator& g;
+  Grid grid;
+  int groundLayer = 0, propLayer = 0;
+  std::string roadTag = "Untagged";
+  const std::vector<Color>* buildingColours = nullptr;
+  const std::vector<Color>* carColours = nullptr;
+
+  // A new child of `parent`, placed in the city's axes: parents here are only moved,
+  // never turned, so a local position is the city position less the parent's.
+  SceneObject& make(const char* name, SceneObject& parent, const Vec3& parentAt, const Vec3& at, float yaw = 0) {
+    SceneObject& o = g.world().create(name, &parent);
+    o.transform().setLocalPosition(at - parentAt);
+    if (yaw != 0) o.transform().setLocalRotation(glm::angleAxis(glm::radians(yaw), Vec3(0, 1, 0)));
+    ++g.objects_;
+    return o;
+  }
+  // Pose first, then components: a static collider is placed when it goes live.
+  static engine::MeshRenderer& look(SceneObject& o, engine::MeshShape shape, const Vec3& size, const Color& c,
+                                    bool shadows = true) {
+    auto& r = o.addComponent<engine::MeshRenderer>();
+    r.shape = shape;
+    r.size = size;
+    r.material.baseColour = c;
+    r.castShadows = shadows;
+    return r;
+  }
+  static void solid(SceneObject& o, const Vec3& size, const Vec3& centre = Vec3(0.0f)) {
+    auto& b = o.addComponent<engine::BoxCollider>();
+    b.setSize(size);
+    if (centre != Vec3(0.0f)) b.setCenter(centre);
+  }
+
+  void ground(SceneObject& root) {
+    const float m = g.groundMargin;
+    SceneObject& o = make("Ground", root, Vec3(0.0f), {0, -0.02f - kRoadDepth * 0.5f, 0});
+    o.setLayer(groundLayer);
+    const Vec3 size{grid.width + 2 * m, kRoadDepth, grid.depth + 2 * m};
+    look(o, engine::MeshShape::Box, size, g.groundColour, false);
+    solid(o, size);
+  }
+
+  SceneObject& roadPiece(SceneObject& roads, const Vec3& centre, const Vec3& size) {
+    SceneObject& o = make("Road", roads, Vec3(0.0f), centre);
+    o.setLayer(groundLayer);
+    o.setTag(roadTag);
+    look(o, engine::MeshShape::Box, size, g.roadColour, false);
+    solid(o, size);
+    return o;
+  }
+
+  // The centre line of one block-long stretch of road, lying on the road surface.
+  void line(SceneObject& road, const Vec3& roadAt, const Vec3& from, const Vec3& to) {
+    const Vec3 mid = (from + to) * 0.5f;
+    const bool alongX = std::fabs(to.x - from.x) > std::fabs(to.z - from.z);
+    const float length = glm::length(to - from);
+    SceneObject& o = make("Line", road, roadAt, {mid.x, 0.01f, mid.z});
+    o.setTag(roadTag);
+    o.setLayer(groundLayer);
+    look(o, engine::MeshShape::Plane, alongX ? Vec3(length, 0, 0.15f) : Vec3(0.15f, 0, length), g.lineColour, false);
+  }
+
+  void roads(SceneObject& root) {
+    SceneObject& group = make("Roads", root, Vec3(0.0f), Vec3(0.0f));
+    const float y = -kRoadDepth * 0.5f;
+    const int bx = g.blocksX, bz = g.blocksZ;
+    // Roads along X run the full width, crossings included; those along Z fill the gaps
+    // between them, so no two road surfaces overlap.
+    for (int j = 0; j <= bz; ++j) {
+      const Vec3 at{0, y, grid.roadZ(j)};
+      SceneObject& road = roadPiece(group, at, {grid.width, kRoadDepth, grid.road});
+      for (int i = 0; i < bx; ++i) {
+        const float x0 = grid.blockX(i) - grid.block * 0.5f + 1, x1 = grid.blockX(i) + grid.block * 0.5f - 1;
+        line(road, at, {x0, 0, at.z}, {x1, 0, at.z});
+      }
+    }
+    for (int i = 0; i <= bx; ++i)
+      for (int j = 0; j < bz; ++j) {
+        const Vec3 at{grid.roadX(i), y, grid.blockZ(j)};
+        SceneObject& road = roadPiece(group, at, {grid.road, kRoadDepth, grid.block});
+        line(road, at, {at.x, 0, at.z - grid.block * 0.5f + 1}, {at.x, 0, at.z + grid.block * 0.5f - 1});
+      }
+  }
+
+  void block(SceneObject& root, int i, int j) {
+    Random rng(mix(static_cast<std::uint32_t>(g.seed) ^ mix(static_cast<std::uint32_t>(i) * 0x10001u +
+                                                              static_cast<std::uint32_t>(j) + 1u)));
+    const float top = g.sidewalkHeight;
+    const Vec3 centre{grid.blockX(i), 0, grid.blockZ(j)};
+    // The sidewalk is a slab over the whole block, reaching under the road surface.
+    const float slab = top + kRoadDepth * 0.5f;
+    const Vec3 blockAt{centre.x, top - slab * 0.5f, centre.z};
+    SceneObject& b = make("Block", root, Vec3(0.0f), blockAt);
+    b.setName("Block " + std::to_string(i) + "," + std::to_string(j));
+    b.setLayer(groundLayer);
+    look(b, engine::MeshShape::Box, {grid.block, slab, grid.block}, g.sidewalkColour, false);
+    solid(b, {grid.block, slab, grid.block});
+
+    buildings(b, blockAt, centre, rng, i, j);
+    lamps(b, blockAt, centre);
+    parkedCars(b, blockAt, centre, rng);
+  }
+
+  void buildings(SceneObject& b, const Vec3& blockAt, const Vec3& centre, Random& rng, int i, int j) {
+    const float lot = grid.block - 2 * g.sidewalkWidth;
+    if (lot < 2) return;
+    static constexpr int kSplits[] = {1, 2, 2, 3};
+    const int nx = kSplits[rng.below(4)], nz = kSplits[rng.below(4)];
+    const float cx = lot / static_cast<float>(nx), cz = lot / static_cast<float>(nz);
+    // Taller towards the middle of the city, for a skyline.
+    const float fx = g.blocksX > 1 ? std::fabs(2.0f * static_cast<float>(i) / static_cast<float>(g.blocksX - 1) - 1) : 0;
+    const float fz = g.blocksZ > 1 ? std::fabs(2.0f * static_cast<float>(j) / static_cast<float>(g.blocksZ - 1) - 1) : 0;
+    const float centreness = 1 - 0.5f * std::max(fx, fz);
+    const auto& palette = *buildingColours;
+    for (int a = 0; a < nx; ++a)
+      for (int c = 0; c < nz; ++c) {
+        const float maxSetback = std::min(1.2f, 0.15f * std::min(cx, cz));
+        const float l = rng.range(0, maxSetback), r = rng.range(0, maxSetback);
+        const float n = rng.range(0, maxSetback), s = rng.range(0, maxSetback);
+        const float w = std::max(1.0f, cx - l - r), d = std::max(1.0f, cz - n - s);
+        const float u = rng.unit();
+        const float h = g.minBuildingHeight +
+                        (g.maxBuildingHeight - g.minBuildingHeight) * std::pow(u, 1.5f) * (0.45f + 0.55f * centreness);
+        const Color colour = scaled(palette[static_cast<std::size_t>(rng.below(static_cast<int>(palette.size())))],
+                                    rng.range(0.88f, 1.08f));
+        const float x = centre.x - lot * 0.5f + cx * static_cast<float>(a) + l + w * 0.5f;
+        const float z = centre.z - lot * 0.5f + cz * static_cast<float>(c) + s + d * 0.5f;
+        SceneObject& o = make("Building", b, blockAt, {x, g.sidewalkHeight + h * 0.5f, z});
+        look(o, engine::MeshShape::Box, {w, h, d}, colour);
+        solid(o, {w, h, d});
+        ++g.buildings_;
+      }
+  }
+
+  // The four kerbs of a block: a point on each edge's middle, its direction and the
+  // outward normal (towards the road).
+  struct Edge {
+    Vec3 middle, along, out;
+  };
+  std::array<Edge, 4> edges(const Vec3& centre) const {
+    const float h = grid.block * 0.5f;
+    return {{{centre + Vec3(0, 0, h), {1, 0, 0}, {0, 0, 1}},
+             {centre - Vec3(0, 0, h), {1, 0, 0}, {0, 0, -1}},
+             {centre + Vec3(h, 0, 0), {0, 0, 1}, {1, 0, 0}},
+             {centre - Vec3(h, 0, 0), {0, 0, 1}, {-1, 0, 0}}}};
+  }
+
+  void lamps(SceneObject& b, const Vec3& blockAt, const Vec3& centre) {
+    if (g.lampSpacing <= 0) return;
+    const int n = std::max(1, static_cast<int>(std::floor(grid.block / g.lampSpacing)));
+    for (const Edge& e : edges(centre))
+      for (int k = 0; k < n; ++k) {
+        const float t = grid.block * ((static_cast<float>(k) + 0.5f) / static_cast<float>(n) - 0.5f);
+        const Vec3 at = e.middle + e.along * t - e.out * kPoleInset + Vec3(0, g.sidewalkHeight + kPoleHeight * 0.5f, 0);
+        SceneObject& pole = make("Street Lamp", b, blockAt, at, glm::degrees(std::atan2(e.out.x, e.out.z)));
+        pole.setLayer(propLayer);
+        look(pole, engine::MeshShape::Cylinder, {0.16f, kPoleHeight, 0.16f}, g.lampColour);
+        solid(pole, {0.2f, kPoleHeight, 0.2f});
+        // The head leans out over the kerb, in the pole's +Z.
+        SceneObject& head = g.world().create("Lamp Head", &pole);
+        ++g.objects_;
+        head.setLayer(propLayer);
+        head.transform().setLocalPosition({0, kPoleHeight * 0.5f + 0.06f, 0.5f});
+        auto& r = look(head, engine::MeshShape::Box, {0.3f, 0.14f, 1.1f}, g.lampLightColour);
+        r.material.emission = scaled(g.lampLightColour, 0.9f);
+        ++g.lamps_;
+      }
+  }
+
+  void parkedCars(SceneObject& b, const Vec3& blockAt, const Vec3& centre, Random& rng) {
+    // Roads too narrow for a lane beside the parked cars get none.
+    if (g.parkedCarDensity <= 0 || grid.road < 2 * (kParkingOffset + kCarWidth * 0.5f) + 2) return;
+    const int slots = static_cast<int>(std::floor((grid.block - 2 * kCornerClear) / kParkingSlot));
+    const auto& palette = *carColours;
+    for (const Edge& e : edges(centre))
+      for (int k = 0; k < slots; ++k) {
+        // Every slot draws the same numbers taken or not, so the density alone decides.
+        const bool taken = rng.chance(g.parkedCarDensity);
+        const bool flip = rng.chance(0.5f);
+        const float jitter = rng.range(-0.4f, 0.4f), turn = rng.range(-3.0f, 3.0f);
+        const int colour = rng.below(static_cast<int>(palette.size()));
+        if (!taken) continue;
+        const float t = (static_cast<float>(k) + 0.5f) * kParkingSlot - slots * kParkingSlot * 0.5f + jitter;
+        const Vec3 at = e.middle + e.along * t + e.out * kParkingOffset + Vec3(0, kWheelRadius + 0.3f, 0);
+        const float yaw = glm::degrees(std::atan2(e.along.x, e.along.z)) + (flip ? 180.0f : 0.0f) + turn;
+        car(b, blockAt, at, yaw, palette[static_cast<std::size_t>(colour)]);
+      }
+  }
+
+  void car(SceneObject& b, const Vec3& blockAt, const Vec3& at, float yaw, const Color& paint) {
+    // The body's centre sits 0.65 m up: 0.7 m of body over 0.3 m of clearance.
+    SceneObject& body = make("Parked Car", b, blockAt, at, yaw);
+    body.setLayer(propLayer);
+    look(body, engine::MeshShape::Box, {kCarWidth, 0.7f, kCarLength}, paint);
+    // One box for body and cabin, down to the road, so walkers keep clear of it.
+    solid(body, {kCarWidth, 1.5f, kCarLength}, {0, 0.1f, 0});
+    auto& parked = body.addComponent<ParkedCar>();
+    parked.wheelRadius = kWheelRadius;
+
+    auto child = [&](const char* name, const Vec3& local) -> SceneObject& {
+      SceneObject& o = g.world().create(name, &body);
+      ++g.objects_;
+      o.setLayer(propLayer);
+      o.transform().setLocalPosition(local);
+      return o;
+    };
+    look(child("Cabin", {0, 0.62f, -0.25f}), engine::MeshShape::Box, {kCarWidth * 0.88f, 0.55f, 2.2f},
+         {0.16f, 0.19f, 0.23f, 1});
+    static constexpr const char* kWheels[] = {"Wheel FL", "Wheel FR", "Wheel RL", "Wheel RR"};
+    for (int w = 0; w < 4; ++w) {
+      const float x = (w % 2 == 0 ? -1.0f : 1.0f) * (kCarWidth * 0.5f - 0.1f);
+      const float z = (w < 2 ? 1.0f : -1.0f) * 1.35f;
+      SceneObject& wheel = child(kWheels[w], {x, kWheelRadius - 0.65f, z});
+      // A cylinder stands along +Y; laid on its side the axle runs across the car.
+      wheel.transform().setLocalRotation(glm::angleAxis(glm::radians(90.0f), Vec3(0, 0, 1)));
+      look(wheel, engine::MeshShape::Cylinder, {2 * kWheelRadius, kWheelWidth, 2 * kWheelRadius},
+           {0.08f, 0.08f, 0.09f, 1});
+      parked.wheels.emplace_back(&wheel);
+    }
+    ++g.cars_;
+  }
+};
+
+void CityGenerator::onCreate() { build(); }
+
+void CityGenerator::build() {
+  if (built_) return;
+  built_ = true;
+  sanitise();
+  Builder b{*this, gridOf(*this), 0, 0, "Untagged", nullptr, nullptr};
+  b.roadTag = roadTag;
+  b.buildingColours = buildingColours.empty() ? &defaultBuildingColours() : &buildingColours;
+  b.carColours = carColours.empty() ? &defaultCarColours() : &carColours;
+  if (engine::Runtime* rt = world().runtime()) {
+    const auto& project = rt->content().project();
+    const std::string who = "CityGenerator on '" + object().name() + "': ";
+    auto layerOf = [&](const std::string& name, const char* field) {
+      if (name.empty()) return 0;
+      const int l = project.layer(name);
+      if (l < 0) log(who + field + ": no layer named '" + name + "' in content/project.json; using layer 0");
+      return std::max(l, 0);
+    };
+    b.groundLayer = layerOf(groundLayer, "groundLayer");
+    b.propLayer = layerOf(propLayer, "propLayer");
+    if (!roadTag.empty() && !project.hasTag(roadTag)) {
+      log(who + "roadTag: no tag '" + roadTag + "' in content/project.json; the roads are left untagged");
+      b.roadTag = "Untagged";
+    }
+  }
+  if (b.roadTag.empty()) b.roadTag = "Untagged";
+
+  SceneObject& root = object();
+  b.ground(root);
+  b.roads(root);
+  for (int i = 0; i < blocksX; ++i)
+    for (int j = 0; j < blocksZ; ++j) b.block(root, i, j);
+}
+
+}  // namespace kits
