@@ -1,6 +1,7 @@
 #include "engine/scene/content.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -68,18 +69,19 @@ class Decoder final : public RefResolver {
     for (auto& [k, v] : j.items()) {
       static const char* common[] = {"id", "name", "tag", "layer", "active", "position", "rotation", "scale"};
       bool known = std::find(std::begin(common), std::end(common), k) != std::end(common) ||
-                   (fromTemplate ? k == "template" : (k == "components" || k == "children"));
+                   (fromTemplate ? (k == "template" || k == "overrides") : (k == "components" || k == "children"));
       if (!known)
         fail(k, fromTemplate && (k == "components" || k == "children")
                     ? "an object made from a template cannot add " + k
                     : "unknown key (object keys: id, name, tag, layer, active, position, rotation, scale, "
-                      "components, children, template)");
+                      "components, children, template, overrides)");
     }
 
     SceneObject* o = nullptr;
     if (fromTemplate) {
       o = buildFromTemplate(j["template"], at + "/template", parent);
       if (!o) return nullptr;
+      if (auto it = j.find("overrides"); it != j.end()) applyOverrides(*o, *it, at + "/overrides");
     } else {
       auto owned = std::make_unique<SceneObject>("Object");
       o = owned.get();
@@ -245,6 +247,52 @@ class Decoder final : public RefResolver {
   }
 
   SceneObject* buildFromTemplate(const json& v, const std::string& at, SceneObject* parent);
+
+  // {"<path below the copy's root, \"\" for the root>": {"<Type>" or "<Type>[n]": {fields}}}:
+  // decoded after the template's own fields, with references into this file.
+  void applyOverrides(SceneObject& root, const json& overrides, const std::string& at) {
+    if (!overrides.is_object()) {
+      errors_.push_back(at + ": expected {\"child/path\": {\"ComponentType\": {fields}}}");
+      return;
+    }
+    for (auto& [path, byType] : overrides.items()) {
+      const std::string here = at + "/" + path;
+      SceneObject* target = path.empty() ? &root : root.findChild(path);
+      if (!target) {
+        errors_.push_back(here + ": the template has no object at '" + path + "' below its root");
+        continue;
+      }
+      if (!byType.is_object()) {
+        errors_.push_back(here + ": expected {\"ComponentType\": {fields}}");
+        continue;
+      }
+      for (auto& [key, fields] : byType.items()) {
+        std::string type = key;
+        std::size_t index = 0;
+        if (auto open = key.find('['); open != std::string::npos && key.back() == ']') {
+          type = key.substr(0, open);
+          index = std::strtoul(key.c_str() + open + 1, nullptr, 10);
+        }
+        Component* found = nullptr;
+        std::size_t seen = 0;
+        for (auto& c : target->components())
+          if (c->type().name == type && seen++ == index) {
+            found = c.get();
+            break;
+          }
+        if (!found) {
+          errors_.push_back(here + "/" + key + ": '" + target->name() + "' has no " + type +
+                            (index ? " number " + std::to_string(index) : std::string()));
+          continue;
+        }
+        if (!fields.is_object()) {
+          errors_.push_back(here + "/" + key + ": expected an object of field → value");
+          continue;
+        }
+        pending_.push_back({found, &fields, here + "/" + key});
+      }
+    }
+  }
 
   Content& content_;
   std::string shown_;

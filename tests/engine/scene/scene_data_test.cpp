@@ -147,6 +147,13 @@ const std::vector<BadCase> kBadCases = {
      {{"scenes/bad.json", scene(R"([{"template": "templates/loop.json"}])")},
       {"templates/loop.json", R"({"object": {"name": "L", "children": [{"template": "templates/loop.json"}]}})"}},
      {"content/templates/loop.json: /object/children/0/template: template 'content/templates/loop.json' includes itself"}},
+    {"template overrides naming nothing",
+     {{"scenes/bad.json", scene(R"([{"template": "templates/one.json",
+        "overrides": {"Arm": {"Probe": {}}, "": {"Probe": {}, "Decoy[1]": {}}}}])")},
+      {"templates/one.json", R"({"object": {"name": "One", "components": [{"type": "Decoy"}]}})"}},
+     {kBad + "/objects/0/overrides/Arm: the template has no object at 'Arm' below its root",
+      kBad + "/objects/0/overrides//Probe: 'One' has no Probe",
+      kBad + "/objects/0/overrides//Decoy[1]: 'One' has no Decoy number 1"}},
     {"missing asset", {{"scenes/bad.json", probeFields(R"({"sound": "sounds/gone.wav"})")}},
      {kProbeAt + "sound: asset 'content/sounds/gone.wav' does not exist"}},
     {"missing scene file", {}, {kBad + "missing file"}},
@@ -205,8 +212,13 @@ class GoodScene : public ::testing::Test {
            {"type": "Target", "id": 21, "fields": {"health": 5}},
            {"type": "Target", "id": 22, "fields": {"health": 6}}]}]},
       {"name": "Spotter", "components": [{"type": "Probe", "enabled": false, "fields": {"aim": 2, "follow": 1}}]},
-      {"id": 3, "template": "templates/crate.json", "name": "Crate2", "position": [5, 0, 0]}
+      {"id": 3, "template": "templates/crate.json", "name": "Crate2", "position": [5, 0, 0]},
+      {"template": "templates/crate.json", "name": "Crate3", "overrides": {"": {"Target": {"health": 75}}}},
+      {"template": "templates/squad.json", "name": "Squad1",
+       "overrides": {"Leader": {"Probe": {"ammo": 99, "follow": 1}}}}
     ]})");
+    t.content.write("templates/squad.json", R"({"object": {"name": "Squad", "children": [
+      {"name": "Leader", "components": [{"type": "Probe", "fields": {"ammo": 1, "label": "leader"}}]}]}})");
   }
   SceneObject* find(std::string_view name) { return t.rt->world().find(name, true); }
   TempRuntime t;
@@ -251,6 +263,15 @@ TEST_F(GoodScene, FieldsComeFromTheFileOverConstructorDefaults) {
   EXPECT_FLOAT_EQ(p->speed, 3.5f);
   EXPECT_EQ(p->label, "probe");
   EXPECT_EQ(p->offset, Vec3(0, 1, 0));
+
+  // A template copy's overrides come after the template's own fields; references in
+  // them point into the scene's file.
+  EXPECT_EQ(find("Crate2")->getComponent<Target>()->health, 50);
+  EXPECT_EQ(find("Crate3")->getComponent<Target>()->health, 75);
+  auto* leader = find("Squad1")->findChild("Leader")->getComponent<Probe>();
+  EXPECT_EQ(leader->ammo, 99);
+  EXPECT_EQ(leader->label, "leader");
+  EXPECT_EQ(leader->follow.get(), hero);
 
   auto* spotter = find("Spotter")->getComponent<Probe>();
   EXPECT_FALSE(spotter->enabled());
