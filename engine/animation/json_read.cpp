@@ -1,27 +1,12 @@
 #include "engine/animation/json_read.h"
 
+#include "engine/scene/json_file.h"
+
 #include <cmath>
-#include <fstream>
-#include <sstream>
 
 namespace engine::anim_json {
 
-bool Reader::load(const std::filesystem::path& file, json& out) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    errors_.push_back(shown_ + ": missing file");
-    return false;
-  }
-  std::stringstream ss;
-  ss << in.rdbuf();
-  try {
-    out = json::parse(ss.str());
-  } catch (const json::parse_error& e) {
-    errors_.push_back(shown_ + ": not valid JSON: " + e.what());
-    return false;
-  }
-  return true;
-}
+bool Reader::load(const std::filesystem::path& file, json& out) { return readJsonFile(file, shown_, out, errors_); }
 
 void Reader::knownKeys(const json& o, const std::string& path, std::initializer_list<const char*> keys) {
   for (auto it = o.begin(); it != o.end(); ++it) {

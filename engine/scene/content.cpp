@@ -2,14 +2,13 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <unordered_map>
 
 #include "engine/core/log.h"
 #include "engine/core/world.h"
 #include "engine/scene/field_json.h"
+#include "engine/scene/json_file.h"
 #include "engine/scene/registry.h"
 
 namespace engine {
@@ -17,23 +16,6 @@ namespace engine {
 using nlohmann::json;
 
 namespace {
-
-bool readJson(const std::filesystem::path& file, const std::string& shown, json& out, std::vector<std::string>& errors) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    errors.push_back(shown + ": missing file");
-    return false;
-  }
-  std::stringstream ss;
-  ss << in.rdbuf();
-  try {
-    out = json::parse(ss.str());
-  } catch (const json::parse_error& e) {
-    errors.push_back(shown + ": not valid JSON: " + e.what());
-    return false;
-  }
-  return true;
-}
 
 std::size_t countObjects(const json& o) {
   std::size_t n = 1;
@@ -410,7 +392,7 @@ std::shared_ptr<const TemplateData> Content::loadTemplate(const std::string& rel
     errors.push_back(name + ": a template path stays inside content/");
     return nullptr;
   }
-  if (!readJson(root_ / rel, name, j, errs)) {
+  if (!readJsonFile(root_ / rel, name, j, errs)) {
     errors.insert(errors.end(), errs.begin(), errs.end());
     return nullptr;
   }
@@ -439,7 +421,7 @@ std::unique_ptr<PreparedScene> Content::prepareScene(std::string_view name, std:
     return nullptr;
   }
   json j;
-  if (!readJson(root_ / rel, shownName, j, errors)) {
+  if (!readJsonFile(root_ / rel, shownName, j, errors)) {
     if (project_.sceneIndex(name) < 0)
       errors.back() += " (and '" + std::string(name) + "' is not in the scene list of content/project.json)";
     return nullptr;
