@@ -316,6 +316,42 @@ class Session {
             a[name] = rt_.world().find(name) != nullptr;
           }
         out["active"] = a;
+      } else if (k == "positions") {
+        json a = json::object();
+        if (!v.is_array()) error(i, "\"positions\" takes a list of object names");
+        else
+          for (auto& n : v) {
+            if (!n.is_string()) continue;
+            auto name = n.get<std::string>();
+            SceneObject* o = rt_.world().find(name);
+            if (!o) o = rt_.world().find(name, true);
+            if (!o) {
+              error(i, "no object named '" + name + "'");
+              a[name] = nullptr;
+              continue;
+            }
+            const Vec3 p = o->transform().position();
+            a[name] = {p.x, p.y, p.z};
+          }
+        out["positions"] = a;
+      } else if (k == "positions") {
+        json a = json::object();
+        if (!v.is_array()) error(i, "\"positions\" takes a list of object names");
+        else
+          for (auto& n : v) {
+            if (!n.is_string()) continue;
+            auto name = n.get<std::string>();
+            SceneObject* o = rt_.world().find(name);
+            if (!o) o = rt_.world().find(name, true);
+            if (!o) {
+              error(i, "no object named '" + name + "'");
+              a[name] = nullptr;
+              continue;
+            }
+            const Vec3 p = o->transform().position();
+            a[name] = {p.x, p.y, p.z};
+          }
+        out["positions"] = a;
       } else if (k == "fields") {
         json f = json::array();
         if (!v.is_array()) error(i, "\"fields\" takes a list of {\"object\", \"component\", \"field\"}");
