@@ -23,6 +23,7 @@
 #include "engine/runtime/engine_types.h"
 #include "engine/runtime/runtime.h"
 #include "game/game_types.h"
+#include "kits/camera/orbit_camera.h"
 #include "kits/kit_types.h"
 
 namespace {
@@ -105,6 +106,23 @@ int headless(engine::Runtime& rt, const app::Options& o) {
   return 0;
 }
 
+// Desktop mouse look: where an orbit camera looks around, a click the interface does not
+// take captures the pointer (hidden, motion unbounded); escape or losing focus frees it.
+// Touch play never captures.
+void capturePointer(engine::Runtime& rt, const SDL_Event& e) {
+  if (rt.input().touchMode()) return;
+  const bool captured = SDL_GetRelativeMouseMode() == SDL_TRUE;
+  if (!captured && e.type == SDL_MOUSEBUTTONDOWN && e.button.which != SDL_TOUCH_MOUSEID) {
+    auto* camera = rt.world().findFirst<kits::OrbitCamera>();
+    const auto& onUi = rt.input().uiHitTest;
+    if (camera && camera->isLive() && !(onUi && onUi(engine::Vec2(e.button.x, e.button.y))))
+      SDL_SetRelativeMouseMode(SDL_TRUE);
+  } else if (captured && ((e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_ESCAPE) ||
+                          (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_FOCUS_LOST))) {
+    SDL_SetRelativeMouseMode(SDL_FALSE);
+  }
+}
+
 // The game in a window: SDL events feed the input layer, the canvas draws through the
 // render service's interface pass.
 int windowed(engine::Runtime& rt, const app::Options& o) {
@@ -120,6 +138,7 @@ int windowed(engine::Runtime& rt, const app::Options& o) {
   auto* ui = rt.service<engine::UiService>();
   w.onEvent = [&](const SDL_Event& e) {
     sdl.handle(e);
+    capturePointer(rt, e);
     if (e.type == SDL_QUIT) {  // closing the window is the system back key, then quit
       rt.input().deviceKey(engine::key::Back, true);
       rt.input().deviceKey(engine::key::Back, false);
