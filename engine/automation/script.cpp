@@ -288,6 +288,26 @@ class Session {
     for (auto& e : errs) error(i, e);
   }
 
+  // {"Name": what(object)} for a list of object names; an unknown name is an error and
+  // reaches `what` as null.
+  template <class F>
+  json byName(int i, const std::string& key, const json& names, F what) {
+    json out = json::object();
+    if (!names.is_array()) {
+      error(i, "\"" + key + "\" takes a list of object names");
+      return out;
+    }
+    for (auto& n : names) {
+      if (!n.is_string()) continue;
+      auto name = n.get<std::string>();
+      SceneObject* o = rt_.world().find(name);
+      if (!o) o = rt_.world().find(name, true);
+      if (!o) error(i, "no object named '" + name + "'");
+      out[name] = what(o);
+    }
+    return out;
+  }
+
   void dump(int i, const json& d) {
     if (!d.is_object()) return error(i, "\"dump\" takes an object of what to record");
     json out = json::object();
@@ -305,53 +325,13 @@ class Session {
       } else if (k == "time") {
         out["time"] = rt_.time().time() - startTime_;
       } else if (k == "active") {
-        json a = json::object();
-        if (!v.is_array()) error(i, "\"active\" takes a list of object names");
-        else
-          for (auto& n : v) {
-            if (!n.is_string()) continue;
-            auto name = n.get<std::string>();
-            SceneObject* o = rt_.world().find(name, true);
-            if (!o) error(i, "no object named '" + name + "'");
-            a[name] = rt_.world().find(name) != nullptr;
-          }
-        out["active"] = a;
+        out["active"] = byName(i, k, v, [](SceneObject* o) { return json(o && o->activeInHierarchy()); });
       } else if (k == "positions") {
-        json a = json::object();
-        if (!v.is_array()) error(i, "\"positions\" takes a list of object names");
-        else
-          for (auto& n : v) {
-            if (!n.is_string()) continue;
-            auto name = n.get<std::string>();
-            SceneObject* o = rt_.world().find(name);
-            if (!o) o = rt_.world().find(name, true);
-            if (!o) {
-              error(i, "no object named '" + name + "'");
-              a[name] = nullptr;
-              continue;
-            }
-            const Vec3 p = o->transform().position();
-            a[name] = {p.x, p.y, p.z};
-          }
-        out["positions"] = a;
-      } else if (k == "positions") {
-        json a = json::object();
-        if (!v.is_array()) error(i, "\"positions\" takes a list of object names");
-        else
-          for (auto& n : v) {
-            if (!n.is_string()) continue;
-            auto name = n.get<std::string>();
-            SceneObject* o = rt_.world().find(name);
-            if (!o) o = rt_.world().find(name, true);
-            if (!o) {
-              error(i, "no object named '" + name + "'");
-              a[name] = nullptr;
-              continue;
-            }
-            const Vec3 p = o->transform().position();
-            a[name] = {p.x, p.y, p.z};
-          }
-        out["positions"] = a;
+        out["positions"] = byName(i, k, v, [](SceneObject* o) {
+          if (!o) return json(nullptr);
+          const Vec3 p = o->transform().position();
+          return json::array({p.x, p.y, p.z});
+        });
       } else if (k == "fields") {
         json f = json::array();
         if (!v.is_array()) error(i, "\"fields\" takes a list of {\"object\", \"component\", \"field\"}");
