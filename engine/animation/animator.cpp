@@ -13,16 +13,6 @@ namespace engine {
 
 namespace {
 
-const char* typeName(ParameterType t) {
-  switch (t) {
-    case ParameterType::Bool: return "bool";
-    case ParameterType::Float: return "float";
-    case ParameterType::Int: return "int";
-    case ParameterType::Trigger: return "trigger";
-  }
-  return "?";
-}
-
 bool isSwitch(ParameterType t) { return t == ParameterType::Bool || t == ParameterType::Trigger; }
 
 // Depth-first, inactive objects included: a rig may hide parts and still animate them.
@@ -118,7 +108,7 @@ const ParameterDef* Animator::param(std::string_view name, ParameterType want, c
   }
   const ParameterDef& p = asset_->parameters[i];
   if (p.type != want && !(isSwitch(p.type) && isSwitch(want))) {
-    warnOnce("type:" + std::string(name), who() + ": " + call + " on " + typeName(p.type) + " parameter '" +
+    warnOnce("type:" + std::string(name), who() + ": " + call + " on " + parameterTypeName(p.type) + " parameter '" +
                                               std::string(name) + "' is ignored");
     return nullptr;
   }

@@ -16,15 +16,7 @@ int LayerDef::findState(std::string_view n) const {
   return -1;
 }
 
-int ControllerAsset::findParameter(std::string_view n) const {
-  for (std::size_t i = 0; i < parameters.size(); ++i)
-    if (parameters[i].name == n) return static_cast<int>(i);
-  return -1;
-}
-
-namespace {
-
-const char* typeName(ParameterType t) {
+const char* parameterTypeName(ParameterType t) {
   switch (t) {
     case ParameterType::Bool: return "bool";
     case ParameterType::Float: return "float";
@@ -33,6 +25,14 @@ const char* typeName(ParameterType t) {
   }
   return "?";
 }
+
+int ControllerAsset::findParameter(std::string_view n) const {
+  for (std::size_t i = 0; i < parameters.size(); ++i)
+    if (parameters[i].name == n) return static_cast<int>(i);
+  return -1;
+}
+
+namespace {
 
 class Parser {
  public:
@@ -272,7 +272,7 @@ class Parser {
     };
     if (op.empty()) {
       if (type != ParameterType::Trigger)
-        return r_.fail(at + "/op", std::string("missing; a ") + typeName(type) + " parameter takes " +
+        return r_.fail(at + "/op", std::string("missing; a ") + parameterTypeName(type) + " parameter takes " +
                                        (type == ParameterType::Bool    ? "\"true\" or \"false\""
                                         : type == ParameterType::Float ? "\"greater\" or \"less\""
                                                                        : "\"equals\", \"notEquals\", \"greater\" or \"less\""));
@@ -283,14 +283,14 @@ class Parser {
       if (op == o.name) found = &o;
     if (!found) return r_.fail(at + "/op", "'" + op + "' is not a condition (true, false, greater, less, equals, notEquals, set)");
     if (!found->fits[static_cast<int>(type)])
-      return r_.fail(at + "/op", "'" + op + "' does not apply to " + typeName(type) + " parameter '" + name + "'");
+      return r_.fail(at + "/op", "'" + op + "' does not apply to " + parameterTypeName(type) + " parameter '" + name + "'");
     d.op = found->op;
     const bool numeric = type == ParameterType::Float || type == ParameterType::Int;
     if (numeric) {
       if (!c.contains("value")) return r_.fail(at + "/value", "missing (the number to compare with)");
       if (type == ParameterType::Float ? !r_.number(c, at, "value", d.value) : !r_.integer(c, at, "value", d.intValue)) return;
     } else if (c.contains("value")) {
-      return r_.fail(at + "/value", std::string("a ") + typeName(type) + " condition takes no value");
+      return r_.fail(at + "/value", std::string("a ") + parameterTypeName(type) + " condition takes no value");
     }
     tr.conditions.push_back(d);
   }

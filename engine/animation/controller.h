@@ -35,6 +35,7 @@
 namespace engine {
 
 enum class ParameterType { Bool, Float, Int, Trigger };
+const char* parameterTypeName(ParameterType t);  // "bool", "float" … for messages
 
 struct ParameterDef {
   std::string name;
