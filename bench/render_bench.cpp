@@ -74,10 +74,7 @@ void renderFrame(benchmark::State& state, bench::Figures& figures) {
   UntimedPresent surface(*window);
   rt->addService(std::make_unique<RenderService>(*rt, surface));
   RenderService& render = *rt->service<RenderService>();
-  struct Release {
-    RenderService& r;
-    ~Release() { r.releaseGpu(); }
-  } release{render};
+  GpuReleaseGuard release{render};
 
   World& w = rt->world();
   SceneObject& cam = w.create("Camera");

@@ -9,19 +9,6 @@
 
 namespace engine {
 
-namespace {
-
-// Frees the GL side of the render service before the window (and its context) goes;
-// the service itself stays with the runtime until the runtime ends.
-struct GpuRelease {
-  RenderService* service;
-  ~GpuRelease() {
-    if (service) service->releaseGpu();
-  }
-};
-
-}  // namespace
-
 int runWindowed(Runtime& rt, const WindowOptions& o) {
   std::string error;
   std::unique_ptr<Window> window = Window::open(o, error);
@@ -36,7 +23,7 @@ int runWindowed(Runtime& rt, const WindowOptions& o) {
   }
   rt.addService(std::make_unique<RenderService>(rt, *window));
   RenderService& render = *rt.service<RenderService>();
-  GpuRelease release{&render};
+  GpuReleaseGuard release{render};  // before the window (and its context) goes
   render.quality().frameCap = o.frameCap;
   render.drawInterface = o.drawInterface;
   if (o.onReady) o.onReady(*window, render);

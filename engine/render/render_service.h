@@ -134,4 +134,17 @@ class RenderService : public Service {
   std::map<std::string, bool, std::less<>> warned_;
 };
 
+// Frees a render service's GL side when it goes out of scope: the service stays with
+// the runtime, but its window (and GL context) usually closes first.
+class GpuReleaseGuard {
+ public:
+  explicit GpuReleaseGuard(RenderService& s) : service_(&s) {}
+  ~GpuReleaseGuard() { service_->releaseGpu(); }
+  GpuReleaseGuard(const GpuReleaseGuard&) = delete;
+  GpuReleaseGuard& operator=(const GpuReleaseGuard&) = delete;
+
+ private:
+  RenderService* service_;
+};
+
 }  // namespace engine

@@ -5,20 +5,9 @@
 #include <string>
 
 #include "engine/runtime/runtime.h"
+#include "tests/support/temp_dir.h"
 
 namespace testing_support {
-
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  const std::filesystem::path& path() const { return path_; }
-  // Writes `text` to path()/relative, creating folders.
-  void write(const std::string& relative, const std::string& text) const;
-
- private:
-  std::filesystem::path path_;
-};
 
 struct TempRuntime {
   // `project` is the project.json text; scenes "a" and "b" are listed by default.

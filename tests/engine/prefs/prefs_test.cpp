@@ -18,26 +18,15 @@
 #include <thread>
 
 #include "engine/core/log.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
+
+using testing_support::TempDir;
 
 namespace fs = std::filesystem;
 using engine::Log;
 using engine::Prefs;
-
-struct TempDir {
-  fs::path path;
-  TempDir() {
-    static int serial = 0;
-    path = fs::temp_directory_path() /
-           ("roarstrike-prefs-" + std::to_string(::getpid()) + "-" + std::to_string(serial++));
-    fs::remove_all(path);
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path, ec);
-  }
-};
 
 void writeText(const fs::path& path, std::string_view text) {
   fs::create_directories(path.parent_path());
@@ -149,24 +138,24 @@ TEST(PrefsApi, ReadsWritesAndDeletesAlsoAfterReload) {
       EXPECT_EQ(p.getInt("k", -5), c.asInt);
       EXPECT_EQ(p.getString("k", "fb"), c.asString);
     };
-    Prefs live(log, dir.path);
+    Prefs live(log, dir.path());
     c.act(live);
     check(live);
     ASSERT_TRUE(live.save());
-    check(Prefs(log, dir.path));
+    check(Prefs(log, dir.path()));
   }
 }
 
 TEST(PrefsApi, OnlySaveMakesWritesDurable) {
   TempDir dir;
   QuietLog log;
-  Prefs prefs(log, dir.path);
+  Prefs prefs(log, dir.path());
   EXPECT_FALSE(prefs.dirty());
   prefs.setInt("level", 3);
   prefs.setString("Hero", "purchased");
   prefs.setInt("coins", -7);
   EXPECT_TRUE(prefs.dirty());
-  EXPECT_FALSE(Prefs(log, dir.path).hasKey("level"));
+  EXPECT_FALSE(Prefs(log, dir.path()).hasKey("level"));
 
   ASSERT_TRUE(prefs.save());
   EXPECT_FALSE(prefs.dirty());
@@ -175,14 +164,14 @@ TEST(PrefsApi, OnlySaveMakesWritesDurable) {
   prefs.setInt("level", 4);
   EXPECT_TRUE(prefs.dirty());
 
-  Prefs reloaded(log, dir.path);
+  Prefs reloaded(log, dir.path());
   EXPECT_EQ(reloaded.getInt("level"), 3) << "the unsaved 4 must not be on disk";
   EXPECT_FALSE(reloaded.dirty());
   using Entries = std::vector<std::pair<std::string, Prefs::Value>>;
   EXPECT_EQ(reloaded.entries(), (Entries{{"Hero", "purchased"}, {"coins", -7}, {"level", 3}}));
 
   // Other tools read this file, so its shape is fixed.
-  EXPECT_EQ(nlohmann::json::parse(readText(dir.path / "prefs.json")),
+  EXPECT_EQ(nlohmann::json::parse(readText(dir.path() / "prefs.json")),
             nlohmann::json::parse(R"({"format": 1, "values": {"level": 3, "Hero": "purchased", "coins": -7}})"));
 }
 
@@ -203,11 +192,11 @@ TEST(PrefsLoad, BrokenFileIsSetAsideAndPreviousCopyLoaded) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
-    const fs::path main = dir.path / "prefs.json";
-    const fs::path prev = dir.path / "prefs.prev.json";
+    const fs::path main = dir.path() / "prefs.json";
+    const fs::path prev = dir.path() / "prefs.prev.json";
     {
       QuietLog log;
-      Prefs prefs(log, dir.path);
+      Prefs prefs(log, dir.path());
       prefs.setInt("level", 1);
       ASSERT_TRUE(prefs.save());
       prefs.setInt("level", 2);
@@ -217,11 +206,11 @@ TEST(PrefsLoad, BrokenFileIsSetAsideAndPreviousCopyLoaded) {
     writeText(main, broken);
 
     QuietLog log;
-    Prefs prefs(log, dir.path);
+    Prefs prefs(log, dir.path());
     EXPECT_EQ(prefs.getInt("level"), 1) << "the previous copy is loaded";
     EXPECT_TRUE(prefs.dirty()) << "prefs.json no longer holds what is loaded";
 
-    auto asides = filesStartingWith(dir.path, "prefs.json.corrupt-");
+    auto asides = filesStartingWith(dir.path(), "prefs.json.corrupt-");
     ASSERT_EQ(asides.size(), 1u);
     EXPECT_EQ(readText(asides[0]), broken) << "the broken file is kept byte for byte";
     EXPECT_FALSE(fs::exists(main));
@@ -233,34 +222,34 @@ TEST(PrefsLoad, BrokenFileIsSetAsideAndPreviousCopyLoaded) {
     // Saving puts a good prefs.json back and later loads are quiet.
     ASSERT_TRUE(prefs.save());
     QuietLog later;
-    EXPECT_EQ(Prefs(later, dir.path).getInt("level"), 1);
+    EXPECT_EQ(Prefs(later, dir.path()).getInt("level"), 1);
     EXPECT_EQ(lineWith(later, {"could not"}), "");
   }
 }
 
 TEST(PrefsLoad, BrokenFileWithoutGoodPreviousCopyStartsEmptyAndKeepsEverything) {
   TempDir dir;
-  const fs::path main = dir.path / "prefs.json";
-  const fs::path prev = dir.path / "prefs.prev.json";
+  const fs::path main = dir.path() / "prefs.json";
+  const fs::path prev = dir.path() / "prefs.prev.json";
 
   // No previous copy; broken twice within a second, so both asides need distinct names.
   for (int n = 1; n <= 2; ++n) {
     writeText(main, "{\"format\": 1, \"values\": {\"level\": " + std::to_string(n));
     QuietLog log;
-    Prefs prefs(log, dir.path);
+    Prefs prefs(log, dir.path());
     EXPECT_TRUE(prefs.entries().empty());
     EXPECT_NE(lineWith(log, {main.string(), "could not be read", "no previous copy", "starting empty"}), "");
-    EXPECT_EQ(filesStartingWith(dir.path, "prefs.json.corrupt-").size(), static_cast<std::size_t>(n));
+    EXPECT_EQ(filesStartingWith(dir.path(), "prefs.json.corrupt-").size(), static_cast<std::size_t>(n));
   }
 
   // Both files broken: both are kept aside.
   writeText(main, "not json");
   writeText(prev, "{\"format\": 1");
   QuietLog log;
-  Prefs prefs(log, dir.path);
+  Prefs prefs(log, dir.path());
   EXPECT_TRUE(prefs.entries().empty());
-  EXPECT_EQ(filesStartingWith(dir.path, "prefs.json.corrupt-").size(), 3u);
-  auto prevAside = filesStartingWith(dir.path, "prefs.prev.json.corrupt-");
+  EXPECT_EQ(filesStartingWith(dir.path(), "prefs.json.corrupt-").size(), 3u);
+  auto prevAside = filesStartingWith(dir.path(), "prefs.prev.json.corrupt-");
   ASSERT_EQ(prevAside.size(), 1u);
   EXPECT_EQ(readText(prevAside[0]), "{\"format\": 1");
   EXPECT_NE(lineWith(log, {main.string(), prev.string() + " could not be read either",
@@ -271,24 +260,24 @@ TEST(PrefsLoad, BrokenFileWithoutGoodPreviousCopyStartsEmptyAndKeepsEverything) 
 
 TEST(PrefsLoad, MissingFileFallsBackToPreviousCopy) {
   TempDir dir;
-  writeText(dir.path / "prefs.prev.json", R"({"format": 1, "values": {"level": 5}})");
+  writeText(dir.path() / "prefs.prev.json", R"({"format": 1, "values": {"level": 5}})");
   QuietLog log;
-  Prefs prefs(log, dir.path);
+  Prefs prefs(log, dir.path());
   EXPECT_EQ(prefs.getInt("level"), 5);
-  EXPECT_NE(lineWith(log, {(dir.path / "prefs.json").string() + " is missing", "loaded the previous copy"}), "");
+  EXPECT_NE(lineWith(log, {(dir.path() / "prefs.json").string() + " is missing", "loaded the previous copy"}), "");
   ASSERT_TRUE(prefs.save());
-  EXPECT_EQ(Prefs(log, dir.path).getInt("level"), 5);
+  EXPECT_EQ(Prefs(log, dir.path()).getInt("level"), 5);
 }
 
 TEST(PrefsLoad, KeepsGoodValuesAndRejectsTheRest) {
   TempDir dir;
-  const fs::path main = dir.path / "prefs.json";
+  const fs::path main = dir.path() / "prefs.json";
   writeText(main, R"({"format": 1, "values": {
       "level": 3, "Hero": "purchased", "low": -2147483648, "high": 2147483647,
       "float": 1.5, "flag": true, "nothing": null, "list": [1], "obj": {},
       "big": 2147483648, "small": -2147483649}})");
   QuietLog log;
-  Prefs prefs(log, dir.path);
+  Prefs prefs(log, dir.path());
   using Entries = std::vector<std::pair<std::string, Prefs::Value>>;
   EXPECT_EQ(prefs.entries(), (Entries{{"Hero", "purchased"},
                                       {"high", std::numeric_limits<int32_t>::max()},
@@ -296,7 +285,7 @@ TEST(PrefsLoad, KeepsGoodValuesAndRejectsTheRest) {
                                       {"low", std::numeric_limits<int32_t>::min()}}));
   for (const char* key : {"float", "flag", "nothing", "list", "obj", "big", "small"})
     EXPECT_NE(lineWith(log, {main.string(), "key '" + std::string(key) + "'", "ignored"}), "") << key;
-  EXPECT_TRUE(filesStartingWith(dir.path, "prefs.json.corrupt-").empty()) << "a readable file is not set aside";
+  EXPECT_TRUE(filesStartingWith(dir.path(), "prefs.json.corrupt-").empty()) << "a readable file is not set aside";
 }
 
 TEST(PrefsSave, FailureNamesTheFileAndTheReason) {
@@ -322,7 +311,7 @@ TEST(PrefsSave, FailureNamesTheFileAndTheReason) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir root;
-    const fs::path dir = c.prepare(root.path);
+    const fs::path dir = c.prepare(root.path());
     QuietLog log;
     Prefs prefs(log, dir);
     prefs.setInt("level", 3);
@@ -392,7 +381,7 @@ TEST(PrefsDurability, KilledAtAnyMomentLeavesOldOrNewState) {
     if (pid == 0) {
       ::close(fds[0]);
       QuietLog log;
-      Prefs prefs(log, dir.path);
+      Prefs prefs(log, dir.path());
       for (int32_t k = prefs.getInt("counter") + 1;; ++k) {
         prefs.setInt("counter", k);
         prefs.setInt("check", k * 7 + 1);
@@ -413,7 +402,7 @@ TEST(PrefsDurability, KilledAtAnyMomentLeavesOldOrNewState) {
     ::close(fds[0]);
 
     QuietLog log;
-    Prefs prefs(log, dir.path);
+    Prefs prefs(log, dir.path());
     ASSERT_EQ(lineWith(log, {"could not"}), "") << testing::PrintToString(log.lines());
     ASSERT_EQ(lineWith(log, {"is missing"}), "") << testing::PrintToString(log.lines());
     const int32_t loaded = prefs.getInt("counter");
@@ -425,7 +414,7 @@ TEST(PrefsDurability, KilledAtAnyMomentLeavesOldOrNewState) {
     roundsWithProgress += loaded > counter;
     counter = loaded;
   }
-  EXPECT_TRUE(filesStartingWith(dir.path, "prefs.json.corrupt-").empty());
+  EXPECT_TRUE(filesStartingWith(dir.path(), "prefs.json.corrupt-").empty());
   // Guards against a test that passes only because nothing was ever saved.
   EXPECT_GT(roundsWithProgress, 10) << "final counter " << counter;
 }

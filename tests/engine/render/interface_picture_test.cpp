@@ -15,6 +15,7 @@
 #include "engine/render/particle_service.h"
 #include "engine/render/render_service.h"
 #include "engine/runtime/runtime.h"
+#include "tests/support/temp_dir.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/text.h"
 #include "engine/ui/ui_image.h"
@@ -23,38 +24,27 @@
 
 namespace {
 
+using testing_support::TempDir;
+
 namespace fs = std::filesystem;
 using namespace engine;
 
-struct TempFolder {
-  fs::path path;
-  TempFolder() {
-    std::random_device rd;
-    path = fs::temp_directory_path() / ("roarstrike-ui-picture-" + std::to_string(rd()));
-    fs::create_directories(path);
-  }
-  ~TempFolder() {
-    std::error_code ec;
-    fs::remove_all(path, ec);
-  }
-};
-
 TEST(InterfacePicture, TexturedImageAndLabelDrawWhereTheirRectsSay) {
   ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
-  TempFolder content, data;
-  std::ofstream(content.path / "project.json") << R"({"scenes": ["a"], "tags": ["MainCamera"]})";
-  fs::create_directories(content.path / "scenes");
-  std::ofstream(content.path / "scenes/a.json") << R"({"objects": []})";
-  fs::create_directories(content.path / "ui");
+  TempDir content, data;
+  std::ofstream(content.path() / "project.json") << R"({"scenes": ["a"], "tags": ["MainCamera"]})";
+  fs::create_directories(content.path() / "scenes");
+  std::ofstream(content.path() / "scenes/a.json") << R"({"objects": []})";
+  fs::create_directories(content.path() / "ui");
   std::vector<unsigned char> green(8 * 8 * 4);
   for (std::size_t i = 0; i < green.size(); i += 4) green[i + 1] = green[i + 3] = 255;
-  ASSERT_TRUE(stbi_write_png((content.path / "ui/green.png").c_str(), 8, 8, 4, green.data(), 8 * 4));
+  ASSERT_TRUE(stbi_write_png((content.path() / "ui/green.png").c_str(), 8, 8, 4, green.data(), 8 * 4));
 
   Registry registry;
   RuntimeOptions o;
-  o.contentDir = content.path;
-  o.dataDir = data.path;
-  o.userConfig = data.path / "none.json";
+  o.contentDir = content.path();
+  o.dataDir = data.path();
+  o.userConfig = data.path() / "none.json";
   o.echoLog = false;
   Runtime rt(registry, o);
   rt.addService(std::make_unique<ParticleService>(rt));
@@ -71,10 +61,7 @@ TEST(InterfacePicture, TexturedImageAndLabelDrawWhereTheirRectsSay) {
   ui->loadFonts(*ImGui::GetIO().Fonts);
   rt.addService(std::make_unique<RenderService>(rt, *window));
   RenderService& render = *rt.service<RenderService>();
-  struct Release {
-    RenderService& r;
-    ~Release() { r.releaseGpu(); }
-  } release{render};
+  GpuReleaseGuard release{render};
   ui->setTextures(&render.interfaceTextures());
   render.drawInterface = [ui](ImDrawList& l, Vec2 s) { ui->draw(l, s); };
 

@@ -22,29 +22,15 @@
 #include "engine/render/particle_service.h"
 #include "engine/render/render_service.h"
 #include "engine/runtime/runtime.h"
+#include "tests/support/temp_dir.h"
 #include "tests/engine/render/xvfb.h"
 
 namespace {
 
+using testing_support::TempDir;
+
 namespace fs = std::filesystem;
 using namespace engine;
-
-struct TempFolder {
-  fs::path path;
-  TempFolder() {
-    std::random_device rd;
-    path = fs::temp_directory_path() / ("roarstrike-render-" + std::to_string(rd()));
-    fs::create_directories(path);
-  }
-  ~TempFolder() {
-    std::error_code ec;
-    fs::remove_all(path, ec);
-  }
-  void write(const std::string& relative, const std::string& text) const {
-    fs::create_directories((path / relative).parent_path());
-    std::ofstream(path / relative, std::ios::binary) << text;
-  }
-};
 
 // Colours and the light, shared by the scene and the expectations.
 const Color kBox{0.2f, 0.7f, 0.3f, 1};
@@ -92,9 +78,9 @@ class Picture : public ::testing::TestWithParam<const char*> {
     content_.write("project.json", R"({"scenes": ["shot"], "tags": ["MainCamera"]})");
     content_.write("scenes/shot.json", kScene);
     RuntimeOptions o;
-    o.contentDir = content_.path;
-    o.dataDir = data_.path;
-    o.userConfig = data_.path / "none.json";
+    o.contentDir = content_.path();
+    o.dataDir = data_.path();
+    o.userConfig = data_.path() / "none.json";
     o.echoLog = false;
     rt_ = std::make_unique<Runtime>(registry_, o);
     rt_->addService(std::make_unique<ParticleService>(*rt_));
@@ -127,7 +113,7 @@ class Picture : public ::testing::TestWithParam<const char*> {
   ]})";
 
   Registry registry_;
-  TempFolder content_, data_;
+  TempDir content_, data_;
   std::unique_ptr<render_testing::Xvfb> xvfb_;
   std::unique_ptr<Runtime> rt_;
 };
@@ -142,10 +128,7 @@ TEST_P(Picture, SkyLitBoxShadowAndLabelAreWhereTheyShouldBe) {
   EXPECT_EQ(window->videoDriver(), GetParam());
   rt_->addService(std::make_unique<RenderService>(*rt_, *window));
   RenderService& render = *rt_->service<RenderService>();
-  struct Release {
-    RenderService& r;
-    ~Release() { r.releaseGpu(); }
-  } release{render};
+  GpuReleaseGuard release{render};
 
   ImVec2 labelMin, labelMax;
   render.drawInterface = [&](ImDrawList& list, Vec2) {
@@ -254,10 +237,7 @@ TEST_P(Picture, EveryShapeAndModelPartDrawsWhereItIs) {
       {"shape": "sphere", "size": [0.5, 0.5, 0.5], "colour": [1, 0, 0], "bone": "Head"}]})");
   rt_->addService(std::make_unique<RenderService>(*rt_, *window));
   RenderService& render = *rt_->service<RenderService>();
-  struct Release {
-    RenderService& r;
-    ~Release() { r.releaseGpu(); }
-  } release{render};
+  GpuReleaseGuard release{render};
 
   World& w = rt_->world();
   SceneObject& cam = w.create("Camera");
@@ -351,10 +331,7 @@ TEST_P(Picture, ParticlesDrawAndReportTheirHits) {
   ASSERT_TRUE(window) << error;
   rt_->addService(std::make_unique<RenderService>(*rt_, *window));
   RenderService& render = *rt_->service<RenderService>();
-  struct Release {
-    RenderService& r;
-    ~Release() { r.releaseGpu(); }
-  } release{render};
+  GpuReleaseGuard release{render};
 
   World& w = rt_->world();
   SceneObject& cam = w.create("Camera");
@@ -437,15 +414,12 @@ TEST_P(Picture, EventPumpReportsFocusSavesF12AndQuits) {
   auto window = Window::open(ws, error);
   ASSERT_TRUE(window) << error;
   rt_->addService(std::make_unique<RenderService>(*rt_, *window));
-  struct Release {
-    RenderService& r;
-    ~Release() { r.releaseGpu(); }
-  } release{*rt_->service<RenderService>()};
+  GpuReleaseGuard release{*rt_->service<RenderService>()};
   auto& watcher = rt_->world().create("Watcher").addComponent<PauseWatcher>();
   rt_->frame(1.0 / 60);
   window->pumpEvents(rt_.get());  // whatever the window system sent on opening
 
-  window->screenshotFolder = data_.path / "shots";
+  window->screenshotFolder = data_.path() / "shots";
   const Uint32 id = SDL_GetWindowID(window->sdl());
   auto windowEvent = [&](Uint8 what) {
     SDL_Event e{};
@@ -492,7 +466,7 @@ TEST_P(Picture, ScreenshotRunWritesThePngAndEnds) {
   o.width = 320;
   o.height = 180;
   o.scene = "shot";
-  o.screenshot = data_.path / "shots" / "shot.png";
+  o.screenshot = data_.path() / "shots" / "shot.png";
   o.screenshotAfter = 0.25;
   int frames = 0;
   o.onReady = [&](Window&, RenderService& r) {

@@ -8,27 +8,15 @@
 #include <map>
 
 #include "engine/core/log.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
+
+using testing_support::TempDir;
 
 namespace fs = std::filesystem;
 using engine::Log;
 using engine::Settings;
-
-struct TempDir {
-  fs::path path;
-  TempDir() {
-    static int serial = 0;
-    path = fs::temp_directory_path() /
-           ("roarstrike-settings-" + std::to_string(::getpid()) + "-" + std::to_string(serial++));
-    fs::remove_all(path);
-    fs::create_directories(path);
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path, ec);
-  }
-};
 
 void writeText(const fs::path& path, std::string_view text) { std::ofstream(path, std::ios::binary) << text; }
 
@@ -56,8 +44,8 @@ std::string lineWith(const Log& log, std::initializer_list<std::string_view> nee
 
 TEST(Settings, LaterLayersOverrideEarlierOnes) {
   TempDir dir;
-  const fs::path content = dir.path / "content.json";
-  const fs::path user = dir.path / "user.json";
+  const fs::path content = dir.path() / "content.json";
+  const fs::path user = dir.path() / "user.json";
   writeText(content, R"({"values": {"a": "content-a", "b": "content-b", "c": "content-c",
                                      "d": "content-d", "ads.unitId": "content-unit"}})");
   writeText(user, R"({"values": {"a": 5, "b": "user-b", "c": "user-c", "typo": "user-typo"}})");
@@ -118,8 +106,8 @@ TEST(Settings, SecretValuesNeverReachTheLog) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
-    const fs::path content = dir.path / "content.json";
-    const fs::path user = dir.path / "user.json";
+    const fs::path content = dir.path() / "content.json";
+    const fs::path user = dir.path() / "user.json";
     writeText(content, R"({"values": {"ads.appKey": "content-secret-0000", "ads.bannerId": "banner"},
                            "secret": ["ads.appKey", "ads.reportKey"]})");
     writeText(user, c.userFile);
@@ -164,8 +152,8 @@ TEST(Settings, BrokenFilesAreNamedInTheLog) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
-    const fs::path content = dir.path / "content.json";
-    const fs::path user = dir.path / "user.json";
+    const fs::path content = dir.path() / "content.json";
+    const fs::path user = dir.path() / "user.json";
     if (c.content) writeText(content, c.content);
     if (c.user) writeText(user, c.user);
     QuietLog log;
