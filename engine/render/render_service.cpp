@@ -86,7 +86,11 @@ GLuint compileShader(GLenum type, const char* body, const char* name, std::strin
 GLuint linkProgram(const char* vs, const char* fs, const char* name, std::string& error) {
   const GLuint v = compileShader(GL_VERTEX_SHADER, vs, name, error);
   const GLuint f = compileShader(GL_FRAGMENT_SHADER, fs, name, error);
-  if (!v || !f) return 0;
+  if (!v || !f) {
+    if (v) glDeleteShader(v);
+    if (f) glDeleteShader(f);
+    return 0;
+  }
   const GLuint p = glCreateProgram();
   glAttachShader(p, v);
   glAttachShader(p, f);
