@@ -64,6 +64,10 @@ class Component : public Tracked {
   virtual void onAppPause(bool /*paused*/) {}
   virtual void onInterface() {}
   virtual void onLookAt(int /*layer*/) {}
+  // After declared fields were written from outside (a scripted `set`, an editor), so a
+  // component whose fields mirror simulation state can push the new values through.
+  // Not called for the values a scene file gives before creation.
+  virtual void onFieldsChanged() {}
 
   // Timed sequences. Refused (with a log line) while the object is inactive.
   SequenceId startSequence(std::string name, Sequence s);
