@@ -22,6 +22,7 @@
 #include "engine/ui/ui_service.h"
 #include "engine/runtime/engine_types.h"
 #include "engine/runtime/runtime.h"
+#include "game/game_services.h"
 #include "game/game_types.h"
 #include "kits/camera/orbit_camera.h"
 #include "kits/kit_types.h"
@@ -186,6 +187,7 @@ int main(int argc, char** argv) {
   ro.logFile = opts->logFile;
   engine::Runtime rt(registry, ro);
   engine::addStandardServices(rt, opts->windowed() && opts->script.empty() ? engine::Devices::Open : engine::Devices::None);
+  game::addGameServices(rt);
 
   if (opts->validate) return validate(rt);
   if (!rt.ok()) {

@@ -1,0 +1,8 @@
+#include "game/enemies/char_health.h"
+
+namespace game {
+
+void CharHealth::decreaseHealth(float) {}
+void CharHealth::decreaseHealthForce(float) {}
+
+}  // namespace game

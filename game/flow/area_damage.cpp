@@ -1,0 +1,21 @@
+#include "game/flow/area_damage.h"
+
+#include "engine/physics/collider.h"
+#include "engine/physics/physics.h"
+#include "game/flow/tag_filter.h"
+
+namespace game {
+
+int forEachTaggedCollider(engine::Physics& physics, const engine::Vec3& center, float radius,
+                          const std::vector<std::string>& tags, const std::function<void(engine::Collider&)>& hit) {
+  int n = 0;
+  // A copy: a hit may kill an NPC and change what the physics world holds.
+  for (engine::Collider* c : physics.overlapSphere(center, radius)) {
+    if (!passesTag(tags, c->object().tag())) continue;
+    ++n;
+    hit(*c);
+  }
+  return n;
+}
+
+}  // namespace game

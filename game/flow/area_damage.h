@@ -1,0 +1,22 @@
+#pragma once
+// Area damage: every collider overlapping the sphere, on all layers, whose object's tag
+// passes the tag filter is handed over once per collider, so one blow reaches an object
+// once for each of its colliders in range (a ragdoll's limbs each count).
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/core/types.h"
+
+namespace engine {
+class Collider;
+class Physics;
+}  // namespace engine
+
+namespace game {
+
+// Returns how many colliders were handed to `hit`.
+int forEachTaggedCollider(engine::Physics& physics, const engine::Vec3& center, float radius,
+                          const std::vector<std::string>& tags, const std::function<void(engine::Collider&)>& hit);
+
+}  // namespace game

@@ -1,0 +1,16 @@
+#pragma once
+// The tag filter many components share: an object passes when its tag equals one of the
+// list's entries exactly (case-sensitive); an empty list passes nothing.
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace game {
+
+// The matching entry, or the empty string when none matches.
+const std::string& findTag(const std::vector<std::string>& tags, std::string_view objectTag);
+inline bool passesTag(const std::vector<std::string>& tags, std::string_view objectTag) {
+  return !findTag(tags, objectTag).empty();
+}
+
+}  // namespace game

@@ -1,0 +1,10 @@
+#include "game/menus/menu_types.h"
+
+#include "engine/scene/registry.h"
+#include "game/menus/hero_manager.h"
+
+namespace game {
+
+void registerMenuTypes(engine::Registry& r) { r.add<heroManager>("heroManager"); }
+
+}  // namespace game
