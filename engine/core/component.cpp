@@ -1,5 +1,8 @@
 #include "engine/core/component.h"
 
+#include <algorithm>
+#include <functional>
+
 #include <cxxabi.h>
 
 #include <cstdlib>
@@ -34,6 +37,17 @@ void Component::setEnabled(bool on) {
 
 void Component::log(std::string_view line) const {
   if (object_ && object_->world()) object_->world()->log().write(line);
+}
+
+void Component::warn(std::string_view what) const {
+  log(type_->displayName() + " on '" + (object_ ? object_->name() : std::string("?")) + "': " + std::string(what));
+}
+
+void Component::warnOnce(std::string_view what) {
+  const std::size_t h = std::hash<std::string_view>{}(what);
+  if (std::find(warned_.begin(), warned_.end(), h) != warned_.end()) return;
+  warned_.push_back(h);
+  warn(what);
 }
 
 SequenceId Component::startSequence(std::string name, Sequence s) {

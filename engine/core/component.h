@@ -86,6 +86,10 @@ class Component : public Tracked {
   bool callMethod(std::string_view method, std::optional<int> arg = std::nullopt);
 
   void log(std::string_view line) const;
+  // "<Type> on '<object>': <what>", for faults the content can cause, named where they are.
+  void warn(std::string_view what) const;
+  // The same, once per component and text: a fault met every frame is reported once.
+  void warnOnce(std::string_view what);
 
   template <class T>
   T* getComponent() const;
@@ -113,6 +117,7 @@ class Component : public Tracked {
   std::uint32_t invocations_ = 0;
   std::size_t liveSlot_ = 0;
   std::size_t startSlot_ = 0;
+  std::vector<std::size_t> warned_;  // hashes of the texts warnOnce reported
 };
 
 // Scenes name a type by its registered name; fixtures may use unregistered types too.

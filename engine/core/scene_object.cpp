@@ -58,6 +58,12 @@ SceneObject* SceneObject::findChild(std::string_view path) const {
   return at == this ? nullptr : const_cast<SceneObject*>(at);
 }
 
+bool SceneObject::isInside(const SceneObject& other) const {
+  for (const SceneObject* o = this; o; o = o->parent_)
+    if (o == &other) return true;
+  return false;
+}
+
 SceneObject& SceneObject::root() {
   SceneObject* o = this;
   while (o->parent_) o = o->parent_;

@@ -39,6 +39,8 @@ class SceneObject : public Tracked {
   // A descendant by name, or by a path of names ("Canvas/Panel/Label").
   SceneObject* findChild(std::string_view path) const;
   SceneObject& root();
+  // Whether this object is `other` or lies anywhere below it.
+  bool isInside(const SceneObject& other) const;
 
   template <class T, class... A>
   T& addComponent(A&&... args) {

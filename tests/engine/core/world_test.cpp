@@ -49,6 +49,39 @@ TEST(World, LookupsWalkTheHierarchyInOrderAndSkipInactive) {
   EXPECT_EQ(a1.getComponentInParent<Marker>()->n, 2);
 }
 
+TEST(World, IsInsideMeansTheObjectItselfOrBelowIt) {
+  TempRuntime t;
+  t.start();
+  auto& w = t.rt->world();
+  auto& root = w.create("Root");
+  auto& a = w.create("A", &root);
+  auto& a1 = w.create("A1", &a);
+  auto& b = w.create("B", &root);
+  EXPECT_TRUE(a1.isInside(a1));
+  EXPECT_TRUE(a1.isInside(a));
+  EXPECT_TRUE(a1.isInside(root));
+  EXPECT_FALSE(a.isInside(a1));
+  EXPECT_FALSE(a1.isInside(b));
+  EXPECT_FALSE(root.isInside(w.create("Elsewhere")));
+}
+
+TEST(World, WarningsNameTheComponentAndObjectAndRepeatOnlyWhenAsked) {
+  TempRuntime t;
+  t.start();
+  auto& m = t.rt->world().create("Crate").addComponent<Marker>();
+  const std::size_t before = t.rt->log().size();
+  m.warnOnce("no target");
+  m.warnOnce("no target");
+  m.warnOnce("no path");
+  m.warn("no path");
+  const auto lines = t.rt->log().lines(before);
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_NE(lines[0].find("on 'Crate': no target"), std::string::npos) << lines[0];
+  EXPECT_NE(lines[0].find("Marker"), std::string::npos) << lines[0];
+  EXPECT_NE(lines[1].find("on 'Crate': no path"), std::string::npos);
+  EXPECT_EQ(lines[1], lines[2]);
+}
+
 TEST(World, TransformsComposeWithTheirParents) {
   TempRuntime t;
   t.start();
