@@ -20,11 +20,12 @@
 #include "engine/platform/run_windowed.h"
 #include "engine/render/render_service.h"
 #include "engine/ui/ui_service.h"
-#include "engine/runtime/engine_types.h"
+#include "engine/standard/engine_types.h"
 #include "engine/runtime/runtime.h"
 #include "game/game_services.h"
 #include "game/game_types.h"
 #include "kits/camera/orbit_camera.h"
+#include "kits/kit_services.h"
 #include "kits/kit_types.h"
 
 namespace {
@@ -187,6 +188,7 @@ int main(int argc, char** argv) {
   ro.logFile = opts->logFile;
   engine::Runtime rt(registry, ro);
   engine::addStandardServices(rt, opts->windowed() && opts->script.empty() ? engine::Devices::Open : engine::Devices::None);
+  kits::addKitServices(rt);
   game::addGameServices(rt);
 
   if (opts->validate) return validate(rt);

@@ -1,6 +1,6 @@
 #include "bench/bench.h"
 
-#include "engine/runtime/engine_types.h"
+#include "engine/standard/engine_types.h"
 
 #include <cstdio>
 #include <fstream>

@@ -14,7 +14,7 @@
 #include "engine/physics/box_collider.h"
 #include "engine/physics/physics.h"
 #include "engine/physics/rigid_body.h"
-#include "engine/runtime/engine_types.h"
+#include "engine/standard/engine_types.h"
 #include "engine/scene/registry.h"
 
 namespace bench::skirmish {

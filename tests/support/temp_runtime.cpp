@@ -4,7 +4,7 @@
 #include <random>
 #include <stdexcept>
 
-#include "engine/runtime/engine_types.h"
+#include "engine/standard/engine_types.h"
 
 namespace testing_support {
 

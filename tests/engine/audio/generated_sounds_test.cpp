@@ -17,7 +17,7 @@
 #include "engine/audio/audio_service.h"
 #include "engine/audio/audio_source.h"
 #include "engine/core/scene_object.h"
-#include "engine/runtime/engine_types.h"
+#include "engine/standard/engine_types.h"
 #include "tests/support/temp_runtime.h"
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include "game/game_services.h"
 #include "game/game_types.h"
+#include "kits/kit_services.h"
 #include "kits/kit_types.h"
 
 namespace game_test {
@@ -13,6 +14,7 @@ GameRuntime::GameRuntime(const std::string& project) : TempRuntime(project) {
 
 void GameRuntime::start() {
   TempRuntime::start();
+  kits::addKitServices(*rt);
   game::addGameServices(*rt);
 }
 

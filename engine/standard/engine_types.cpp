@@ -1,4 +1,4 @@
-#include "engine/runtime/engine_types.h"
+#include "engine/standard/engine_types.h"
 
 #include <fstream>
 #include <sstream>

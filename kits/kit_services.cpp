@@ -1,0 +1,9 @@
+#include "kits/kit_services.h"
+
+#include "engine/runtime/runtime.h"
+
+namespace kits {
+
+void addKitServices(engine::Runtime&) {}
+
+}  // namespace kits

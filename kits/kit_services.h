@@ -1,0 +1,9 @@
+#pragma once
+namespace engine {
+class Runtime;
+}
+namespace kits {
+// Services the kits add beside the engine's (none yet; the ad SDK will be one). Called by
+// the binary and the game's test runtime after engine::addStandardServices.
+void addKitServices(engine::Runtime& runtime);
+}  // namespace kits
