@@ -1,10 +1,14 @@
 #include "game/menus/menu_types.h"
 
 #include "engine/scene/registry.h"
+#include "game/menus/APIScripts/gui_data_viewer.h"
 #include "game/menus/hero_manager.h"
 
 namespace game {
 
-void registerMenuTypes(engine::Registry& r) { r.add<heroManager>("heroManager"); }
+void registerMenuTypes(engine::Registry& r) {
+  r.add<heroManager>("heroManager");
+  r.add<GUIDataViewer>("GUIDataViewer");
+}
 
 }  // namespace game

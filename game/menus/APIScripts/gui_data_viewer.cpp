@@ -1,0 +1,73 @@
+#include "game/menus/APIScripts/gui_data_viewer.h"
+
+#include <iomanip>
+#include <sstream>
+
+#include "engine/runtime/runtime.h"
+#include "engine/web/web_client.h"
+#include "game/menus/APIScripts/api_helper.h"
+
+namespace game {
+
+namespace {
+
+// Shortest decimal text that reads back as the same float ("1.2", not "1.20000005").
+std::string decimal(float v) {
+  std::ostringstream s;
+  s << std::setprecision(9) << v;
+  for (int digits = 1; digits <= 9; ++digits) {
+    std::ostringstream t;
+    t << std::setprecision(digits) << v;
+    if (std::stof(t.str()) == v) return t.str();
+  }
+  return s.str();
+}
+
+}  // namespace
+
+void GUIDataViewer::onStart() { startSequence("checkForUpdate", checkForUpdate()); }
+
+void GUIDataViewer::show(engine::Ref<engine::Text>& label, const std::string& text) {
+  if (label) label->text = text;
+}
+
+engine::Sequence GUIDataViewer::checkForUpdate() {
+  co_await engine::wait(0.2f);
+  ApiHelper::Fetch fetch;
+  co_await ApiHelper::GetAppDetails(runtime(), fetch);
+  if (fetch.failed) co_return;
+  if (!fetch.details) {
+    show(AppDetailsValues, "No Data found...");
+    co_return;
+  }
+  show(AppDetailsValues, decimal(fetch.details->AppVersion));
+  const auto differs = ApiHelper::versionDiffers(runtime().app().version, *fetch.details);
+  if (!differs) co_return;  // this build's version is not a plain number: never offer
+  if (*differs) {
+    if (UpdatePanel) UpdatePanel->setActive(true);
+  } else {
+    show(Result, "Your app is no Need to Update..");
+  }
+}
+
+engine::Sequence GUIDataViewer::GetData() {
+  ApiHelper::Fetch fetch;
+  co_await ApiHelper::GetAppDetails(runtime(), fetch);
+  if (fetch.failed) co_return;
+  if (!fetch.details) {
+    show(AppDetailsValues, "No Data found...");
+    co_return;
+  }
+  const AppDetails& d = *fetch.details;
+  show(AppDetailsValues, "AppId: " + std::to_string(d.AppId) + "\nApp Name: " + d.AppName + "\nApp Package: " +
+                             d.AppPackage + "\nApp Version: " + decimal(d.AppVersion) + "\n ");
+}
+
+void GUIDataViewer::UpdateNow() {
+  const auto& s = runtime().settings();
+  runtime().app().openUrl(s.get("storeDetailsUrl") + "?id=" + engine::urlEncode(s.get("packageId")));
+}
+
+void GUIDataViewer::NoUpdate() { runtime().app().quit(); }
+
+}  // namespace game
