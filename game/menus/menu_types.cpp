@@ -2,6 +2,7 @@
 
 #include "engine/scene/registry.h"
 #include "game/menus/APIScripts/gui_data_viewer.h"
+#include "game/menus/ad_manager.h"
 #include "game/menus/hero_manager.h"
 
 namespace game {
@@ -9,6 +10,7 @@ namespace game {
 void registerMenuTypes(engine::Registry& r) {
   r.add<heroManager>("heroManager");
   r.add<GUIDataViewer>("GUIDataViewer");
+  r.add<AdManager>("AdManager");
 }
 
 }  // namespace game

@@ -14,6 +14,7 @@ GameRuntime::GameRuntime(const std::string& project) : TempRuntime(project) {
 
 void GameRuntime::start() {
   TempRuntime::start();
+  if (beforeKitServices) beforeKitServices(*rt);
   kits::addKitServices(*rt);
   game::addGameServices(*rt);
 }
