@@ -22,13 +22,17 @@ class Time {
   void setTimeScale(float s) { timeScale_ = s < 0 ? 0 : s; }
   std::uint64_t frameCount() const { return frameCount_; }
   bool inFixedStep() const { return inFixedStep_; }
+  // Held (a full-screen ad is up): no game time passes, whatever the time scale says.
+  // Not a pause of the application, and the time scale the game set is kept.
+  void setHeld(bool on) { held_ = on; }
+  bool held() const { return held_; }
 
   // Runtime side.
   void beginFrame(double unscaledStep) {
     if (unscaledStep < 0) unscaledStep = 0;
     if (unscaledStep > kMaxFrameStep) unscaledStep = kMaxFrameStep;
     ++frameCount_;
-    const double scaled = unscaledStep * timeScale_;
+    const double scaled = held_ ? 0.0 : unscaledStep * timeScale_;
     unscaledDeltaTime_ = static_cast<float>(unscaledStep);
     unscaledTime_ += unscaledStep;
     deltaTime_ = static_cast<float>(scaled);
@@ -51,6 +55,7 @@ class Time {
   float deltaTime_ = 0, unscaledDeltaTime_ = 0, timeScale_ = 1;
   std::uint64_t frameCount_ = 0;
   bool inFixedStep_ = false;
+  bool held_ = false;
 };
 
 }  // namespace engine

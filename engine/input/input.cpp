@@ -213,6 +213,7 @@ float Input::analog(const InputSource& s, float deadZone) const {
 }
 
 void Input::beginFrame() {
+  tappedWhileTaken_ = false;
   touch_.beginFrame();
 
   // Mouse.
@@ -312,18 +313,34 @@ void Input::beginFrame() {
   for (int code : physical_)
     if (!prevPhysical_.count(code) && !rawKeys_.count(code)) {
       pressedThisFrame_ = InputSource{InputSource::Kind::Key, code};
-      return;
+      break;
     }
-  for (int i = 0; i < kMouseButtons; ++i)
-    if (mouse_[i].held && !mouse_[i].wasHeld) {
-      pressedThisFrame_ = InputSource{InputSource::Kind::Mouse, i};
-      return;
-    }
-  for (int i = 0; i < kPadButtons; ++i)
-    if (padHeld_[i] && !prevPadHeld_[i]) {
-      pressedThisFrame_ = InputSource{InputSource::Kind::PadButton, i};
-      return;
-    }
+  for (int i = 0; i < kMouseButtons && !pressedThisFrame_; ++i)
+    if (mouse_[i].held && !mouse_[i].wasHeld) pressedThisFrame_ = InputSource{InputSource::Kind::Mouse, i};
+  for (int i = 0; i < kPadButtons && !pressedThisFrame_; ++i)
+    if (padHeld_[i] && !prevPadHeld_[i]) pressedThisFrame_ = InputSource{InputSource::Kind::PadButton, i};
+  if (taken_) hideFromGame();
+}
+
+void Input::hideFromGame() {
+  bool mouseDown = false;
+  for (auto& m : mouse_) mouseDown = mouseDown || m.rawHeld;
+  tappedWhileTaken_ = pressedThisFrame_.has_value() || (mouseDown && !mouseWasDownWhileTaken_) ||
+                      std::any_of(touches_.begin(), touches_.end(), [](const Touch& t) { return t.phase == TouchPhase::Began; });
+  mouseWasDownWhileTaken_ = mouseDown;
+  pressedThisFrame_.reset();
+  held_.clear();
+  prevHeld_.clear();
+  buttons_.clear();
+  prevButtons_.clear();
+  axes_.clear();
+  touches_.clear();
+  mouseDelta_ = mouseLook_ = Vec2(0, 0);
+  wheel_ = 0;
+  for (auto& m : mouse_) m.held = m.wasHeld = m.rawHeld = false;
+  padHeld_.fill(false);
+  prevPadHeld_.fill(false);
+  padAxes_.fill(0);
 }
 
 }  // namespace engine

@@ -116,6 +116,13 @@ class Input {
   // The first key, mouse or gamepad button that went down this frame ("press a key").
   std::optional<InputSource> pressedThisFrame() const { return pressedThisFrame_; }
 
+  // Taken (by a full-screen ad): the game reads nothing at all, as if every key, button,
+  // axis, finger and the mouse were released; the taker reads tappedWhileTaken().
+  void setTaken(bool on) { taken_ = on; }
+  bool taken() const { return taken_; }
+  // A key, mouse button, pad button or finger went down this frame while taken.
+  bool tappedWhileTaken() const { return tappedWhileTaken_; }
+
   // Runtime side.
   void beginFrame();
 
@@ -174,6 +181,8 @@ class Input {
   std::array<float, kPadAxes> padAxes_{};
   std::vector<Touch> touches_;
   std::optional<InputSource> pressedThisFrame_;
+  bool taken_ = false, tappedWhileTaken_ = false, mouseWasDownWhileTaken_ = false;
+  void hideFromGame();
 };
 
 }  // namespace engine

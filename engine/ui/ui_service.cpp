@@ -111,6 +111,7 @@ SceneObject* UiService::targetAt(Vec2 pos) {
 // --- Pointers ---
 
 bool UiService::pointerDown(Vec2 pos, std::int64_t pointer) {
+  if (runtime_.input().taken()) return false;  // a full-screen ad has the input
   layout();
   const Element* e = topAt(pos);
   if (!e) return false;

@@ -1,0 +1,170 @@
+#include "kits/ads/house_ads.h"
+
+#include <cstdlib>
+
+#include "engine/core/scene_object.h"
+#include "engine/core/world.h"
+#include "engine/runtime/runtime.h"
+#include "kits/ads/house_ads_view.h"
+
+namespace kits::ads {
+
+namespace {
+
+bool fullScreen(Format f) { return f != Format::Banner && f != Format::MRec; }
+
+float number(engine::Runtime& rt, const char* key, float fallback, float lo, float hi) {
+  const std::string text = rt.settings().get(key);
+  if (text.empty()) return fallback;
+  char* end = nullptr;
+  const float v = std::strtof(text.c_str(), &end);
+  if (end == text.c_str() || *end != '\0' || !(v >= lo && v <= hi)) {
+    rt.log().write("house ads: setting " + std::string(key) + " is not a number from " + std::to_string(lo) + " to " +
+                   std::to_string(hi) + "; using " + std::to_string(fallback));
+    return fallback;
+  }
+  return v;
+}
+
+HouseAds::Settings fromSettings(engine::Runtime& rt) {
+  HouseAds::Settings s;
+  s.latency = number(rt, "ads.houseLatencySeconds", s.latency, 0, 60);
+  s.fillRate = number(rt, "ads.houseFillRate", s.fillRate, 0, 1);
+  s.seed = static_cast<std::uint32_t>(number(rt, "ads.houseSeed", 1, 0, 1e6f));
+  s.minSecondsBetweenFullScreen =
+      number(rt, "ads.minSecondsBetweenFullScreen", s.minSecondsBetweenFullScreen, 0, 3600);
+  return s;
+}
+
+// Seconds on screen, and when a tap may close it.
+void timing(Format f, float& length, float& closableAfter) {
+  switch (f) {
+    case Format::Rewarded: length = 15, closableAfter = 15; break;
+    case Format::RewardedInterstitial: length = 10, closableAfter = 10; break;
+    case Format::AppOpen: length = 4, closableAfter = 1; break;
+    default: length = 6, closableAfter = 3; break;
+  }
+}
+
+}  // namespace
+
+HouseAds::HouseAds(engine::Runtime& runtime) : HouseAds(runtime, fromSettings(runtime)) {}
+
+HouseAds::HouseAds(engine::Runtime& runtime, const Settings& settings)
+    : runtime_(runtime), settings_(settings), rng_(settings.seed) {}
+
+void HouseAds::initialize() {
+  if (initialising_ || initialized_) return;
+  initialising_ = true;
+  initAt_ = now_ + settings_.latency;
+}
+
+void HouseAds::load(Format format, const std::string& unitId) {
+  if (ready_.count(unitId)) return;  // already holds an ad for this unit
+  for (const auto& p : pending_)
+    if (p.unit == unitId) return;
+  pending_.push_back({now_ + settings_.latency, format, unitId});
+}
+
+bool HouseAds::capped() const { return now_ - lastFullScreen_ < settings_.minSecondsBetweenFullScreen; }
+
+bool HouseAds::isReady(Format format, const std::string& unitId) const {
+  auto it = ready_.find(unitId);
+  if (it == ready_.end() || it->second != format) return false;
+  return !(fullScreen(format) && capped());
+}
+
+void HouseAds::show(Format format, const std::string& unitId) {
+  if (showing_) {
+    emit({format, Event::DisplayFailed, unitId, ErrorCode::FullscreenAdAlreadyShowing});
+    return;
+  }
+  if (!isReady(format, unitId)) {
+    emit({format, Event::DisplayFailed, unitId, ErrorCode::FullscreenAdNotReady});
+    return;
+  }
+  ready_.erase(unitId);
+  Showing s{format, unitId, nextCreative_++, 0, 0, 0, false};
+  timing(format, s.length, s.closableAfter);
+  showing_ = s;
+  lastFullScreen_ = now_;
+  ++shown_;
+  runtime_.time().setHeld(true);
+  runtime_.input().setTaken(true);
+  emit({format, Event::Displayed, unitId});
+  emit({format, Event::RevenuePaid, unitId});
+}
+
+void HouseAds::close() {
+  if (closable()) finish();
+}
+
+void HouseAds::finish() {
+  Showing s = *showing_;
+  showing_.reset();
+  runtime_.time().setHeld(false);
+  runtime_.input().setTaken(false);
+  const bool rewarded = s.format == Format::Rewarded || s.format == Format::RewardedInterstitial;
+  if (rewarded && !s.rewardGiven && s.elapsed >= s.length) emit({s.format, Event::ReceivedReward, s.unit});
+  emit({s.format, Event::Hidden, s.unit});
+}
+
+void HouseAds::createView(Format format, const std::string& unitId, Position position) {
+  View& v = views_[static_cast<int>(format)];
+  v.position = position;
+  v.created = true;
+  pending_.push_back({now_ + settings_.latency, format, unitId});
+}
+
+void HouseAds::setViewColour(Format format, const std::string&, engine::Color colour) {
+  views_[static_cast<int>(format)].colour = colour;
+}
+
+void HouseAds::showView(Format format, const std::string&) {
+  if (views_[static_cast<int>(format)].created) views_[static_cast<int>(format)].visible = true;
+}
+
+void HouseAds::hideView(Format format, const std::string&) { views_[static_cast<int>(format)].visible = false; }
+
+void HouseAds::beginFrame() {
+  now_ += runtime_.time().unscaledDeltaTime();
+  if (!view_) {
+    auto& o = runtime_.world().create("House ads");
+    o.addComponent<HouseAdsView>();
+    runtime_.world().keepAcrossLoads(o);
+    view_ = &o;
+  }
+  if (initialising_ && now_ >= initAt_) {
+    initialising_ = false;
+    initialized_ = true;
+    runtime_.log().write(std::string("house ads: ready (") + (personalised_ ? "personalised" : "non-personalised") +
+                         " ads)");
+    emitInitialized();
+  }
+  // Answers in the order they were asked.
+  std::vector<Pending> due;
+  for (auto it = pending_.begin(); it != pending_.end();) {
+    if (it->at <= now_) {
+      due.push_back(*it);
+      it = pending_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  for (const auto& p : due) {
+    const bool filled = std::uniform_real_distribution<float>(0, 1)(rng_) < settings_.fillRate;
+    if (!fullScreen(p.format)) {
+      views_[static_cast<int>(p.format)].loaded = filled;
+      emit({p.format, filled ? Event::Loaded : Event::LoadFailed, p.unit, filled ? ErrorCode::Unspecified : ErrorCode::NoFill});
+      continue;
+    }
+    if (filled) ready_[p.unit] = p.format;
+    emit({p.format, filled ? Event::Loaded : Event::LoadFailed, p.unit, filled ? ErrorCode::Unspecified : ErrorCode::NoFill});
+  }
+  if (!showing_) return;
+  showing_->elapsed += runtime_.time().unscaledDeltaTime();
+  if (runtime_.input().tappedWhileTaken()) close();
+  if (showing_ && showing_->elapsed >= showing_->length) finish();
+}
+
+}  // namespace kits::ads

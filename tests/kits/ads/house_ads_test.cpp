@@ -1,0 +1,147 @@
+// The house-ads SDK: its simulated network, full-screen ads that hold the game, pacing.
+#include <gtest/gtest.h>
+
+#include "engine/input/keys.h"
+#include "kits/ads/house_ads.h"
+#include "tests/support/temp_runtime.h"
+
+namespace {
+
+using kits::ads::AdInfo;
+using kits::ads::Event;
+using kits::ads::Format;
+using kits::ads::HouseAds;
+
+struct Fixture {
+  explicit Fixture(HouseAds::Settings s = {}) {
+    t.start();
+    auto a = std::make_unique<HouseAds>(*t.rt, s);
+    ads = a.get();
+    t.rt->addService(std::move(a));
+    for (int f = 0; f < kits::ads::kFormats; ++f)
+      for (int e = 0; e < kits::ads::kEvents; ++e)
+        ads->subscribe(static_cast<Format>(f), static_cast<Event>(e), [this](const AdInfo& i) { events.push_back(i); });
+  }
+  void run(double seconds) { t.frames(static_cast<int>(seconds * 60 + 0.5)); }
+  std::vector<Event> eventsOf(Format f) const {
+    std::vector<Event> out;
+    for (const auto& e : events)
+      if (e.format == f) out.push_back(e.event);
+    return out;
+  }
+  testing_support::TempRuntime t;
+  HouseAds* ads = nullptr;
+  std::vector<AdInfo> events;
+};
+
+HouseAds::Settings sure() {
+  HouseAds::Settings s;
+  s.fillRate = 1;
+  s.latency = 1;
+  return s;
+}
+
+TEST(HouseAds, LoadsAnswerAfterTheirLatencyAndTheSameSeedGivesTheSameFill) {
+  auto outcomes = [](std::uint32_t seed) {
+    HouseAds::Settings s;
+    s.fillRate = 0.5f;
+    s.seed = seed;
+    Fixture f(s);
+    std::vector<Event> out;
+    for (int i = 0; i < 20; ++i) {
+      f.ads->load(Format::Interstitial, "u" + std::to_string(i));
+      f.run(s.latency + 0.1);
+    }
+    for (const auto& e : f.events) out.push_back(e.event);
+    return out;
+  };
+  const auto a = outcomes(7);
+  EXPECT_EQ(a, outcomes(7));
+  EXPECT_NE(a, outcomes(8));
+  const auto filled = std::count(a.begin(), a.end(), Event::Loaded);
+  EXPECT_GT(filled, 3);
+  EXPECT_LT(filled, 17);
+
+  Fixture f(sure());
+  f.ads->load(Format::Rewarded, "r");
+  f.run(0.9);
+  EXPECT_FALSE(f.ads->isReady(Format::Rewarded, "r"));
+  f.run(0.2);
+  EXPECT_TRUE(f.ads->isReady(Format::Rewarded, "r"));
+  EXPECT_FALSE(f.ads->isReady(Format::Interstitial, "r")) << "a unit's ad is of its own format";
+}
+
+TEST(HouseAds, AFullScreenAdHoldsTheGameTakesTheInputAndClosesItself) {
+  Fixture f(sure());
+  f.ads->load(Format::Rewarded, "r");
+  f.run(1.1);
+  f.events.clear();
+  const double before = f.t.rt->time().time();
+  f.ads->show(Format::Rewarded, "r");
+  EXPECT_EQ(f.eventsOf(Format::Rewarded), (std::vector<Event>{Event::Displayed, Event::RevenuePaid}));
+  f.t.rt->input().setKey(static_cast<int>('k'), true);
+  f.run(5);
+  EXPECT_EQ(f.t.rt->time().time(), before) << "no game time passes under the ad";
+  EXPECT_FALSE(f.t.rt->input().key(static_cast<int>('k'))) << "the game reads no input under the ad";
+  EXPECT_TRUE(f.t.rt->input().taken());
+  f.ads->close();
+  EXPECT_TRUE(f.ads->showing().has_value()) << "a rewarded video cannot be closed before its end";
+  f.run(10.1);
+  EXPECT_FALSE(f.ads->showing().has_value());
+  EXPECT_EQ(f.eventsOf(Format::Rewarded),
+            (std::vector<Event>{Event::Displayed, Event::RevenuePaid, Event::ReceivedReward, Event::Hidden}));
+  f.run(0.5);
+  EXPECT_GT(f.t.rt->time().time(), before);
+  EXPECT_TRUE(f.t.rt->input().key(static_cast<int>('k'))) << "input is the game's again";
+}
+
+TEST(HouseAds, AnInterstitialClosesAtATapOnceItMay) {
+  Fixture f(sure());
+  f.ads->load(Format::Interstitial, "i");
+  f.run(1.1);
+  f.ads->show(Format::Interstitial, "i");
+  f.t.rt->input().deviceMouseButton(engine::MouseButton::Left, true, {10, 10});
+  f.run(0.1);
+  f.t.rt->input().deviceMouseButton(engine::MouseButton::Left, false, {10, 10});
+  f.run(1);
+  EXPECT_TRUE(f.ads->showing().has_value()) << "not closable in its first seconds";
+  f.run(2.5);
+  f.t.rt->input().deviceMouseButton(engine::MouseButton::Left, true, {10, 10});
+  f.run(0.1);
+  EXPECT_FALSE(f.ads->showing().has_value());
+  EXPECT_EQ(f.eventsOf(Format::Interstitial).back(), Event::Hidden);
+}
+
+TEST(HouseAds, FullScreenAdsArePacedAndAShowWithoutAnAdFailsToDisplay) {
+  HouseAds::Settings s = sure();
+  s.minSecondsBetweenFullScreen = 90;
+  Fixture f(s);
+  f.ads->show(Format::Interstitial, "i");
+  EXPECT_EQ(f.events.back().event, Event::DisplayFailed);
+  EXPECT_EQ(f.events.back().error, kits::ads::ErrorCode::FullscreenAdNotReady);
+  f.ads->load(Format::Interstitial, "i");
+  f.ads->load(Format::AppOpen, "ao");
+  f.run(1.1);
+  f.ads->show(Format::Interstitial, "i");
+  f.run(7);
+  EXPECT_FALSE(f.ads->isReady(Format::AppOpen, "ao")) << "capped for 90 s after a full-screen ad";
+  f.run(83);
+  EXPECT_TRUE(f.ads->isReady(Format::AppOpen, "ao"));
+  EXPECT_EQ(f.ads->fullScreenShown(), 1);
+}
+
+TEST(HouseAds, ViewsShowOnceCreatedAndLoaded) {
+  Fixture f(sure());
+  f.ads->showView(Format::Banner, "b");
+  EXPECT_FALSE(f.ads->view(Format::Banner).visible) << "nothing to show before it is created";
+  f.ads->createView(Format::Banner, "b", kits::ads::Position::TopCenter);
+  f.ads->showView(Format::Banner, "b");
+  f.run(1.1);
+  EXPECT_TRUE(f.ads->view(Format::Banner).visible);
+  EXPECT_TRUE(f.ads->view(Format::Banner).loaded);
+  EXPECT_EQ(f.eventsOf(Format::Banner), (std::vector<Event>{Event::Loaded}));
+  f.ads->hideView(Format::Banner, "b");
+  EXPECT_FALSE(f.ads->view(Format::Banner).visible);
+}
+
+}  // namespace
