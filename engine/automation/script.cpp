@@ -31,7 +31,9 @@ class NameResolver final : public RefResolver {
       error = "a reference is an object name";
       return nullptr;
     }
-    SceneObject* o = world_.find(v.get<std::string>(), true);
+    // Active first, as every step finds objects.
+    SceneObject* o = world_.find(v.get<std::string>());
+    if (!o) o = world_.find(v.get<std::string>(), true);
     if (!o) error = "no object named '" + v.get<std::string>() + "'";
     return o;
   }

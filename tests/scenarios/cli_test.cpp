@@ -156,7 +156,7 @@ TEST(Cli, ScriptedSessionRunsInAWindowAndTakesScreenshots) {
 }
 
 // SIGINT and SIGTERM end every long run between frames: exit 128 + the signal, the log
-// says so, and a script still writes what it saw.
+// says so, the prefs are saved, and a script still writes what it saw.
 TEST(Cli, SignalsEndRunsInOrder) {
   TempDir dir;
   dir.write("steps.json", R"({"steps": [{"dump": {"scene": true}}, {"wait": 100000}, {"dump": {"scene": true}}]})");
@@ -174,6 +174,10 @@ TEST(Cli, SignalsEndRunsInOrder) {
   };
   for (auto& c : cases) {
     std::filesystem::remove(dir.path() / "out.json");
+    // Only the previous copy: the runtime loads it and holds values prefs.json lacks, so
+    // an orderly quit writes prefs.json.
+    std::filesystem::remove(dir.path() / "data" / "prefs.json");
+    dir.write("data/prefs.prev.json", R"({"format": 1, "values": {"coins": 7}})");
     const std::string log = (dir.path() / "log.txt").string();
     pid_t pid = fork();
     ASSERT_GE(pid, 0);
@@ -202,6 +206,7 @@ TEST(Cli, SignalsEndRunsInOrder) {
     EXPECT_EQ(WEXITSTATUS(status), 128 + c.sig) << c.what << "\n" << text.str();
     const std::string name = c.sig == SIGINT ? "SIGINT" : "SIGTERM";
     EXPECT_NE(text.str().find("stopped by " + name + "; quitting in order"), std::string::npos) << c.what << "\n" << text.str();
+    EXPECT_TRUE(std::filesystem::exists(dir.path() / "data" / "prefs.json")) << c.what << ": prefs not saved\n" << text.str();
     if (c.what.find("script") != std::string::npos) {
       json out = readJson(dir.path() / "out.json");
       EXPECT_EQ(out["dumps"].size(), 1u) << c.what << ": " << out.dump(2);
