@@ -63,13 +63,21 @@ TEST_F(Windowed, ADrivenRunDrawsItsFramesAndSavesTheLastOne) {
     EXPECT_TRUE(t.rt->scenes().loadNow("a"));
     for (int i = 0; i < 3; ++i) frames.frame(1.0 / 60.0);
     after = frames.saveLastFrame(file);
+    // Closing the window only marks it: the caller decides how to end.
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
+    EXPECT_FALSE(frames.closed());
+    frames.frame(1.0 / 60.0);
+    EXPECT_TRUE(frames.closed());
+    EXPECT_FALSE(t.rt->app().quitRequested());
     return 7;
   };
   EXPECT_EQ(engine::runWindowed(*t.rt, o), 7);
   EXPECT_NE(before.find("no frame has been drawn yet"), std::string::npos) << before;
   EXPECT_EQ(after, "");
-  EXPECT_EQ(drawn, 3);
-  EXPECT_NEAR(t.rt->time().time(), 3.0 / 60.0, 1e-9);
+  EXPECT_EQ(drawn, 4);
+  EXPECT_NEAR(t.rt->time().time(), 4.0 / 60.0, 1e-9);
   std::ifstream in(file, std::ios::binary);
   char magic[4] = {};
   in.read(magic, 4);
