@@ -33,7 +33,9 @@ namespace {
 std::atomic<int> g_signal{0};
 void onSignal(int sig) { g_signal = sig; }
 
-std::string signalName(int sig) { return sig == SIGINT ? "SIGINT" : sig == SIGTERM ? "SIGTERM" : "signal " + std::to_string(sig); }
+std::string signalName(int sig) {
+  return sig == SIGINT ? "SIGINT" : sig == SIGTERM ? "SIGTERM" : "signal " + std::to_string(sig);
+}
 
 // Exit code of a run a signal ended: the shell's convention, 128 + the signal.
 int signalExit(engine::Runtime& rt, int sig) {

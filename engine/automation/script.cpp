@@ -66,9 +66,9 @@ struct StepKind {
 
 const std::vector<StepKind>& stepKinds() {
   static const std::vector<StepKind> kinds = {
-      {"load", {}},   {"wait", {}},          {"frames", {}},  {"until", {"max"}}, {"press", {}},
-      {"hold", {"for"}}, {"axis", {"value", "for"}}, {"button", {}}, {"click", {}}, {"call", {}},
-      {"set", {}},    {"dump", {}},          {"screenshot", {}},
+      {"load", {}},  {"wait", {}},   {"frames", {}}, {"until", {"max"}}, {"press", {}},
+      {"hold", {"for"}}, {"axis", {"value", "for"}}, {"button", {}},     {"click", {}},
+      {"call", {}},  {"set", {}},    {"dump", {}},   {"screenshot", {}},
   };
   return kinds;
 }
@@ -138,7 +138,8 @@ std::filesystem::path screenshotFile(const std::string& text, std::string& why) 
   }
   const fs::path folder = file.parent_path();
   if (!fs::is_directory(folder, ec)) {
-    why = "screenshot '" + text + "': the folder " + folder.string() + " does not exist";
+    why = "screenshot '" + text + "': " + folder.string() +
+          (fs::exists(folder, ec) ? " is not a folder" : " does not exist");
     return {};
   }
   return file;
@@ -325,7 +326,8 @@ class Session {
       const bool fits = v.is_number_unsigned() ? v.get<std::uint64_t>() <= static_cast<std::uint64_t>(kMaxFrames)
                         : v.is_number_integer() ? v.get<std::int64_t>() >= 0 && v.get<std::int64_t>() <= kMaxFrames
                                                 : false;
-      if (!fits) return error(i, "\"frames\" takes a count from 0 to " + std::to_string(kMaxFrames) + ", not " + v.dump());
+      if (!fits)
+        return error(i, "\"frames\" takes a count from 0 to " + std::to_string(kMaxFrames) + ", not " + v.dump());
       for (std::int64_t f = 0, n = v.get<std::int64_t>(); f < n && !stopped(); ++f) frame();
     } else if (k == "until") {
       const json& u = s["until"];

@@ -93,7 +93,9 @@ int runWindowed(Runtime& rt, const WindowOptions& o) {
   auto next = last;
   double elapsed = 0;
   CaptureReport report(*window);
-  auto stop = [&] { return rt.app().quitRequested() || window->closeRequested() || (o.stopRequested && o.stopRequested()); };
+  auto stop = [&] {
+    return rt.app().quitRequested() || window->closeRequested() || (o.stopRequested && o.stopRequested());
+  };
   while (!stop()) {
     window->pumpEvents(&rt, o.onEvent);
     if (stop()) break;

@@ -342,7 +342,8 @@ TEST_F(Automation, ScreenshotStepsWriteOnlyPlainPngFiles) {
   for (auto& e : r["errors"]) errors[e["step"].get<int>()] = e["message"];
   for (std::size_t i = 0; i < cases.size(); ++i) {
     if (cases[i].second.empty()) EXPECT_FALSE(errors.count(static_cast<int>(i))) << cases[i].first << ": " << errors[i];
-    else EXPECT_NE(errors[static_cast<int>(i)].find(cases[i].second), std::string::npos) << cases[i].first << ": " << errors[i];
+    else
+      EXPECT_NE(errors[static_cast<int>(i)].find(cases[i].second), std::string::npos) << cases[i].first << ": " << errors[i];
   }
   EXPECT_NE(errors[static_cast<int>(cases.size())].find("takes a file name"), std::string::npos);
 }
