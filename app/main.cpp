@@ -30,8 +30,20 @@
 
 namespace {
 
-std::atomic<bool> g_stop{false};
-void onSignal(int) { g_stop = true; }
+// The signal that asked for a stop (SIGINT, SIGTERM), or 0. Every loop reads it between
+// frames and ends in order, so the runtime's destructor saves the prefs.
+std::atomic<int> g_signal{0};
+void onSignal(int sig) { g_signal = sig; }
+
+std::string signalName(int sig) {
+  return sig == SIGINT ? "SIGINT" : sig == SIGTERM ? "SIGTERM" : "signal " + std::to_string(sig);
+}
+
+// Exit code of a run a signal ended: the shell's convention, 128 + the signal.
+int signalExit(engine::Runtime& rt, int sig) {
+  rt.log().write("stopped by " + signalName(sig) + "; quitting in order");
+  return 128 + sig;
+}
 
 std::string contentDir(const app::Options& o) {
   if (!o.contentDir.empty()) return o.contentDir;
@@ -61,28 +73,82 @@ int validate(engine::Runtime& rt) {
   return 0;
 }
 
+bool writeResult(const app::Options& o, const std::string& resultJson) {
+  if (o.out.empty()) {
+    std::cout << resultJson << "\n";
+    return true;
+  }
+  std::ofstream out(o.out, std::ios::binary | std::ios::trunc);
+  out << resultJson << "\n";
+  if (!out) {
+    std::cerr << "error: cannot write " << o.out << "\n";
+    return false;
+  }
+  return true;
+}
+
+// A scripted session, headless or in a window (the same steps, each frame drawn there).
 int script(engine::Runtime& rt, const app::Options& o) {
   std::string text;
   if (!readFile(o.script, text)) {
     std::cerr << "error: cannot read the script " << o.script << "\n";
     return 2;
   }
-  auto r = engine::runScript(rt, text, o.dt);
-  if (!r.ran) {
+  engine::ScriptHost host;
+  host.frameStep = o.dt;
+  host.stopRequested = []() -> std::string { return g_signal ? signalName(g_signal) : ""; };
+  engine::ScriptResult r;
+  int code = 0;
+  if (o.windowed()) {
+    engine::WindowOptions w;
+    w.fullscreen = o.fullscreen;
+    w.width = o.width;
+    w.height = o.height;
+    engine::SdlInput sdl(rt.input());
+    if (o.touch) rt.input().setTouchMode(true);
+    // The script is the only player: of the window's events only its size reaches the game.
+    w.onEvent = [&](const SDL_Event& e) {
+      if (e.type == SDL_WINDOWEVENT) sdl.handle(e);
+    };
+    auto* ui = rt.service<engine::UiService>();
+    if (ui) w.drawInterface = [ui](ImDrawList& list, engine::Vec2 size) { ui->draw(list, size); };
+    w.onReady = [&](engine::Window& window, engine::RenderService& render) {
+      int width = 0, height = 0;
+      SDL_GetWindowSize(window.sdl(), &width, &height);
+      sdl.setWindowSize(width, height);
+      if (ui) {
+        ui->loadFonts(*ImGui::GetIO().Fonts);
+        ui->setTextures(&render.interfaceTextures());
+      }
+    };
+    bool drove = false;
+    w.drive = [&](engine::WindowedFrames& frames) {
+      drove = true;
+      host.frame = [&](double dt) { frames.frame(dt); };
+      host.screenshot = [&](const std::filesystem::path& file) { return frames.saveLastFrame(file); };
+      host.stopRequested = [&]() -> std::string {
+        if (g_signal) return signalName(g_signal);
+        return frames.closed() ? "the window was closed" : "";
+      };
+      r = engine::runScript(rt, text, host);
+      return 0;
+    };
+    code = engine::runWindowed(rt, w);
+    if (!drove) return code;  // no window: runWindowed said why
+  } else {
+    r = engine::runScript(rt, text, host);
+  }
+  if (!r.ran && !r.stopped) {
     std::cerr << "error: " << o.script << ": " << r.fatal << "\n";
     return 2;
   }
-  if (o.out.empty()) {
-    std::cout << r.resultJson << "\n";
-  } else {
-    std::ofstream out(o.out, std::ios::binary | std::ios::trunc);
-    out << r.resultJson << "\n";
-    if (!out) {
-      std::cerr << "error: cannot write " << o.out << "\n";
-      return 2;
-    }
+  if (!writeResult(o, r.resultJson)) return 2;
+  if (r.stopped) {
+    std::cerr << "stopped: " << r.fatal << " before the end of " << o.script << "; what it saw so far is in "
+              << (o.out.empty() ? "the output" : o.out) << "\n";
+    return g_signal ? signalExit(rt, g_signal) : 1;
   }
-  return 0;
+  return code;
 }
 
 // Real-time frames with no window: until the game quits, a signal, or --seconds.
@@ -99,20 +165,20 @@ int headless(engine::Runtime& rt, const app::Options& o) {
   auto next = clock::now();
   const auto step = std::chrono::duration<double>(o.dt);
   double elapsed = 0;
-  while (!g_stop && !rt.app().quitRequested() && (!o.seconds || elapsed < *o.seconds)) {
+  while (!g_signal && !rt.app().quitRequested() && (!o.seconds || elapsed < *o.seconds)) {
     rt.frame(o.dt);
     elapsed += o.dt;
     next += std::chrono::duration_cast<clock::duration>(step);
     std::this_thread::sleep_until(next);
   }
-  return 0;
+  return g_signal ? signalExit(rt, g_signal) : 0;
 }
 
 // Desktop mouse look: where an orbit camera looks around, a click the interface does not
 // take captures the pointer (hidden, motion unbounded); escape or losing focus frees it.
 // Touch play never captures.
-void capturePointer(engine::Runtime& rt, const SDL_Event& e) {
-  if (rt.input().touchMode()) return;
+void capturePointer(engine::Runtime& rt, engine::SdlInput& sdl, const SDL_Event& e) {
+  if (rt.input().touchMode()) return sdl.setPointerCaptured(false);
   const bool captured = SDL_GetRelativeMouseMode() == SDL_TRUE;
   if (!captured && e.type == SDL_MOUSEBUTTONDOWN && e.button.which != SDL_TOUCH_MOUSEID) {
     auto* camera = rt.world().findFirst<kits::OrbitCamera>();
@@ -123,6 +189,7 @@ void capturePointer(engine::Runtime& rt, const SDL_Event& e) {
                           (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_FOCUS_LOST))) {
     SDL_SetRelativeMouseMode(SDL_FALSE);
   }
+  sdl.setPointerCaptured(SDL_GetRelativeMouseMode() == SDL_TRUE);
 }
 
 // The game in a window: SDL events feed the input layer, the canvas draws through the
@@ -135,12 +202,13 @@ int windowed(engine::Runtime& rt, const app::Options& o) {
   w.scene = o.scene;
   w.screenshot = o.screenshot;
   w.screenshotAfter = o.screenshotAfter;
+  w.stopRequested = [] { return g_signal != 0; };
   engine::SdlInput sdl(rt.input());
   if (o.touch) rt.input().setTouchMode(true);
   auto* ui = rt.service<engine::UiService>();
   w.onEvent = [&](const SDL_Event& e) {
+    capturePointer(rt, sdl, e);  // first: the motion that follows a capture already looks
     sdl.handle(e);
-    capturePointer(rt, e);
     if (e.type == SDL_QUIT) {  // closing the window is the system back key, then quit
       rt.input().deviceKey(engine::key::Back, true);
       rt.input().deviceKey(engine::key::Back, false);
@@ -156,7 +224,8 @@ int windowed(engine::Runtime& rt, const app::Options& o) {
       ui->setTextures(&render.interfaceTextures());
     }
   };
-  return engine::runWindowed(rt, w);
+  const int code = engine::runWindowed(rt, w);
+  return g_signal ? signalExit(rt, g_signal) : code;
 }
 
 }  // namespace
@@ -172,8 +241,12 @@ int main(int argc, char** argv) {
     std::cout << app::usage();
     return 0;
   }
-  std::signal(SIGINT, onSignal);
-  std::signal(SIGTERM, onSignal);
+  // Validation only reads, so a signal may end it where it stands; every other run stops
+  // between frames and quits in order.
+  if (!opts->validate) {
+    std::signal(SIGINT, onSignal);
+    std::signal(SIGTERM, onSignal);
+  }
 
   engine::Registry registry;
   engine::registerEngineTypes(registry);
@@ -187,6 +260,7 @@ int main(int argc, char** argv) {
   ro.userConfig = opts->userConfig;
   ro.logFile = opts->logFile;
   engine::Runtime rt(registry, ro);
+  // Scripted sessions stay silent, in a window too.
   engine::addStandardServices(rt, opts->windowed() && opts->script.empty() ? engine::Devices::Open : engine::Devices::None);
   kits::addKitServices(rt);
   game::addGameServices(rt);
@@ -196,6 +270,7 @@ int main(int argc, char** argv) {
     std::cerr << "error: the content in " << ro.contentDir.string() << " cannot be used (see above)\n";
     return 1;
   }
+  if (g_signal) return signalExit(rt, g_signal);  // while the content loaded
   if (!opts->script.empty()) return script(rt, *opts);
   if (opts->windowed()) return windowed(rt, *opts);
   return headless(rt, *opts);

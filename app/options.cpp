@@ -18,9 +18,9 @@ const char* usage() {
          "  --after SECONDS        when --screenshot takes its picture (default 1)\n"
          "  --help                 this text\n"
          "  --headless             run without window, GL or audio device\n"
-         "  --script STEPS.json    run a scripted session headless (see README.md)\n"
+         "  --script STEPS.json    run a scripted session, in the window or with --headless (see README.md)\n"
          "  --out RESULT.json      where the scripted session writes what it saw\n"
-         "  --dt SECONDS           frame step of a headless run (default 0.0166667)\n"
+         "  --dt SECONDS           frame step of a headless or scripted run (0.0001 to 0.333, default 0.0166667)\n"
          "  --seconds N            stop a headless run after N seconds\n"
          "  --scene NAME           start on this scene instead of the entry scene\n"
          "  --data-dir DIR         keep saved progress in DIR (default: the user's data directory)\n"
@@ -57,7 +57,7 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
     if (a == "--help" || a == "-h") o.help = true;
     else if (a == "--headless") o.headless = true;
     else if (a == "--validate") o.validate = true;
-    else if (a == "--script") { if (!value(o.script)) return std::nullopt; o.headless = true; }
+    else if (a == "--script") { if (!value(o.script)) return std::nullopt; }
     else if (a == "--out") { if (!value(o.out)) return std::nullopt; }
     else if (a == "--data-dir") { if (!value(o.dataDir)) return std::nullopt; }
     else if (a == "--content") { if (!value(o.contentDir)) return std::nullopt; }
@@ -89,6 +89,11 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
         error = "--dt is at most 0.333 s";
         return std::nullopt;
       }
+      // Shorter steps stop adding up in game time: a wait would never end.
+      if (d < 1e-4) {
+        error = "--dt is at least 0.0001 s, not '" + args[i] + "'";
+        return std::nullopt;
+      }
       o.dt = d;
     } else if (a == "--seconds") {
       double d;
@@ -101,6 +106,10 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
   }
   if (!o.screenshot.empty() && o.headless) {
     error = "--screenshot needs the window; leave out --headless (with no display, set SDL_VIDEODRIVER=offscreen)";
+    return std::nullopt;
+  }
+  if (!o.screenshot.empty() && !o.script.empty()) {
+    error = "--screenshot does not go with --script; a script takes pictures with {\"screenshot\": \"file.png\"} steps";
     return std::nullopt;
   }
   if (!o.out.empty() && o.script.empty()) {

@@ -1,8 +1,15 @@
 #include "engine/automation/script.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <set>
+#include <string_view>
+#include <system_error>
+#include <vector>
 
 #include "engine/input/keys.h"
 #include "engine/runtime/runtime.h"
@@ -24,7 +31,9 @@ class NameResolver final : public RefResolver {
       error = "a reference is an object name";
       return nullptr;
     }
-    SceneObject* o = world_.find(v.get<std::string>(), true);
+    // Active first, as every step finds objects.
+    SceneObject* o = world_.find(v.get<std::string>());
+    if (!o) o = world_.find(v.get<std::string>(), true);
     if (!o) error = "no object named '" + v.get<std::string>() + "'";
     return o;
   }
@@ -48,9 +57,97 @@ class NameResolver final : public RefResolver {
   Content& content_;
 };
 
+// Every kind of step, with the members it takes beside its own. A step has exactly one
+// kind: a second one would silently not run.
+struct StepKind {
+  std::string_view name;
+  std::vector<std::string_view> extras;
+};
+
+const std::vector<StepKind>& stepKinds() {
+  static const std::vector<StepKind> kinds = {
+      {"load", {}},  {"wait", {}},   {"frames", {}}, {"until", {"max"}}, {"press", {}},
+      {"hold", {"for"}}, {"axis", {"value", "for"}}, {"button", {}},     {"click", {}},
+      {"call", {}},  {"set", {}},    {"dump", {}},   {"screenshot", {}},
+  };
+  return kinds;
+}
+
+// The step's kind, or null and why not.
+const StepKind* kindOf(const json& s, std::string& why) {
+  if (!s.is_object() || s.empty()) {
+    why = "a step is an object such as {\"wait\": 1}";
+    return nullptr;
+  }
+  const StepKind* found = nullptr;
+  for (auto& k : stepKinds()) {
+    if (!s.contains(std::string(k.name))) continue;
+    if (found) {
+      why = "a step does one thing; this one has both \"" + std::string(found->name) + "\" and \"" +
+            std::string(k.name) + "\" (nothing ran)";
+      return nullptr;
+    }
+    found = &k;
+  }
+  if (!found) {
+    why = "unknown step " + s.dump();
+    return nullptr;
+  }
+  for (auto& [member, v] : s.items()) {
+    if (member == found->name) continue;
+    if (std::find(found->extras.begin(), found->extras.end(), member) == found->extras.end()) {
+      why = "a \"" + std::string(found->name) + "\" step takes no \"" + member + "\" (nothing ran)";
+      return nullptr;
+    }
+  }
+  return found;
+}
+
+std::string joinNames(const std::vector<std::string>& names) {
+  std::string out;
+  for (auto& n : names) out += (out.empty() ? "" : ", ") + n;
+  return out.empty() ? "none" : out;
+}
+
+// Where a screenshot step may write: a .png file, relative to the current folder, in a
+// folder that exists, and nothing but a plain file (or nothing yet) at that path, so a
+// script can never write through a link or over a folder or device.
+std::filesystem::path screenshotFile(const std::string& text, std::string& why) {
+  namespace fs = std::filesystem;
+  const fs::path given(text);
+  std::string ext = given.extension().string();
+  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+  if (!given.has_filename() || ext != ".png") {
+    why = "screenshot '" + text + "': the file name must end in .png";
+    return {};
+  }
+  std::error_code ec;
+  const fs::path file = fs::absolute(given, ec);
+  if (ec) {
+    why = "screenshot '" + text + "': " + ec.message();
+    return {};
+  }
+  const fs::file_status st = fs::symlink_status(file, ec);
+  if (fs::is_symlink(st)) {
+    why = "screenshot '" + text + "' is a symbolic link; screenshots are written to plain files only";
+    return {};
+  }
+  if (fs::exists(st) && !fs::is_regular_file(st)) {
+    why = "screenshot '" + text + "' exists and is not a plain file";
+    return {};
+  }
+  const fs::path folder = file.parent_path();
+  if (!fs::is_directory(folder, ec)) {
+    why = "screenshot '" + text + "': " + folder.string() +
+          (fs::exists(folder, ec) ? " is not a folder" : " does not exist");
+    return {};
+  }
+  return file;
+}
+
 class Session {
  public:
-  Session(Runtime& rt, double dt) : rt_(rt), dt_(dt) {}
+  Session(Runtime& rt, const ScriptHost& host) : rt_(rt), host_(host), dt_(host.frameStep) {}
 
   ScriptResult run(const std::string& text) {
     ScriptResult r;
@@ -63,18 +160,35 @@ class Session {
       r.fatal = "a script is {\"steps\": [...]}";
       return r;
     }
+    if (!(dt_ >= kMinScriptFrameStep && dt_ <= kMaxScriptFrameStep)) {
+      r.fatal = "the frame step " + json(dt_).dump() + " s is outside " + json(kMinScriptFrameStep).dump() + " to " +
+                json(kMaxScriptFrameStep).dump() + " s";
+      return r;
+    }
     const json& steps = script["steps"];
-    logCursor_ = rt_.log().size();
+    logCursor_ = 0;  // the first log dump holds the start-up lines too (prefs recovery …)
     startTime_ = rt_.time().time();
     std::size_t first = 0;
-    if (!steps.empty() && steps[0].is_object() && steps[0].contains("load")) {
+    std::string why;
+    const StepKind* firstKind = steps.empty() ? nullptr : kindOf(steps[0], why);
+    if (firstKind && firstKind->name == "load") {
       step(0, steps[0]);
       first = 1;
     } else if (!rt_.scenes().loadNow(0)) {
       error(0, "the entry scene (index 0) was refused; see the log");
     }
-    for (std::size_t i = first; i < steps.size(); ++i) step(static_cast<int>(i), steps[i]);
-    r.ran = true;
+    for (std::size_t i = first; i < steps.size(); ++i) {
+      current_ = static_cast<int>(i);
+      if (stopped()) break;
+      step(current_, steps[i]);
+    }
+    if (!stopReason_.empty()) {
+      error(stopStep_, "the session was stopped before its end: " + stopReason_);
+      r.stopped = true;
+      r.fatal = stopReason_;
+    } else {
+      r.ran = true;
+    }
     r.resultJson = json{{"dumps", dumps_}, {"errors", errors_}}.dump(2);
     return r;
   }
@@ -82,8 +196,19 @@ class Session {
  private:
   void error(int step, const std::string& message) { errors_.push_back({{"step", step}, {"message", message}}); }
 
+  // True once the host asked the session to end; no frame runs after that.
+  bool stopped() {
+    if (stopReason_.empty() && host_.stopRequested) {
+      stopReason_ = host_.stopRequested();
+      stopStep_ = current_;
+    }
+    return !stopReason_.empty();
+  }
+
   void frame() {
-    rt_.frame(dt_);
+    if (stopped()) return;
+    if (host_.frame) host_.frame(dt_);
+    else rt_.frame(dt_);
     for (int k : releaseKeys_) rt_.input().setKey(k, false);
     for (auto& b : releaseButtons_) rt_.input().setButton(b, false);
     releaseKeys_.clear();
@@ -94,7 +219,7 @@ class Session {
   // length, so a script never waits forever.
   void runFor(double seconds) {
     double elapsed = 0;
-    while (elapsed + 1e-9 < seconds) {
+    while (elapsed + 1e-9 < seconds && !stopped()) {
       double before = rt_.time().time();
       bool paused = rt_.time().timeScale() == 0.0f;
       frame();
@@ -109,14 +234,19 @@ class Session {
     return std::isfinite(out) && out >= 0;
   }
 
+  // By name, an active object first: a scene may keep an inactive copy of the same name.
+  SceneObject* lookup(const std::string& name) {
+    SceneObject* o = rt_.world().find(name);
+    return o ? o : rt_.world().find(name, true);
+  }
+
   SceneObject* findObject(int i, const json& v) {
     if (!v.is_string()) {
       error(i, "\"object\" must be an object name");
       return nullptr;
     }
     auto name = v.get<std::string>();
-    SceneObject* o = rt_.world().find(name);
-    if (!o) o = rt_.world().find(name, true);
+    SceneObject* o = lookup(name);
     if (!o) error(i, "no object named '" + name + "'");
     return o;
   }
@@ -175,21 +305,31 @@ class Session {
   }
 
   void step(int i, const json& s) {
-    if (!s.is_object() || s.empty()) return error(i, "a step is an object such as {\"wait\": 1}");
+    std::string why;
+    const StepKind* kind = kindOf(s, why);
+    if (!kind) return error(i, why);
+    const std::string_view k = kind->name;
     double secs = 0;
-    if (s.contains("load")) {
+    if (k == "load") {
       const json& v = s["load"];
       bool ok = v.is_string() ? rt_.scenes().loadNow(v.get<std::string>())
                 : v.is_number_integer() ? rt_.scenes().loadNow(v.get<int>())
                                         : (error(i, "\"load\" takes a scene name or list index"), true);
       if (!ok) error(i, "scene " + v.dump() + " was refused; see the log");
-    } else if (s.contains("wait")) {
+    } else if (k == "wait") {
       if (!number(s["wait"], secs)) return error(i, "\"wait\" takes a number of seconds");
       runFor(secs);
-    } else if (s.contains("frames")) {
-      if (!s["frames"].is_number_integer() || s["frames"].get<int>() < 0) return error(i, "\"frames\" takes a count");
-      for (int f = 0; f < s["frames"].get<int>(); ++f) frame();
-    } else if (s.contains("until")) {
+    } else if (k == "frames") {
+      // Read wide: a count beyond int must be refused, not wrapped to a few frames.
+      const json& v = s["frames"];
+      constexpr std::int64_t kMaxFrames = std::numeric_limits<std::int32_t>::max();
+      const bool fits = v.is_number_unsigned() ? v.get<std::uint64_t>() <= static_cast<std::uint64_t>(kMaxFrames)
+                        : v.is_number_integer() ? v.get<std::int64_t>() >= 0 && v.get<std::int64_t>() <= kMaxFrames
+                                                : false;
+      if (!fits)
+        return error(i, "\"frames\" takes a count from 0 to " + std::to_string(kMaxFrames) + ", not " + v.dump());
+      for (std::int64_t f = 0, n = v.get<std::int64_t>(); f < n && !stopped(); ++f) frame();
+    } else if (k == "until") {
       const json& u = s["until"];
       double max = 10;
       if (s.contains("max") && !number(s["max"], max)) return error(i, "\"max\" takes a number of seconds");
@@ -197,54 +337,90 @@ class Session {
         return error(i, "\"until\" takes {\"scene\": \"name\"}");
       auto want = u["scene"].get<std::string>();
       double waited = 0;
-      while (rt_.scenes().currentName() != want && waited < max && !rt_.app().quitRequested()) {
+      while (rt_.scenes().currentName() != want && waited < max && !rt_.app().quitRequested() && !stopped()) {
         frame();
         waited += dt_;
       }
-      if (rt_.scenes().currentName() != want)
+      if (rt_.scenes().currentName() != want && !stopped())
         error(i, "scene '" + want + "' not reached within " + json(max).dump() + " s (current: '" +
                      rt_.scenes().currentName() + "')");
-    } else if (s.contains("press")) {
-      int k = s["press"].is_string() ? key::fromName(s["press"].get<std::string>()) : 0;
-      if (!k) return error(i, "unknown key " + s["press"].dump());
-      rt_.input().setKey(k, true);
-      releaseKeys_.insert(k);
-    } else if (s.contains("hold")) {
-      int k = s["hold"].is_string() ? key::fromName(s["hold"].get<std::string>()) : 0;
-      if (!k) return error(i, "unknown key " + s["hold"].dump());
+    } else if (k == "press") {
+      int code = s["press"].is_string() ? key::fromName(s["press"].get<std::string>()) : 0;
+      if (!code) return error(i, "unknown key " + s["press"].dump());
+      rt_.input().setKey(code, true);
+      releaseKeys_.insert(code);
+    } else if (k == "hold") {
+      int code = s["hold"].is_string() ? key::fromName(s["hold"].get<std::string>()) : 0;
+      if (!code) return error(i, "unknown key " + s["hold"].dump());
       if (!s.contains("for") || !number(s["for"], secs)) return error(i, "\"hold\" needs \"for\": seconds");
-      rt_.input().setKey(k, true);
+      rt_.input().setKey(code, true);
       runFor(secs);
-      rt_.input().setKey(k, false);
-    } else if (s.contains("axis")) {
+      rt_.input().setKey(code, false);
+    } else if (k == "axis") {
       if (!s["axis"].is_string()) return error(i, "\"axis\" takes an axis name");
-      if (!s.contains("value") || !s["value"].is_number()) return error(i, "\"axis\" needs \"value\"");
-      if (!s.contains("for") || !number(s["for"], secs)) return error(i, "\"axis\" needs \"for\": seconds");
       auto name = s["axis"].get<std::string>();
-      rt_.input().setAxis(name, s["value"].get<float>());
+      const auto& axes = rt_.input().bindings().axes;
+      if (!axes.count(name)) {
+        std::vector<std::string> known;
+        for (auto& [n, b] : axes) known.push_back("'" + n + "'");
+        return error(i, "no axis named '" + name + "' (the axes are " + joinNames(known) + ")");
+      }
+      if (!s.contains("value") || !s["value"].is_number()) return error(i, "\"axis\" needs \"value\"");
+      const double value = s["value"].get<double>();
+      if (!(value >= -1.0 && value <= 1.0))
+        return error(i, "axis '" + name + "': \"value\" " + s["value"].dump() + " is outside -1 to 1");
+      if (!s.contains("for") || !number(s["for"], secs)) return error(i, "\"axis\" needs \"for\": seconds");
+      rt_.input().setAxis(name, static_cast<float>(value));
       runFor(secs);
       rt_.input().setAxis(name, 0);
-    } else if (s.contains("button")) {
+    } else if (k == "button") {
       if (!s["button"].is_string()) return error(i, "\"button\" takes a button name");
-      rt_.input().setButton(s["button"].get<std::string>(), true);
-      releaseButtons_.insert(s["button"].get<std::string>());
-    } else if (s.contains("click")) {
-      if (!s["click"].is_string()) return error(i, "\"click\" takes an object name");
-      auto name = s["click"].get<std::string>();
-      SceneObject* o = rt_.world().find(name, true);
-      if (!o) return error(i, "no object named '" + name + "'");
-      auto* b = o->getComponent<Button>();
-      if (!b) return error(i, "'" + name + "' has no Button");
-      b->press();  // does nothing on an inactive or non-interactable button, as a finger
-    } else if (s.contains("call")) {
+      auto name = s["button"].get<std::string>();
+      const auto& buttons = rt_.input().bindings().buttons;
+      if (!buttons.count(name)) {
+        std::vector<std::string> known;
+        for (auto& [n, b] : buttons) known.push_back("'" + n + "'");
+        return error(i, "no button named '" + name + "' (the buttons are " + joinNames(known) + ")");
+      }
+      rt_.input().setButton(name, true);
+      releaseButtons_.insert(name);
+    } else if (k == "click") {
+      click(i, s["click"]);
+    } else if (k == "call") {
       call(i, s["call"]);
-    } else if (s.contains("set")) {
+    } else if (k == "set") {
       set(i, s["set"]);
-    } else if (s.contains("dump")) {
+    } else if (k == "dump") {
       dump(i, s["dump"]);
-    } else {
-      error(i, "unknown step " + s.dump());
+    } else if (k == "screenshot") {
+      screenshot(i, s["screenshot"]);
     }
+  }
+
+  // As a finger would: an inactive or non-interactable button does nothing, and the
+  // script hears that it did nothing.
+  void click(int i, const json& v) {
+    if (!v.is_string()) return error(i, "\"click\" takes an object name");
+    auto name = v.get<std::string>();
+    SceneObject* o = lookup(name);
+    if (!o) return error(i, "no object named '" + name + "'");
+    auto* b = o->getComponent<Button>();
+    if (!b) return error(i, "'" + name + "' has no Button");
+    if (b->press()) return;
+    if (!o->activeInHierarchy()) error(i, "'" + name + "' is inactive: the click did nothing");
+    else if (!b->enabled()) error(i, "the Button on '" + name + "' is disabled: the click did nothing");
+    else if (!b->interactable) error(i, "'" + name + "' is not interactable: the click did nothing");
+    else error(i, "'" + name + "' did not take the click");
+  }
+
+  void screenshot(int i, const json& v) {
+    if (!v.is_string()) return error(i, "\"screenshot\" takes a file name ending in .png");
+    if (!host_.screenshot)
+      return error(i, "a screenshot needs the window; this session runs headless (leave out --headless)");
+    std::string why;
+    const auto file = screenshotFile(v.get<std::string>(), why);
+    if (file.empty()) return error(i, why);
+    if (auto failed = host_.screenshot(file); !failed.empty()) error(i, failed);
   }
 
   void call(int i, const json& c) {
@@ -300,8 +476,7 @@ class Session {
     for (auto& n : names) {
       if (!n.is_string()) continue;
       auto name = n.get<std::string>();
-      SceneObject* o = rt_.world().find(name);
-      if (!o) o = rt_.world().find(name, true);
+      SceneObject* o = lookup(name);
       if (!o) error(i, "no object named '" + name + "'");
       out[name] = what(o);
     }
@@ -358,7 +533,10 @@ class Session {
   }
 
   Runtime& rt_;
+  const ScriptHost& host_;
   double dt_;
+  std::string stopReason_;
+  int current_ = 0, stopStep_ = 0;
   std::size_t logCursor_ = 0;
   double startTime_ = 0;
   json dumps_ = json::array();
@@ -369,8 +547,14 @@ class Session {
 
 }  // namespace
 
+ScriptResult runScript(Runtime& runtime, const std::string& scriptText, const ScriptHost& host) {
+  return Session(runtime, host).run(scriptText);
+}
+
 ScriptResult runScript(Runtime& runtime, const std::string& scriptText, double frameStep) {
-  return Session(runtime, frameStep).run(scriptText);
+  ScriptHost host;
+  host.frameStep = frameStep;
+  return runScript(runtime, scriptText, host);
 }
 
 }  // namespace engine

@@ -57,7 +57,7 @@ bool Input::mouseClaimed() const {
   return std::any_of(mouse_.begin(), mouse_.end(), [](const MouseButtonState& m) { return m.down && m.claimed; });
 }
 
-void Input::deviceMouseMotion(Vec2 position, Vec2 delta) {
+void Input::deviceMouseMotion(Vec2 position, Vec2 delta, bool look) {
   mousePosRaw_ = position;
   mouseDeltaAcc_ += delta;
   if (touchMode_) {
@@ -65,7 +65,7 @@ void Input::deviceMouseMotion(Vec2 position, Vec2 delta) {
     return;  // the pointer is a finger: it turns the camera through the drag area only
   }
   // Dragging something on the interface must not turn the camera.
-  if (!mouseClaimed()) mouseLookAcc_ += delta;
+  if (look && !mouseClaimed()) mouseLookAcc_ += delta;
 }
 
 void Input::deviceMouseButton(MouseButton b, bool down, Vec2 position) {

@@ -75,7 +75,8 @@ class Input {
 
   // --- Devices: the window's event translation calls these ---
   void deviceKey(int code, bool down);
-  void deviceMouseMotion(Vec2 position, Vec2 delta);
+  // `look`: the motion may turn the camera (the pointer is captured for looking).
+  void deviceMouseMotion(Vec2 position, Vec2 delta, bool look = true);
   void deviceMouseButton(MouseButton b, bool down, Vec2 position);
   void deviceMouseWheel(float notches);
   // Began / Moved / Ended / Canceled, window pixels.

@@ -66,7 +66,7 @@ bool SdlInput::handle(const SDL_Event& e) {
     // SDL echoes touches as mouse events and vice versa; each is taken from its own kind only.
     case SDL_MOUSEMOTION:
       if (e.motion.which == SDL_TOUCH_MOUSEID) return true;
-      input_.deviceMouseMotion(Vec2(e.motion.x, e.motion.y), Vec2(e.motion.xrel, e.motion.yrel));
+      input_.deviceMouseMotion(Vec2(e.motion.x, e.motion.y), Vec2(e.motion.xrel, e.motion.yrel), captured_);
       return true;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:

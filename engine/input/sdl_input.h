@@ -22,6 +22,10 @@ class SdlInput {
   // The window's size in the units mouse events use (SDL_GetWindowSize); touch
   // positions arrive as 0..1 and are scaled by it. Resize events keep it current.
   void setWindowSize(int width, int height);
+  // Mouse motion turns the camera only while the pointer is captured for looking (the
+  // window's relative mode); a free pointer just moves over the screen.
+  void setPointerCaptured(bool captured) { captured_ = captured; }
+  bool pointerCaptured() const { return captured_; }
 
   // Engine key code for an SDL keycode (the same number, with the system back key folded
   // onto escape).
@@ -31,6 +35,7 @@ class SdlInput {
   struct Controllers;
   Input& input_;
   std::unique_ptr<Controllers> controllers_;
+  bool captured_ = false;
 };
 
 }  // namespace engine

@@ -15,6 +15,19 @@ namespace engine {
 class RenderService;
 class Runtime;
 
+// What a caller-driven run (a scripted session) gets from the window: the game loop's own
+// frame, run when the caller asks, and the picture of the last frame drawn.
+class WindowedFrames {
+ public:
+  virtual ~WindowedFrames() = default;
+  // The window's events, one frame of `dt` (drawn and presented), the F12 report.
+  virtual void frame(double dt) = 0;
+  // The player closed the window.
+  virtual bool closed() const = 0;
+  // Writes the last frame drawn as a PNG; returns why not, or "".
+  virtual std::string saveLastFrame(const std::filesystem::path& file) = 0;
+};
+
 struct WindowOptions : WindowSettings {
   int frameCap = 60;               // 30 or 60; 0 for none (vsync still paces)
   std::string scene;               // first scene; empty: the first one listed
@@ -29,11 +42,18 @@ struct WindowOptions : WindowSettings {
   std::function<void(ImDrawList&, Vec2)> drawInterface;
   // Called once the window and the render service exist, before the scene loads.
   std::function<void(Window&, RenderService&)> onReady;
+  // Asked every frame; true ends the run as an orderly quit (a signal).
+  std::function<bool()> stopRequested;
+  // A caller-driven run: no first scene is loaded and no real-time loop runs; `drive`
+  // runs the frames it wants and its result is the exit code. Events then reach the
+  // runtime only through onEvent (no focus pause, closing only marks closed()).
+  std::function<int(WindowedFrames&)> drive;
 };
 
-// Exit code: 0 after a normal quit or a saved screenshot; 1 when there is no display
-// (the message names --headless and --screenshot), the scene is refused or the
-// screenshot could not be written. Messages go to stderr.
+// Exit code: 0 after a normal quit, a stop or a saved screenshot; 1 when there is no
+// display (the message names --headless and --screenshot), the scene is refused or the
+// screenshot could not be written; drive's result for a caller-driven run. Messages go
+// to stderr.
 int runWindowed(Runtime& runtime, const WindowOptions& options);
 
 }  // namespace engine

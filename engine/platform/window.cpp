@@ -147,6 +147,7 @@ std::unique_ptr<Window> Window::open(const WindowSettings& s, std::string& error
 }
 
 Window::~Window() {
+  if (context_) releaseKept();
   if (imgui_) {
     ImGui_ImplOpenGL3_Shutdown();
     ImGui_ImplSDL2_Shutdown();
@@ -205,15 +206,18 @@ void Window::requestCapture(std::filesystem::path pngFile) {
   captureFile_ = std::move(pngFile);
 }
 
-Image Window::readPixels() const {
-  const PixelSize size = drawableSize();
+Image Window::readFramebuffer(unsigned framebuffer) const {
+  const PixelSize size = framebuffer ? keptSize_ : drawableSize();
   Image img;
   img.width = size.width;
   img.height = size.height;
   img.rgba.resize(static_cast<std::size_t>(size.width) * size.height * 4);
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+  GLint before = 0;
+  glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &before);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glReadPixels(0, 0, size.width, size.height, GL_RGBA, GL_UNSIGNED_BYTE, img.rgba.data());
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(before));
   // GL counts rows from the bottom; pictures from the top.
   const std::size_t row = static_cast<std::size_t>(size.width) * 4;
   std::vector<std::uint8_t> tmp(row);
@@ -238,6 +242,54 @@ void Window::beginInterfaceFrame() {
   if (imgui_) ImGui_ImplSDL2_NewFrame();
 }
 
+void Window::keepFrames(bool on) {
+  keepFrames_ = on;
+  if (!on) releaseKept();
+}
+
+std::optional<Image> Window::keptFrame() const {
+  if (!kept_) return std::nullopt;
+  return readFramebuffer(keptFbo_);
+}
+
+void Window::releaseKept() {
+  if (keptFbo_) glDeleteFramebuffers(1, &keptFbo_);
+  if (keptColour_) glDeleteRenderbuffers(1, &keptColour_);
+  keptFbo_ = keptColour_ = 0;
+  kept_ = false;
+}
+
+// A GPU copy of the back buffer: far cheaper than reading every frame back.
+void Window::keepFrame() {
+  const PixelSize size = drawableSize();
+  if (size.width <= 0 || size.height <= 0) return;
+  GLint readBefore = 0, drawBefore = 0, renderbufferBefore = 0;
+  glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &readBefore);
+  glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &drawBefore);
+  glGetIntegerv(GL_RENDERBUFFER_BINDING, &renderbufferBefore);
+  if (!keptFbo_ || size.width != keptSize_.width || size.height != keptSize_.height) {
+    if (!keptFbo_) {
+      glGenFramebuffers(1, &keptFbo_);
+      glGenRenderbuffers(1, &keptColour_);
+    }
+    glBindRenderbuffer(GL_RENDERBUFFER, keptColour_);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, size.width, size.height);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, keptFbo_);
+    glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, keptColour_);
+    keptSize_ = size;
+  }
+  const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);  // a blit is clipped by it
+  glDisable(GL_SCISSOR_TEST);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, keptFbo_);
+  glBlitFramebuffer(0, 0, size.width, size.height, 0, 0, size.width, size.height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  kept_ = glCheckFramebufferStatus(GL_DRAW_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  if (scissor) glEnable(GL_SCISSOR_TEST);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(readBefore));
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(drawBefore));
+  glBindRenderbuffer(GL_RENDERBUFFER, static_cast<GLuint>(renderbufferBefore));
+}
+
 void Window::present() {
   if (captureRequested_) {
     captureRequested_ = false;
@@ -248,7 +300,9 @@ void Window::present() {
       if (writePng(captureFile_, *lastCapture_, captureError_)) lastCaptureFile_ = captureFile_;
       else std::fprintf(stderr, "window: %s\n", captureError_.c_str());
     }
+    ++captureCount_;
   }
+  if (keepFrames_) keepFrame();
   SDL_GL_SwapWindow(window_);
 }
 

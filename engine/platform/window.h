@@ -70,9 +70,17 @@ class Window final : public RenderSurface {
   const std::optional<Image>& lastCapture() const { return lastCapture_; }
   const std::string& captureError() const { return captureError_; }
   const std::filesystem::path& lastCaptureFile() const { return lastCaptureFile_; }
+  // Counts finished captures, so a caller reports each one once.
+  std::uint64_t captureCount() const { return captureCount_; }
+
+  // While on, every present() first copies the finished frame on the GPU, so the last
+  // frame drawn can be saved at any time after its swap (scripted screenshots).
+  void keepFrames(bool on);
+  // The last frame kept; null before the first one.
+  std::optional<Image> keptFrame() const;
 
   // The default framebuffer as it is now (top row first).
-  Image readPixels() const;
+  Image readPixels() const { return readFramebuffer(0); }
 
   // RenderSurface
   PixelSize drawableSize() const override;
@@ -82,6 +90,9 @@ class Window final : public RenderSurface {
  private:
   Window() = default;
   void saveF12Capture();
+  void keepFrame();
+  void releaseKept();
+  Image readFramebuffer(unsigned framebuffer) const;
 
   SDL_Window* window_ = nullptr;
   void* context_ = nullptr;
@@ -95,6 +106,11 @@ class Window final : public RenderSurface {
   std::filesystem::path captureFile_, lastCaptureFile_;
   std::optional<Image> lastCapture_;
   std::string captureError_;
+  std::uint64_t captureCount_ = 0;
+
+  bool keepFrames_ = false, kept_ = false;
+  unsigned keptFbo_ = 0, keptColour_ = 0;
+  PixelSize keptSize_;
 };
 
 }  // namespace engine

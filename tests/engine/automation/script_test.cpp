@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -61,6 +62,8 @@ class Automation : public ::testing::Test {
   void SetUp() override {
     t.registry.add<Probe>("Probe");
     t.content.write("project.json", R"({"scenes": ["menu", "level"]})");
+    t.content.write("input.json", R"({"axes": {"Horizontal": {"negative": ["a"], "positive": ["d"]}},
+                                      "buttons": {"Jump": ["space"]}})");
     // Button targets: a component id, and an object id (its first component).
     t.content.write("scenes/menu.json", R"({"objects": [
       {"id": 1, "name": "Probe", "components": [{"type": "Probe", "id": 2}]},
@@ -70,14 +73,17 @@ class Automation : public ::testing::Test {
       {"name": "HiddenButton", "active": false, "components": [{"type": "Button",
         "fields": {"onClick": [{"target": 2, "method": "bump"}]}}]},
       {"name": "StartButton", "components": [{"type": "Button",
-        "fields": {"onClick": [{"target": 1, "method": "startGame"}]}}]}
+        "fields": {"onClick": [{"target": 1, "method": "startGame"}]}}]},
+      {"name": "Twin", "active": false, "components": [{"type": "Button",
+        "fields": {"onClick": [{"target": 2, "method": "bump"}]}}]},
+      {"name": "Twin", "components": [{"type": "Button", "fields": {"onClick": [{"target": 2, "method": "bump"}]}}]}
     ]})");
     t.content.write("scenes/level.json", R"({"objects": [{"name": "Probe", "components": [{"type": "Probe"}]}]})");
     t.start();
   }
 
-  json run(const std::string& script) {
-    auto r = engine::runScript(*t.rt, script, kStep);
+  json run(const std::string& script, const engine::ScriptHost& host = {}) {
+    auto r = engine::runScript(*t.rt, script, host);
     EXPECT_TRUE(r.ran) << r.fatal;
     return r.ran ? json::parse(r.resultJson) : json::object({{"dumps", json::array()}, {"errors", json::array()}});
   }
@@ -104,6 +110,7 @@ TEST_F(Automation, PlaySessionDrivesInputClicksCallsAndDumps) {
       {{"click", "OkButton"}},
       {{"click", "LockedButton"}},  // not interactable
       {{"click", "HiddenButton"}},  // inactive
+      {{"click", "Twin"}},          // the active one of two
       {{"call", {{"object", "Probe"}, {"component", "Probe"}, {"method", "award"}, {"arg", 42}}}},
       {{"set", {{"object", "Probe"}, {"component", "Probe"}, {"field", "items/1/count"}, {"value", 3}}}},
       {{"dump", {{"prefs", true}, {"scene", true}, {"time", true}, {"active", {"Probe", "HiddenButton"}},
@@ -116,7 +123,8 @@ TEST_F(Automation, PlaySessionDrivesInputClicksCallsAndDumps) {
       {{"dump", {{"scene", true}, {"time", true}, {"fields", {field("updates")}}}}},
   })}};
   json r = run(script.dump());
-  EXPECT_EQ(r["errors"], json::array()) << r["errors"].dump(2);
+  EXPECT_EQ(r["errors"], (json::array({{{"step", 8}, {"message", "'LockedButton' is not interactable: the click did nothing"}},
+                                       {{"step", 9}, {"message", "'HiddenButton' is inactive: the click did nothing"}}})));
   ASSERT_EQ(r["dumps"].size(), 2u) << r.dump(2);
 
   const json& menu = r["dumps"][0];
@@ -131,7 +139,7 @@ TEST_F(Automation, PlaySessionDrivesInputClicksCallsAndDumps) {
   EXPECT_EQ(f["hFrames"], 30);
   EXPECT_EQ(f["axisFrames"], 15);
   EXPECT_EQ(f["jumps"], 1);
-  EXPECT_EQ(f["clicks"], 1) << "only the live, interactable button clicks";
+  EXPECT_EQ(f["clicks"], 2) << "only the live, interactable buttons click";
   EXPECT_EQ(f["items"], (json::array({{{"name", "potion"}, {"count", 1}}, {{"name", "arrow"}, {"count", 3}}})));
 
   const json& level = r["dumps"][1];
@@ -189,6 +197,7 @@ TEST_F(Automation, BadStepsAreReportedByIndexAndTheSessionGoesOn) {
       {{"until", {{"scene", "menu"}}}, {"max", 0.1}},
       {{"dump", {{"scene", true}, {"log", true}, {"fields", {field("items")}}}}},
   })}};
+  t.rt->log().write("written at start-up");
   json r = run(script.dump());
   const json& errors = r["errors"];
   ASSERT_EQ(errors.size(), expected.size()) << errors.dump(2);
@@ -200,7 +209,11 @@ TEST_F(Automation, BadStepsAreReportedByIndexAndTheSessionGoesOn) {
 
   ASSERT_EQ(r["dumps"].size(), 3u) << r.dump(2);
   EXPECT_EQ(r["dumps"][0]["scene"], (json{{"name", "level"}, {"index", 1}})) << "a first load step picks the scene";
-  EXPECT_EQ(r["dumps"][0]["log"], json::array());
+  // The first log dump starts with the runtime, not with the first step.
+  const json& startup = r["dumps"][0]["log"];
+  ASSERT_FALSE(startup.empty());
+  EXPECT_EQ(startup.back(), "written at start-up");
+  EXPECT_NE(startup.dump().find("prefs: no saved preferences"), std::string::npos) << startup.dump();
   const std::string log = r["dumps"][1]["log"].dump();
   EXPECT_NE(log.find("scene 'nowhere' refused"), std::string::npos) << log;
   EXPECT_NE(log.find("content/scenes/nowhere.json: missing file"), std::string::npos) << log;
@@ -229,6 +242,110 @@ TEST_F(Automation, RefusedSetLeavesTheFieldUntouched) {
   auto f = fields(r["dumps"][0]);
   EXPECT_EQ(f["aimAt"], (json::array({0.0, 0.0, 0.0})));
   EXPECT_EQ(f["items"], (json::array({{{"name", "potion"}, {"count", 1}}, {{"name", "arrow"}, {"count", 20}}})));
+}
+
+// Steps that cannot mean one thing run nothing and say why: a count that would wrap, two
+// kinds in one step, a member no kind takes, names the bindings do not have, an axis
+// value the player's stick cannot reach.
+TEST_F(Automation, AmbiguousOrOutOfRangeStepsRunNothing) {
+  const std::vector<std::pair<json, std::string>> cases = {
+      {{{"frames", 4294967296ull}}, "\"frames\" takes a count from 0 to 2147483647, not 4294967296"},
+      {{{"frames", -1}}, "\"frames\" takes a count"},
+      {{{"frames", 2.5}}, "\"frames\" takes a count"},
+      {{{"frames", 3}, {"press", "k"}}, "this one has both \"frames\" and \"press\""},
+      {{{"wait", 1}, {"for", 2}}, "a \"wait\" step takes no \"for\""},
+      {{{"axis", "Sideways"}, {"value", 1}, {"for", 1}}, "no axis named 'Sideways' (the axes are 'Horizontal')"},
+      {{{"axis", "Horizontal"}, {"value", 1.5}, {"for", 1}}, "\"value\" 1.5 is outside -1 to 1"},
+      {{{"axis", "Horizontal"}, {"value", -1e300}, {"for", 1}}, "is outside -1 to 1"},
+      {{{"button", "Fly"}}, "no button named 'Fly' (the buttons are 'Jump')"},
+      {{{"screenshot", "menu.png"}}, "a screenshot needs the window"},
+  };
+  json steps = json::array();
+  for (auto& c : cases) steps.push_back(c.first);
+  steps.push_back({{"frames", 1}});
+  steps.push_back({{"dump", {{"fields", {field("updates"), field("kDowns"), field("jumps"), field("axisFrames")}}}}});
+  json r = run(json{{"steps", steps}}.dump());
+  ASSERT_EQ(r["errors"].size(), cases.size()) << r["errors"].dump(2);
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    EXPECT_EQ(r["errors"][i]["step"], i) << r["errors"][i].dump();
+    EXPECT_NE(r["errors"][i]["message"].get<std::string>().find(cases[i].second), std::string::npos)
+        << "want '" << cases[i].second << "' in " << r["errors"][i].dump();
+  }
+  auto f = fields(r["dumps"][0]);
+  EXPECT_EQ(f["updates"], 1) << "only the last frames step ran";
+  EXPECT_EQ(f["kDowns"], 0);
+  EXPECT_EQ(f["jumps"], 0);
+  EXPECT_EQ(f["axisFrames"], 0);
+
+  auto tiny = engine::runScript(*t.rt, R"({"steps": [{"wait": 1}]})", 1e-300);
+  EXPECT_FALSE(tiny.ran);
+  EXPECT_NE(tiny.fatal.find("the frame step 1e-300 s is outside"), std::string::npos) << tiny.fatal;
+}
+
+// A stop (a signal, the window closing) ends the session between frames: what was
+// recorded is kept, the step it stopped in is named, nothing after it runs.
+TEST_F(Automation, AStopEndsTheSessionInOrder) {
+  int frames = 0;
+  engine::ScriptHost host;
+  host.frame = [&](double dt) {
+    ++frames;
+    t.rt->frame(dt);
+  };
+  host.stopRequested = [&]() -> std::string { return frames >= 10 ? "SIGTERM" : ""; };
+  auto r = engine::runScript(*t.rt, R"({"steps": [
+    {"frames": 4}, {"dump": {"time": true}}, {"wait": 100}, {"dump": {"time": true}}, {"frames": 1}]})", host);
+  EXPECT_FALSE(r.ran);
+  EXPECT_TRUE(r.stopped);
+  EXPECT_EQ(r.fatal, "SIGTERM");
+  EXPECT_EQ(frames, 10);
+  json out = json::parse(r.resultJson);
+  ASSERT_EQ(out["dumps"].size(), 1u) << out.dump(2);
+  EXPECT_EQ(out["errors"], (json::array({{{"step", 2}, {"message", "the session was stopped before its end: SIGTERM"}}})));
+}
+
+// Screenshots go to plain .png files: relative to the current folder, never through a
+// link or over a folder, and only into a folder that exists.
+TEST_F(Automation, ScreenshotStepsWriteOnlyPlainPngFiles) {
+  namespace fs = std::filesystem;
+  testing_support::TempDir dir;
+  dir.write("old.png", "x");
+  fs::create_directory(dir.path() / "shots.png");
+  fs::create_symlink(dir.path() / "old.png", dir.path() / "link.png");
+  std::vector<fs::path> saved;
+  engine::ScriptHost host;
+  host.screenshot = [&](const fs::path& file) -> std::string {
+    saved.push_back(file);
+    return file.filename() == "full.png" ? "cannot write the PNG file " + file.string() : "";
+  };
+  const fs::path cwd = fs::current_path();
+  fs::current_path(dir.path());
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"menu.png", ""},
+      {"old.png", ""},  // replaced
+      {(dir.path() / "Level.PNG").string(), ""},
+      {"full.png", "cannot write the PNG file"},
+      {"shots.png", "exists and is not a plain file"},
+      {"link.png", "is a symbolic link"},
+      {"nowhere/menu.png", "does not exist"},
+      {"menu.jpg", "must end in .png"},
+      {"", "must end in .png"},
+  };
+  json steps = json::array();
+  for (auto& c : cases) steps.push_back({{"screenshot", c.first}});
+  steps.push_back({{"screenshot", 3}});
+  json r = run(json{{"steps", steps}}.dump(), host);
+  fs::current_path(cwd);
+
+  EXPECT_EQ(saved, (std::vector<fs::path>{dir.path() / "menu.png", dir.path() / "old.png", dir.path() / "Level.PNG",
+                                          dir.path() / "full.png"}));
+  std::map<int, std::string> errors;
+  for (auto& e : r["errors"]) errors[e["step"].get<int>()] = e["message"];
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    if (cases[i].second.empty()) EXPECT_FALSE(errors.count(static_cast<int>(i))) << cases[i].first << ": " << errors[i];
+    else
+      EXPECT_NE(errors[static_cast<int>(i)].find(cases[i].second), std::string::npos) << cases[i].first << ": " << errors[i];
+  }
+  EXPECT_NE(errors[static_cast<int>(cases.size())].find("takes a file name"), std::string::npos);
 }
 
 }  // namespace

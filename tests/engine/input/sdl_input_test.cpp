@@ -205,7 +205,27 @@ TEST_F(SdlInputTest, GamepadButtonsDriveNamedButtonsAndBoundKeys) {
   EXPECT_FALSE(in.pressedThisFrame());
 }
 
+// Only a captured pointer looks around; a free one moves over the screen, also after the
+// capture was given back.
+TEST_F(SdlInputTest, MouseLooksOnlyWhileThePointerIsCaptured) {
+  send(motion(100, 100, 30, 0));
+  frame();
+  EXPECT_EQ(in.axis("Mouse X"), 0.0f);
+  EXPECT_EQ(in.mousePosition(), Vec2(100, 100));
+  EXPECT_EQ(in.mouseDelta(), Vec2(30, 0));
+  sdl.setPointerCaptured(true);
+  send(motion(100, 100, 30, 0));
+  frame();
+  EXPECT_NEAR(in.axis("Mouse X"), 3.0f, 1e-5);
+  sdl.setPointerCaptured(false);  // escape gave it back
+  send(motion(130, 100, 30, 0));
+  frame();
+  EXPECT_EQ(in.axis("Mouse X"), 0.0f);
+  EXPECT_EQ(in.mousePosition(), Vec2(130, 100));
+}
+
 TEST_F(SdlInputTest, MouseAxesAreDeltasThatResetEachFrame) {
+  sdl.setPointerCaptured(true);
   send(motion(100, 100, 6, 2));
   send(motion(104, 98, 4, -6));  // up by 4 in total
   frame();
@@ -234,6 +254,7 @@ TEST_F(SdlInputTest, MouseAxesAreDeltasThatResetEachFrame) {
 TEST_F(SdlInputTest, PressOnTheInterfaceNeitherTurnsTheCameraNorFires) {
   // The interface covers the top-left 200x200.
   in.uiHitTest = [](Vec2 p) { return p.x < 200 && p.y < 200; };
+  sdl.setPointerCaptured(true);
 
   send(click(SDL_BUTTON_LEFT, true, 50, 50));
   send(motion(90, 50, 40, 0));  // dragging a slider
@@ -333,6 +354,7 @@ TEST_F(SdlInputTest, OnScreenButtonsHoldKeysAndNamedButtons) {
 TEST_F(SdlInputTest, TouchModeTurnsOnWithTheFirstFingerOrByRequest) {
   EXPECT_FALSE(in.touchMode());
   // Off: the mouse is a mouse.
+  sdl.setPointerCaptured(true);
   send(click(SDL_BUTTON_LEFT, true, 300, 800));
   send(motion(400, 800, 100, 0));
   frame();
