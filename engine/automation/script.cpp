@@ -215,15 +215,16 @@ class Session {
     releaseButtons_.clear();
   }
 
-  // Game seconds; while the game is paused (time scale 0) frames count by their own
-  // length, so a script never waits forever.
+  // Game seconds; while the game stands still (time scale 0, or held under a full-screen
+  // ad) frames count by their own length, so a script never waits forever.
   void runFor(double seconds) {
     double elapsed = 0;
     while (elapsed + 1e-9 < seconds && !stopped()) {
-      double before = rt_.time().time();
-      bool paused = rt_.time().timeScale() == 0.0f;
+      const double before = rt_.time().time();
+      const bool still = rt_.time().timeScale() == 0.0f || rt_.time().held();
       frame();
-      elapsed += paused ? dt_ : rt_.time().time() - before;
+      const double advanced = rt_.time().time() - before;
+      elapsed += (still || rt_.time().held()) && advanced == 0 ? dt_ : advanced;
       if (rt_.app().quitRequested()) return;
     }
   }

@@ -47,13 +47,14 @@ struct Probe : Component {
   void bump() { ++clicks; }
   void startGame() { runtime().scenes().load("level"); }
   void pause() { runtime().time().setTimeScale(0); }
+  void hold() { runtime().time().setHeld(true); }
 
   static void describe(TypeBuilder<Probe>& t) {
     t.field("updates", &Probe::updates).field("kDowns", &Probe::kDowns).field("kFrames", &Probe::kFrames)
         .field("hFrames", &Probe::hFrames).field("axisFrames", &Probe::axisFrames).field("jumps", &Probe::jumps)
         .field("clicks", &Probe::clicks).field("items", &Probe::items).field("aimAt", &Probe::aimAt)
         .method("award", &Probe::award).method("bump", &Probe::bump).method("startGame", &Probe::startGame)
-        .method("pause", &Probe::pause);
+        .method("pause", &Probe::pause).method("hold", &Probe::hold);
   }
 };
 
@@ -229,6 +230,17 @@ TEST_F(Automation, BadStepsAreReportedByIndexAndTheSessionGoesOn) {
 
 // A refused value must leave the field as it was, or a script that reports an error has
 // still changed the game behind the author's back.
+TEST_F(Automation, WaitsCountHeldFramesByTheirOwnLength) {
+  // A full-screen ad holds game time; a wait must still end.
+  const json out = run(R"({"steps": [
+    {"call": {"object": "Probe", "component": "Probe", "method": "hold"}},
+    {"wait": 0.5},
+    {"dump": {"time": true, "fields": [{"object": "Probe", "component": "Probe", "field": "updates"}]}}]})");
+  ASSERT_EQ(out["dumps"].size(), 1u);
+  EXPECT_EQ(out["dumps"][0]["time"].get<double>(), 0.0) << "held: no game time passes";
+  EXPECT_NEAR(fields(out["dumps"][0])["updates"].get<int>(), 30, 1);
+}
+
 TEST_F(Automation, RefusedSetLeavesTheFieldUntouched) {
   const json script = {{"steps", json::array({
       {{"set", {{"object", "Probe"}, {"component", "Probe"}, {"field", "aimAt"}, {"value", {1, "x", 3}}}}},
