@@ -929,8 +929,14 @@ struct OverlapCallback : btCollisionWorld::ContactResultCallback {
     // Closest-point tests also report near misses; only touching counts.
     if (cp.getDistance() > 1e-4f) return 0;
     const btCollisionObjectWrapper* other = a->getCollisionObject() == probe ? b : a;
-    // The wrapper of a compound child carries the child's shape.
-    auto* s = static_cast<detail::ColliderState*>(other->getCollisionShape()->getUserPointer());
+    const btCollisionObject* o = other->getCollisionObject();
+    // A standalone collider is named by its object: a mesh is tested one temporary
+    // triangle shape at a time, which carries no user pointer. For a body, the wrapper
+    // of a compound child carries the child's shape.
+    detail::ColliderState* s =
+        o->getUserIndex() == detail::kColliderTag
+            ? static_cast<detail::ColliderState*>(static_cast<detail::FilterInfo*>(o->getUserPointer()))
+            : static_cast<detail::ColliderState*>(other->getCollisionShape()->getUserPointer());
     if (s && detail::inMask(mask, s->comp->object().layer())) out.push_back(s->comp);
     return 0;
   }
