@@ -886,12 +886,13 @@ std::size_t Physics::colliderCount() const {
 namespace {
 
 struct RayCallback : btCollisionWorld::RayResultCallback {
-  RayCallback(const detail::PhysicsWorld& w, std::uint32_t mask) : w(w), mask(mask) {}
+  RayCallback(const detail::PhysicsWorld& w, std::uint32_t mask, bool hitTriggers)
+      : w(w), mask(mask), hitTriggers(hitTriggers) {}
   bool needsCollision(btBroadphaseProxy* proxy) const override {
     auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
     if (o->getUserIndex() == detail::kColliderTag) {
       auto* s = static_cast<const detail::ColliderState*>(static_cast<const detail::FilterInfo*>(o->getUserPointer()));
-      return (w.hitTriggers || !s->trigger) && detail::inMask(mask, s->comp->object().layer());
+      return (hitTriggers || !s->trigger) && detail::inMask(mask, s->comp->object().layer());
     }
     return o->getUserIndex() == detail::kBodyTag;  // a body's colliders are judged one by one
   }
@@ -908,6 +909,7 @@ struct RayCallback : btCollisionWorld::RayResultCallback {
   }
   const detail::PhysicsWorld& w;
   std::uint32_t mask;
+  bool hitTriggers;
   detail::ColliderState* hit = nullptr;
   btVector3 normal{0, 0, 0};
 };
@@ -949,7 +951,7 @@ struct OverlapCallback : btCollisionWorld::ContactResultCallback {
 }  // namespace
 
 bool Physics::raycast(const Vec3& origin, const Vec3& direction, float maxDistance, std::uint32_t layerMask,
-                      RaycastHit& hit) {
+                      RaycastHit& hit, QueryTriggers triggers) {
   w_->flush();
   hit = RaycastHit{};
   const float len2 = glm::dot(direction, direction);
@@ -964,7 +966,8 @@ bool Physics::raycast(const Vec3& origin, const Vec3& direction, float maxDistan
     length = glm::length(origin - mid) + 0.5f * glm::length(detail::toGlm(hi - lo)) + 1.0f;
   }
   const btVector3 from = detail::toBt(origin), to = detail::toBt(origin + dir * length);
-  RayCallback cb(*w_, layerMask);
+  RayCallback cb(*w_, layerMask,
+                 triggers == QueryTriggers::UseGlobal ? w_->hitTriggers : triggers == QueryTriggers::Collide);
   w_->dyn.rayTest(from, to, cb);
   if (!cb.hit) return false;
   const float f = cb.m_closestHitFraction;
