@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <memory>
 
 #include "engine/core/scene_object.h"
@@ -274,6 +275,42 @@ TEST_F(Navigation, SceneLoadsBakeOnceThenUseTheCache) {
     EXPECT_TRUE(logged);
     ASSERT_TRUE(nav->bake());
     EXPECT_EQ(nav->recastBuilds(), builds + 1);
+  }
+}
+
+// Geometry Recast cannot take (a grid under one cell, a grid whose size overflows, or
+// coordinates that are not numbers) is refused with a message instead of crashing it.
+TEST_F(Navigation, UnusableGeometryIsRefusedWithAMessage) {
+  const float inf = std::numeric_limits<float>::infinity();
+  struct Case {
+    const char* what;
+    std::function<void(Geometry&)> build;
+    const char* message;
+  } cases[] = {
+      {"a sheet 1.5 cm thin", [](Geometry& g) { g.box({0, 0, -5}, {0.015f, 3, 5}); },
+       "navigation bake: the static geometry is only 0.015 m across along x, less than one cell"},
+      {"a box far away", [](Geometry& g) { g.ground(10), g.box({1e10f, 0, 0}, {1e10f + 10, 1, 10}); },
+       "navigation bake: the static geometry spans 4e+10 x 80 cells, more than one mesh holds"},
+      {"a huge ground", [](Geometry& g) { g.ground(1e30f); },
+       "navigation bake: the static geometry spans 8e+30 x 8e+30 cells, more than one mesh holds"},
+      {"wide but not tall enough for the cell count", [](Geometry& g) { g.ground(10000); },
+       "navigation bake: the static geometry spans 80000 x 80000 cells"},
+      {"an infinite vertex", [&](Geometry& g) { g.ground(10), g.box({0, 0, 0}, {inf, 1, 1}); },
+       "has a coordinate that is not a finite number"},
+      {"a NaN vertex", [](Geometry& g) { g.ground(10), g.v[4] = std::nanf(""); },
+       "navigation bake: vertex 1 has a coordinate that is not a finite number"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(bakeFloor());
+    Geometry g;
+    c.build(g);
+    const auto since = env.rt->log().size();
+    EXPECT_FALSE(nav->bake(g.v, g.t));
+    EXPECT_FALSE(nav->hasMesh());
+    bool logged = false;
+    for (auto& line : env.rt->log().lines(since)) logged |= line.find(c.message) != std::string::npos;
+    EXPECT_TRUE(logged) << "expected a line with: " << c.message;
   }
 }
 
