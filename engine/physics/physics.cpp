@@ -324,6 +324,10 @@ void PhysicsWorld::applyBodySettings(BodyState& b) {
   rb->setDamping(dampingOf(c.drag_), dampingOf(c.angularDrag_));
   rb->setLinearFactor(btVector3(c.freezePositionX_ ? 0 : 1, c.freezePositionY_ ? 0 : 1, c.freezePositionZ_ ? 0 : 1));
   rb->setAngularFactor(btVector3(c.freezeRotationX_ ? 0 : 1, c.freezeRotationY_ ? 0 : 1, c.freezeRotationZ_ ? 0 : 1));
+  // Bullet's factors only scale what forces and contacts add: motion already under way
+  // along a frozen axis would go on for ever.
+  rb->setLinearVelocity(rb->getLinearVelocity() * rb->getLinearFactor());
+  rb->setAngularVelocity(rb->getAngularVelocity() * rb->getAngularFactor());
 }
 
 void PhysicsWorld::applyMotion(BodyState& b) {
@@ -338,6 +342,7 @@ void PhysicsWorld::applyMotion(BodyState& b) {
     rb->setGravity(btVector3(0, 0, 0));
   } else {
     rb->setMassProps(c.mass_, inertiaOf(b));
+    b.mass = c.mass_;
     rb->setCollisionFlags(keep);
     if (rb->getActivationState() == DISABLE_DEACTIVATION) rb->forceActivationState(ACTIVE_TAG);
     rb->activate(true);
@@ -367,6 +372,19 @@ void PhysicsWorld::setKinematic(BodyState& b) {
     for (ColliderState* t : b.triggers) refreshProxy(t->object.get());
   }
   jointsStale = true;
+}
+
+void PhysicsWorld::bodyFieldsChanged(BodyState& b) {
+  RigidBody& c = *b.comp;
+  if (!b.rb) return;  // built later from the fields
+  if (!(c.mass_ > 0)) {
+    log.write("RigidBody on '" + c.object().name() + "': mass must be above 0, got " + std::to_string(c.mass_) +
+              "; kept " + std::to_string(b.mass));
+    c.mass_ = b.mass;
+  }
+  if (c.kinematic_ == b.dynamic) setKinematic(b);  // applies the motion too
+  else applyMotion(b);
+  applyBodySettings(b);
 }
 
 void PhysicsWorld::refreshProxy(btCollisionObject* o) {

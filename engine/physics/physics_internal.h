@@ -75,6 +75,7 @@ struct BodyState : FilterInfo {
   Vec3 lastPos{0.0f};
   Quat lastRot{1, 0, 0, 0};
   btVector3 preVelocity{0, 0, 0};
+  float mass = 1;  // last mass given to Bullet
   int depth = 0;
   std::uint64_t seq = 0;
   std::size_t slot = 0;
@@ -108,6 +109,7 @@ struct PhysicsWorld {
   void addJoint(CharacterJoint& c);
   void removeJoint(CharacterJoint& c);
   void setKinematic(BodyState& b);
+  void bodyFieldsChanged(BodyState& b);
   void applyBodySettings(BodyState& b);
   void teleport(BodyState& b);  // to the transform's pose
   btVector3 inertiaOf(BodyState& b) const;
