@@ -8,6 +8,9 @@
 #include <memory>
 #include <vector>
 
+#include <glm/geometric.hpp>
+#include <glm/mat4x4.hpp>
+
 #include "engine/core/types.h"
 #include "engine/physics/collision.h"
 
@@ -28,6 +31,13 @@ inline Vec3 toGlm(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
 inline btQuaternion toBt(const Quat& q) { return {q.x, q.y, q.z, q.w}; }
 inline Quat toGlm(const btQuaternion& q) { return Quat(q.w(), q.x(), q.y(), q.z()); }
 inline btTransform toBt(const Vec3& p, const Quat& q) { return btTransform(toBt(q), toBt(p)); }
+
+inline bool inMask(std::uint32_t mask, int layer) { return layer >= 0 && layer < 32 && ((mask >> layer) & 1u); }
+inline Vec3 worldScale(const glm::mat4& m) {
+  return {glm::length(Vec3(m[0])), glm::length(Vec3(m[1])), glm::length(Vec3(m[2]))};
+}
+// Where a collider's shape sits in the world: its object's pose, moved by `center`.
+btTransform colliderPose(const Collider& c);
 
 struct BuiltShape {
   std::unique_ptr<btCollisionShape> shape;
@@ -183,7 +193,7 @@ struct PhysicsWorld {
   void dispatchEvents();
 };
 
-// Triangle helpers for collectStaticGeometry.
+// Triangle helpers for collectStaticGeometry (static_geometry.cpp).
 void appendBox(const glm::mat4& m, const Vec3& half, std::vector<float>& v, std::vector<int>& t);
 void appendSphere(const Vec3& c, float r, std::vector<float>& v, std::vector<int>& t);
 void appendCapsule(const Vec3& a, const Vec3& b, float r, std::vector<float>& v, std::vector<int>& t);
