@@ -4,12 +4,14 @@
 #include <recastnavigation/DetourNavMeshBuilder.h>
 #include <recastnavigation/Recast.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <memory>
 #include <system_error>
+#include <thread>
 
 namespace engine {
 
@@ -207,6 +209,18 @@ bool bakeNavMeshData(const std::vector<float>& verts, const std::vector<int>& tr
   return true;
 }
 
+bool navMeshDataLoads(const NavMeshData& data) {
+  if (data.empty()) return false;
+  auto* buffer = static_cast<unsigned char*>(dtAlloc(data.size(), DT_ALLOC_PERM));
+  if (!buffer) return false;
+  std::memcpy(buffer, data.data(), data.size());
+  dtNavMesh* mesh = dtAllocNavMesh();
+  const bool ok = mesh && dtStatusSucceed(mesh->init(buffer, static_cast<int>(data.size()), DT_TILE_FREE_DATA));
+  if (!ok) dtFree(buffer);  // not taken by a mesh that refused it
+  dtFreeNavMesh(mesh);
+  return ok;
+}
+
 std::uint64_t navInputHash(const std::vector<float>& verts, const std::vector<int>& tris, const NavSettings& s) {
   Fnv f;
   f.value(kBakeVersion);
@@ -265,9 +279,12 @@ bool writeNavCache(const std::filesystem::path& file, std::uint64_t hash, const 
   Fnv f;
   f.add(data.data(), data.size());
   h.checksum = f.h;
-  // Written aside and renamed, so a crash mid-write leaves no half file under the real name.
+  // Written aside and renamed, so a crash mid-write leaves no half file under the real name;
+  // the aside name is the writer's own, as two bakes of one input may overlap.
+  static std::atomic<std::uint64_t> writes{0};
   auto tmp = file;
-  tmp += ".tmp";
+  tmp += ".tmp" + std::to_string(std::hash<std::thread::id>{}(std::this_thread::get_id()) % 100000) + "-" +
+         std::to_string(writes.fetch_add(1));
   {
     std::ofstream o(tmp, std::ios::binary | std::ios::trunc);
     if (!o) return why = "cannot write " + tmp.string(), false;
