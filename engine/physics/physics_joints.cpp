@@ -8,7 +8,15 @@ namespace engine {
 namespace detail {
 
 void PhysicsWorld::destroyJoint(JointState& j) {
-  if (j.constraint) dyn.removeConstraint(j.constraint.get());
+  if (j.constraint) {
+    dyn.removeConstraint(j.constraint.get());
+    // The pair this joint kept apart was dropped; the broadphase finds it again only
+    // for proxies it sees anew.
+    if (j.b && !j.collideConnected) {
+      if (j.a->inWorld) refreshProxy(j.a->rb.get());
+      if (j.b->inWorld) refreshProxy(j.b->rb.get());
+    }
+  }
   j.constraint.reset();
   j.a = j.b = nullptr;
 }

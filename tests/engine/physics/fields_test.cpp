@@ -109,3 +109,31 @@ TEST_F(PhysicsTest, JointAnchorWrittenFromOutsideMovesThePivot) {
 
 }  // namespace
 }  // namespace physics_test
+
+namespace physics_test {
+namespace {
+
+struct Touches : engine::Component {
+  int enters = 0;
+  void onCollisionEnter(const engine::Collision&) override { ++enters; }
+};
+
+// Two floating balls overlapping, tied by a joint that keeps them from colliding; once
+// collision is switched on they touch.
+TEST_F(PhysicsTest, JointCollisionWrittenFromOutsideLetsTheBodiesTouch) {
+  auto& a = ball("a", {0, 0, 0});
+  auto& b = ball("b", {0.6f, 0, 0});
+  a.setUseGravity(false);
+  b.setUseGravity(false);
+  auto& touches = a.object().addComponent<Touches>();
+  auto& joint = b.object().addComponent<engine::CharacterJoint>();
+  joint.connect(&a);
+  steps(10);
+  ASSERT_EQ(touches.enters, 0);
+  writeField(joint, "enableCollision", true);
+  steps(10);
+  EXPECT_EQ(touches.enters, 1);
+}
+
+}  // namespace
+}  // namespace physics_test
