@@ -350,7 +350,7 @@ TEST_F(Navigation, UnusableGeometryIsRefusedWithAMessage) {
        "navigation bake: the static geometry spans 4e+10 x 80 cells, more than one mesh holds"},
       {"a huge ground", [](Geometry& g) { g.ground(1e30f); },
        "navigation bake: the static geometry spans 8e+30 x 8e+30 cells, more than one mesh holds"},
-      {"wide but not tall enough for the cell count", [](Geometry& g) { g.ground(10000); },
+      {"a ground too wide for one mesh", [](Geometry& g) { g.ground(10000); },
        "navigation bake: the static geometry spans 80000 x 80000 cells"},
       {"an infinite vertex", [&](Geometry& g) { g.ground(10), g.box({0, 0, 0}, {inf, 1, 1}); },
        "has a coordinate that is not a finite number"},

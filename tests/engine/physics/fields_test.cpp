@@ -107,12 +107,6 @@ TEST_F(PhysicsTest, JointAnchorWrittenFromOutsideMovesThePivot) {
   EXPECT_LT(bob.transform().position().y, -0.3f);
 }
 
-}  // namespace
-}  // namespace physics_test
-
-namespace physics_test {
-namespace {
-
 struct Touches : engine::Component {
   int enters = 0;
   void onCollisionEnter(const engine::Collision&) override { ++enters; }
