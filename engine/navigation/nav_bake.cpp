@@ -4,12 +4,14 @@
 #include <recastnavigation/DetourNavMeshBuilder.h>
 #include <recastnavigation/Recast.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <memory>
 #include <system_error>
+#include <thread>
 
 namespace engine {
 
@@ -84,6 +86,12 @@ bool bakeNavMeshData(const std::vector<float>& verts, const std::vector<int>& tr
                      " but there are " + std::to_string(nv) + " vertices", false;
   if (!(s.cellSize > 0) || !(s.cellHeight > 0) || !(s.agentHeight > 0) || s.agentRadius < 0 || s.maxClimb < 0)
     return error = "navigation bake: cell size, cell height and agent height must be above 0", false;
+  for (float x : {s.cellSize, s.cellHeight, s.agentHeight, s.agentRadius, s.maxClimb, s.maxSlope})
+    if (!std::isfinite(x)) return error = "navigation bake: the bake settings must be finite numbers", false;
+  for (int i = 0; i < nv * 3; ++i)
+    if (!std::isfinite(verts[i]))
+      return error = "navigation bake: vertex " + std::to_string(i / 3) + " has a coordinate that is not a finite number",
+             false;
 
   rcConfig cfg{};
   cfg.cs = s.cellSize;
@@ -100,11 +108,32 @@ bool bakeNavMeshData(const std::vector<float>& verts, const std::vector<int>& tr
   cfg.detailSampleDist = cfg.cs * 6.0f;
   cfg.detailSampleMaxError = cfg.ch * 1.0f;
   rcCalcBounds(verts.data(), nv, cfg.bmin, cfg.bmax);
-  rcCalcGridSize(cfg.bmin, cfg.bmax, cfg.cs, &cfg.width, &cfg.height);
-  // Polygon mesh vertices are stored as 16-bit cell coordinates.
-  if (cfg.width >= 0xffff || cfg.height >= 0xffff)
-    return error = "navigation bake: the geometry spans " + std::to_string(cfg.width) + " x " +
-                   std::to_string(cfg.height) + " cells, more than one mesh holds; raise the cell size", false;
+  // The grid size in double first: far-flung geometry overflows Recast's int cell counts
+  // (and a float extent may itself be infinite).
+  double cells[2];
+  for (int k = 0; k < 2; ++k) {
+    const int axis = k == 0 ? 0 : 2;
+    const double extent = static_cast<double>(cfg.bmax[axis]) - static_cast<double>(cfg.bmin[axis]);
+    cells[k] = std::floor(extent / cfg.cs + 0.5);
+    if (!(cells[k] >= 1)) {
+      char across[32];
+      std::snprintf(across, sizeof across, "%g", extent);
+      return error = std::string("navigation bake: the static geometry is only ") + across + " m across along " +
+                     (axis == 0 ? "x" : "z") + ", less than one cell; there is nothing to walk on", false;
+    }
+  }
+  // Polygon mesh vertices are stored as 16-bit cell coordinates; and one height field
+  // holds a pointer per cell, so its area is bounded too.
+  constexpr double kMaxCells = 1 << 26;
+  if (cells[0] >= 0xffff || cells[1] >= 0xffff || cells[0] * cells[1] > kMaxCells) {
+    char size[64];
+    std::snprintf(size, sizeof size, "%.6g x %.6g", cells[0], cells[1]);
+    return error = std::string("navigation bake: the static geometry spans ") + size +
+                   " cells, more than one mesh holds (at most 65534 along a side and 67108864 in all); shrink or "
+                   "split the level or raise the cell size", false;
+  }
+  cfg.width = static_cast<int>(cells[0]);
+  cfg.height = static_cast<int>(cells[1]);
 
   Context ctx;
   Owned<rcHeightfield> solid(rcAllocHeightfield());
@@ -180,6 +209,18 @@ bool bakeNavMeshData(const std::vector<float>& verts, const std::vector<int>& tr
   return true;
 }
 
+bool navMeshDataLoads(const NavMeshData& data) {
+  if (data.empty()) return false;
+  auto* buffer = static_cast<unsigned char*>(dtAlloc(data.size(), DT_ALLOC_PERM));
+  if (!buffer) return false;
+  std::memcpy(buffer, data.data(), data.size());
+  dtNavMesh* mesh = dtAllocNavMesh();
+  const bool ok = mesh && dtStatusSucceed(mesh->init(buffer, static_cast<int>(data.size()), DT_TILE_FREE_DATA));
+  if (!ok) dtFree(buffer);  // not taken by a mesh that refused it
+  dtFreeNavMesh(mesh);
+  return ok;
+}
+
 std::uint64_t navInputHash(const std::vector<float>& verts, const std::vector<int>& tris, const NavSettings& s) {
   Fnv f;
   f.value(kBakeVersion);
@@ -238,9 +279,12 @@ bool writeNavCache(const std::filesystem::path& file, std::uint64_t hash, const 
   Fnv f;
   f.add(data.data(), data.size());
   h.checksum = f.h;
-  // Written aside and renamed, so a crash mid-write leaves no half file under the real name.
+  // Written aside and renamed, so a crash mid-write leaves no half file under the real name;
+  // the aside name is the writer's own, as two bakes of one input may overlap.
+  static std::atomic<std::uint64_t> writes{0};
   auto tmp = file;
-  tmp += ".tmp";
+  tmp += ".tmp" + std::to_string(std::hash<std::thread::id>{}(std::this_thread::get_id()) % 100000) + "-" +
+         std::to_string(writes.fetch_add(1));
   {
     std::ofstream o(tmp, std::ios::binary | std::ios::trunc);
     if (!o) return why = "cannot write " + tmp.string(), false;

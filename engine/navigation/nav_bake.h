@@ -33,6 +33,10 @@ using NavMeshData = std::vector<unsigned char>;
 bool bakeNavMeshData(const std::vector<float>& vertices, const std::vector<int>& triangles,
                      const NavSettings& settings, NavMeshData& out, std::string& error);
 
+// Whether a navigation mesh takes the data (a cache file may hold a valid blob of a
+// mesh that does not).
+bool navMeshDataLoads(const NavMeshData& data);
+
 // The cache key: geometry, the bake settings and the builder's version.
 std::uint64_t navInputHash(const std::vector<float>& vertices, const std::vector<int>& triangles,
                            const NavSettings& settings);

@@ -6,12 +6,14 @@
 #include <recastnavigation/DetourNavMeshQuery.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <thread>
 
 #include "engine/core/log.h"
 #include "engine/core/scene_object.h"
@@ -46,6 +48,21 @@ float frand() { return std::uniform_real_distribution<float>(0.0f, 1.0f)(*tRng);
 
 }  // namespace
 
+struct NavigationService::BakeResult {
+  NavMeshData data;
+  bool ok = false;
+  bool fromCache = false;
+  bool ranBuilder = false;
+  double seconds = 0;
+  std::vector<std::string> lines;  // to log, in order, when the result is installed
+};
+
+struct NavigationService::BackgroundBake {
+  std::thread thread;
+  std::atomic<bool> done{false};
+  BakeResult result;  // written by the thread before `done`
+};
+
 NavigationService::NavigationService(Runtime& runtime, std::filesystem::path cacheDir)
     : runtime_(runtime), cacheDir_(std::move(cacheDir)), filter_(std::make_unique<dtQueryFilter>()) {
   settings_ = readNavSettings(runtime.content().root() / "navigation.json", runtime.log());
@@ -60,11 +77,14 @@ NavigationService::NavigationService(Runtime& runtime, std::filesystem::path cac
     std::vector<int> t;
     source_(v, t);
     if (t.empty()) return;  // a scene without static geometry (menus) has nothing to walk on
-    bake(v, t);
+    if (runtime_.scenes().backgroundSwitch()) bakeInBackground(std::move(v), std::move(t));
+    else bake(v, t);
   });
 }
 
 NavigationService::~NavigationService() {
+  abandonBackgroundBake();
+  for (auto& b : abandoned_) b->thread.join();
   // The runtime destroys its world first; an agent that still outlives the service must
   // not reach back into it.
   for (NavAgent* a : agents_) {
@@ -149,45 +169,102 @@ bool NavigationService::bake() {
   return bake(v, t);
 }
 
-bool NavigationService::bake(const std::vector<float>& vertices, const std::vector<int>& triangles) {
+NavigationService::BakeResult NavigationService::produce(const std::vector<float>& vertices,
+                                                         const std::vector<int>& triangles, const NavSettings& settings,
+                                                         const std::filesystem::path& cacheDir) {
   const auto t0 = std::chrono::steady_clock::now();
-  const auto seconds = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(); };
-  const std::uint64_t hash = navInputHash(vertices, triangles, settings_);
-  const std::filesystem::path file = cacheDir_.empty() ? std::filesystem::path() : navCacheFile(cacheDir_, hash);
-  NavMeshData data;
+  BakeResult r;
+  const std::uint64_t hash = navInputHash(vertices, triangles, settings);
+  const std::filesystem::path file = cacheDir.empty() ? std::filesystem::path() : navCacheFile(cacheDir, hash);
   std::string why;
   if (!file.empty()) {
-    if (readNavCache(file, hash, data, why)) {
-      if (useMeshData(std::move(data))) {
-        ++cacheLoads_;
-        lastBakeSeconds_ = seconds();
-        log("navigation: mesh loaded from the cache (" + file.string() + ")");
-        return true;
+    if (readNavCache(file, hash, r.data, why)) {
+      if (navMeshDataLoads(r.data)) {
+        r.ok = r.fromCache = true;
+        r.lines.push_back("navigation: mesh loaded from the cache (" + file.string() + ")");
+      } else {
+        why = "holds mesh data that does not load";
       }
-      why = "holds mesh data that does not load";
     }
-    if (!why.empty()) log("navigation: cache file " + file.string() + " " + why + "; baking again");
+    if (!r.ok && !why.empty()) r.lines.push_back("navigation: cache file " + file.string() + " " + why + "; baking again");
   }
-  ++recastBuilds_;
-  std::string error;
-  if (!bakeNavMeshData(vertices, triangles, settings_, data, error)) {
-    clear();
-    log(error);
+  if (!r.ok) {
+    r.ranBuilder = true;
+    std::string error;
+    if (!bakeNavMeshData(vertices, triangles, settings, r.data, error)) {
+      r.lines.push_back(error);
+    } else {
+      r.ok = true;
+      if (!file.empty() && !writeNavCache(file, hash, r.data, why))
+        r.lines.push_back("navigation: the mesh is not kept in the cache: " + why);
+    }
+  }
+  r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  return r;
+}
+
+bool NavigationService::install(BakeResult& r) {
+  for (auto& line : r.lines) log(line);
+  if (r.ranBuilder) ++recastBuilds_;
+  if (!r.ok) {
+    dropMesh();
     return false;
   }
-  if (!file.empty() && !writeNavCache(file, hash, data, why))
-    log("navigation: the mesh is not kept in the cache: " + why);
-  if (!useMeshData(std::move(data))) {
+  if (!useMeshData(std::move(r.data))) {
     log("navigation bake: the baked mesh data does not load");
     return false;
   }
-  lastBakeSeconds_ = seconds();
-  log("navigation: baked " + std::to_string(polygonCount()) + " polygons in " +
-      std::to_string(static_cast<int>(lastBakeSeconds_ * 1000 + 0.5)) + " ms");
+  lastBakeSeconds_ = r.seconds;
+  if (r.fromCache) {
+    ++cacheLoads_;
+  } else {
+    log("navigation: baked " + std::to_string(polygonCount()) + " polygons in " +
+        std::to_string(static_cast<int>(lastBakeSeconds_ * 1000 + 0.5)) + " ms");
+  }
   return true;
 }
 
+bool NavigationService::bake(const std::vector<float>& vertices, const std::vector<int>& triangles) {
+  abandonBackgroundBake();
+  BakeResult r = produce(vertices, triangles, settings_, cacheDir_);
+  return install(r);
+}
+
+void NavigationService::bakeInBackground(std::vector<float> vertices, std::vector<int> triangles) {
+  abandonBackgroundBake();
+  dropMesh();  // the old mesh belongs to other geometry
+  auto job = std::make_unique<BackgroundBake>();
+  BackgroundBake* raw = job.get();
+  job->thread = std::thread([raw, v = std::move(vertices), t = std::move(triangles), s = settings_, dir = cacheDir_] {
+    raw->result = produce(v, t, s, dir);
+    raw->done = true;
+  });
+  pending_ = std::move(job);
+}
+
+void NavigationService::abandonBackgroundBake() {
+  // A bake cannot be cut short; it finishes unseen and is joined then.
+  if (pending_) abandoned_.push_back(std::move(pending_));
+}
+
+void NavigationService::beginFrame() {
+  std::erase_if(abandoned_, [](const std::unique_ptr<BackgroundBake>& b) {
+    if (!b->done) return false;
+    b->thread.join();
+    return true;
+  });
+  if (!pending_ || !pending_->done) return;
+  std::unique_ptr<BackgroundBake> job = std::move(pending_);
+  job->thread.join();
+  install(job->result);
+}
+
 void NavigationService::clear() {
+  abandonBackgroundBake();
+  dropMesh();
+}
+
+void NavigationService::dropMesh() {
   for (NavAgent* a : agents_) a->crowdIndex_ = -1;
   dtFreeCrowd(crowd_);
   dtFreeNavMeshQuery(query_);
@@ -200,7 +277,7 @@ void NavigationService::clear() {
 }
 
 bool NavigationService::useMeshData(std::vector<unsigned char> data) {
-  clear();
+  dropMesh();
   const int size = static_cast<int>(data.size());
   auto* buffer = static_cast<unsigned char*>(dtAlloc(data.size(), DT_ALLOC_PERM));
   if (!buffer) return false;
@@ -208,16 +285,16 @@ bool NavigationService::useMeshData(std::vector<unsigned char> data) {
   mesh_ = dtAllocNavMesh();
   if (!mesh_ || dtStatusFailed(mesh_->init(buffer, size, DT_TILE_FREE_DATA))) {
     dtFree(buffer);  // not taken by a mesh that refused it
-    clear();
+    dropMesh();
     return false;
   }
   query_ = dtAllocNavMeshQuery();
   if (!query_ || dtStatusFailed(query_->init(mesh_, kQueryNodes))) {
-    clear();
+    dropMesh();
     return false;
   }
   if (!makeCrowd(std::max<int>(settings_.maxAgents, static_cast<int>(agents_.size())))) {
-    clear();
+    dropMesh();
     return false;
   }
   for (NavAgent* a : agents_) join(*a);

@@ -5,6 +5,9 @@
 // world as a triangle soup and bakes a mesh from it; the mesh of an input seen before
 // (same geometry, same bake settings) comes from the cache folder instead. A cache file
 // that cannot be read is logged and baked over. bake() runs the same by hand.
+// A scene switched in from a background load bakes on a thread of its own, so that frame
+// does not wait for it: the mesh arrives at the start of a later frame (bakePending()
+// until then), and agents join it then. Other loads bake before they return.
 //
 // Settings come from content/navigation.json when it exists (every key optional):
 //   {"agentRadius": 0.5, "agentHeight": 2, "maxClimb": 0.4, "maxSlope": 45,
@@ -62,10 +65,16 @@ class NavigationService : public Service {
   // a log line saying why, when no mesh came of it; agents then stand outside the mesh.
   bool bake();
   bool bake(const std::vector<float>& vertices, const std::vector<int>& triangles);
-  // Drops the mesh; agents stay signed up and join the next mesh.
+  // The same on a thread of its own; the mesh (or the log line saying why there is none)
+  // comes at the start of the first frame after it is done. A later bake or clear()
+  // drops what it would have brought.
+  void bakeInBackground(std::vector<float> vertices, std::vector<int> triangles);
+  // Drops the mesh, and a background bake still running; agents stay signed up and join
+  // the next mesh.
   void clear();
 
   bool hasMesh() const { return mesh_ != nullptr; }
+  bool bakePending() const { return pending_ != nullptr; }
   int polygonCount() const;
   int recastBuilds() const { return recastBuilds_; }  // bakes that ran the builder
   int cacheLoads() const { return cacheLoads_; }      // bakes served from the cache
@@ -84,10 +93,19 @@ class NavigationService : public Service {
   // an unreachable point ends at the nearest reachable one.
   bool findPath(const Vec3& from, const Vec3& to, std::vector<Vec3>& corners) const;
 
+  void beginFrame() override;
   void physicsStep(float step) override;
 
  private:
   friend class NavAgent;
+  struct BakeResult;
+  struct BackgroundBake;
+  // Cache or builder, touching nothing of the service: safe on any thread.
+  static BakeResult produce(const std::vector<float>& vertices, const std::vector<int>& triangles,
+                            const NavSettings& settings, const std::filesystem::path& cacheDir);
+  bool install(BakeResult& result);
+  void abandonBackgroundBake();
+  void dropMesh();
   void add(NavAgent& a);
   void remove(NavAgent& a);
   bool useMeshData(std::vector<unsigned char> data);
@@ -114,6 +132,8 @@ class NavigationService : public Service {
   int capacity_ = 0;
   int inCrowd_ = 0;
   std::vector<NavAgent*> agents_;
+  std::unique_ptr<BackgroundBake> pending_;
+  std::vector<std::unique_ptr<BackgroundBake>> abandoned_;  // still running; joined once done
   std::size_t planCursor_ = 0;  // where the next step starts handing out plans
   int recastBuilds_ = 0;
   int cacheLoads_ = 0;

@@ -65,6 +65,19 @@ void CharacterJoint::setEnablePreprocessing(bool on) {
   if (state_ && state_->constraint) physics_->applyJointSettings(*state_);
 }
 
+void CharacterJoint::onFieldsChanged() {
+  if (!captured_) return;  // the rest pose is taken from the fields when it is
+  if (connectedBody_.get() != capturedBody_ || anchor_ != capturedAnchor_ || axis_ != capturedAxis_ ||
+      swingAxis_ != capturedSwingAxis_) {
+    captureRestPose();
+    changed();
+    return;
+  }
+  if (!state_) return;
+  if (collision_ != state_->collideConnected) changed();  // built again with the new pair filter
+  else if (state_->constraint) physics_->applyJointSettings(*state_);
+}
+
 bool CharacterJoint::inWorld() const { return state_ && state_->constraint; }
 
 void CharacterJoint::captureRestPose() {
@@ -90,6 +103,10 @@ void CharacterJoint::captureRestPose() {
     frameRotB_ = qa * basis;
   }
   captured_ = true;
+  capturedBody_ = connectedBody_.get();
+  capturedAnchor_ = anchor_;
+  capturedAxis_ = axis_;
+  capturedSwingAxis_ = swingAxis_;
 }
 
 }  // namespace engine

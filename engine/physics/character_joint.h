@@ -53,6 +53,9 @@ class CharacterJoint : public Component {
 
   void onEnable() override;
   void onDisable() override;
+  // Fields written from outside take effect as the setters' would: a new body, anchor or
+  // axes rest at the current pose.
+  void onFieldsChanged() override;
 
   static void describe(TypeBuilder<CharacterJoint>& t) {
     t.field("connectedBody", &CharacterJoint::connectedBody_)
@@ -83,8 +86,10 @@ class CharacterJoint : public Component {
   bool collision_ = false;
   bool preprocessing_ = true;
 
-  // Joint frames in each body's space, from the rest pose.
+  // Joint frames in each body's space, from the rest pose, and the fields they came from.
   bool captured_ = false;
+  RigidBody* capturedBody_ = nullptr;
+  Vec3 capturedAnchor_{0.0f}, capturedAxis_{0.0f}, capturedSwingAxis_{0.0f};
   Vec3 framePosA_{0.0f}, framePosB_{0.0f};
   Quat frameRotA_{1, 0, 0, 0}, frameRotB_{1, 0, 0, 0};
 

@@ -40,6 +40,8 @@ class Collider : public Component {
 
   void onEnable() override;
   void onDisable() override;
+  // Any shape field (here or in a subclass) written from outside: rebuilt at the next step.
+  void onFieldsChanged() override { changed(); }
 
   static void describe(TypeBuilder<Collider>& t) {
     t.field("isTrigger", &Collider::trigger_).field("center", &Collider::center_);

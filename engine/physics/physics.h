@@ -38,6 +38,10 @@ PhysicsWorld* physicsWorldOf(const Component& c);
 inline constexpr std::uint32_t kAllLayers = 0xffffffffu;
 inline constexpr float kUnlimited = std::numeric_limits<float>::infinity();
 
+// Whether one query sees trigger colliders: as the service's setting says, or
+// regardless of it.
+enum class QueryTriggers { UseGlobal, Ignore, Collide };
+
 struct RaycastHit {
   Vec3 point{0.0f};
   Vec3 normal{0.0f};
@@ -65,10 +69,11 @@ class Physics : public Service {
 
   // Closest hit along `direction` within `maxDistance` (kUnlimited allowed) on the
   // layers in `layerMask`. A ray starting inside a collider does not hit it.
-  bool raycast(const Vec3& origin, const Vec3& direction, float maxDistance, std::uint32_t layerMask, RaycastHit& hit);
+  bool raycast(const Vec3& origin, const Vec3& direction, float maxDistance, std::uint32_t layerMask, RaycastHit& hit,
+               QueryTriggers triggers = QueryTriggers::UseGlobal);
   bool raycast(const Vec3& origin, const Vec3& direction, RaycastHit& hit, float maxDistance = kUnlimited,
-               std::uint32_t layerMask = kAllLayers) {
-    return raycast(origin, direction, maxDistance, layerMask, hit);
+               std::uint32_t layerMask = kAllLayers, QueryTriggers triggers = QueryTriggers::UseGlobal) {
+    return raycast(origin, direction, maxDistance, layerMask, hit, triggers);
   }
   // Every collider overlapping the sphere, once per collider (an object with two
   // colliders in range appears twice), in the order the colliders were created.

@@ -8,6 +8,9 @@
 #include <memory>
 #include <vector>
 
+#include <glm/geometric.hpp>
+#include <glm/mat4x4.hpp>
+
 #include "engine/core/types.h"
 #include "engine/physics/collision.h"
 
@@ -28,6 +31,13 @@ inline Vec3 toGlm(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
 inline btQuaternion toBt(const Quat& q) { return {q.x, q.y, q.z, q.w}; }
 inline Quat toGlm(const btQuaternion& q) { return Quat(q.w(), q.x(), q.y(), q.z()); }
 inline btTransform toBt(const Vec3& p, const Quat& q) { return btTransform(toBt(q), toBt(p)); }
+
+inline bool inMask(std::uint32_t mask, int layer) { return layer >= 0 && layer < 32 && ((mask >> layer) & 1u); }
+inline Vec3 worldScale(const glm::mat4& m) {
+  return {glm::length(Vec3(m[0])), glm::length(Vec3(m[1])), glm::length(Vec3(m[2]))};
+}
+// Where a collider's shape sits in the world: its object's pose, moved by `center`.
+btTransform colliderPose(const Collider& c);
 
 struct BuiltShape {
   std::unique_ptr<btCollisionShape> shape;
@@ -75,6 +85,7 @@ struct BodyState : FilterInfo {
   Vec3 lastPos{0.0f};
   Quat lastRot{1, 0, 0, 0};
   btVector3 preVelocity{0, 0, 0};
+  float mass = 1;  // last mass given to Bullet
   int depth = 0;
   std::uint64_t seq = 0;
   std::size_t slot = 0;
@@ -108,6 +119,7 @@ struct PhysicsWorld {
   void addJoint(CharacterJoint& c);
   void removeJoint(CharacterJoint& c);
   void setKinematic(BodyState& b);
+  void bodyFieldsChanged(BodyState& b);
   void applyBodySettings(BodyState& b);
   void teleport(BodyState& b);  // to the transform's pose
   btVector3 inertiaOf(BodyState& b) const;
@@ -181,7 +193,7 @@ struct PhysicsWorld {
   void dispatchEvents();
 };
 
-// Triangle helpers for collectStaticGeometry.
+// Triangle helpers for collectStaticGeometry (static_geometry.cpp).
 void appendBox(const glm::mat4& m, const Vec3& half, std::vector<float>& v, std::vector<int>& t);
 void appendSphere(const Vec3& c, float r, std::vector<float>& v, std::vector<int>& t);
 void appendCapsule(const Vec3& a, const Vec3& b, float r, std::vector<float>& v, std::vector<int>& t);

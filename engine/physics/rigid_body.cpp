@@ -31,6 +31,13 @@ void RigidBody::onDisable() {
   if (physics_) physics_->removeBody(*this);
 }
 
+void RigidBody::onFieldsChanged() {
+  if (drag_ < 0) drag_ = 0;
+  if (angularDrag_ < 0) angularDrag_ = 0;
+  if (!state_) return;  // joins the simulation with these values
+  physics_->bodyFieldsChanged(*state_);
+}
+
 void RigidBody::setMass(float kg) {
   if (!(kg > 0)) {
     log("RigidBody on '" + object().name() + "': mass must be above 0, got " + std::to_string(kg) + "; kept " +
@@ -93,7 +100,7 @@ void RigidBody::setVelocity(const Vec3& v) {
   if (!rb) {
     pendingVelocity_ = v;
   } else if (!kinematic_) {
-    rb->setLinearVelocity(toBt(v));
+    rb->setLinearVelocity(toBt(v) * rb->getLinearFactor());  // nothing along a frozen axis
     rb->activate();
   }
 }
@@ -108,7 +115,7 @@ void RigidBody::setAngularVelocity(const Vec3& w) {
   if (!rb) {
     pendingAngular_ = w;
   } else if (!kinematic_) {
-    rb->setAngularVelocity(toBt(w));
+    rb->setAngularVelocity(toBt(w) * rb->getAngularFactor());
     rb->activate();
   }
 }

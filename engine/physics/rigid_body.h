@@ -67,6 +67,8 @@ class RigidBody : public Component {
 
   void onEnable() override;
   void onDisable() override;
+  // Fields written from outside go to the simulation as the setters would take them.
+  void onFieldsChanged() override;
 
   static void describe(TypeBuilder<RigidBody>& t) {
     t.field("mass", &RigidBody::mass_)

@@ -105,7 +105,9 @@ void SceneManager::endOfFrame() {
     }
     if (!a->allow_) continue;
     a->done_ = true;
+    backgroundSwitch_ = true;
     activate(std::move(a->scene_));
+    backgroundSwitch_ = false;
     switched = true;
     break;
   }

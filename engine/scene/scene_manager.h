@@ -57,6 +57,10 @@ class SceneManager {
   bool loadNow(int index);
   std::shared_ptr<AsyncLoad> loadAsync(std::string_view name);
 
+  // True while a released background load switches in (during its unload and loaded
+  // hooks), so services can move slow per-scene work off that frame.
+  bool backgroundSwitch() const { return backgroundSwitch_; }
+
   int currentIndex() const { return currentIndex_; }
   const std::string& currentName() const { return currentName_; }
   bool switchPending() const;
@@ -76,6 +80,7 @@ class SceneManager {
   Content& content_;
   Log& log_;
   int currentIndex_ = -1;
+  bool backgroundSwitch_ = false;
   std::string currentName_;
   std::optional<std::string> pendingName_;
   std::optional<int> pendingIndex_;

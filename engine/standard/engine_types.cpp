@@ -91,7 +91,8 @@ void addStandardServices(Runtime& rt, Devices devices) {
     p->collectStaticGeometry(vertices, triangles, kAllLayers);
   });
   auto particles = std::make_unique<ParticleService>(rt);
-  // Particles collide with what their emitter's layer collides with.
+  // Particles collide with what their emitter's layer collides with, never with triggers
+  // (fire must not "hit" a pickup zone or a detection volume).
   particles->particleCollision = [p = physics.get(), &rt](const Vec3& from, const Vec3& to, int layer, ParticleHit& hit) {
     const Vec3 step = to - from;
     const float length = glm::length(step);
@@ -100,7 +101,7 @@ void addStandardServices(Runtime& rt, Devices devices) {
     for (int other = 0; other < Project::kLayers; ++other)
       if (rt.content().project().collides(layer, other)) mask |= 1u << other;
     RaycastHit h;
-    if (!p->raycast(from, step / length, length, mask, h) || !h.collider) return false;
+    if (!p->raycast(from, step / length, length, mask, h, QueryTriggers::Ignore) || !h.collider) return false;
     hit.object = &h.collider->object();
     hit.point = h.point;
     hit.normal = h.normal;

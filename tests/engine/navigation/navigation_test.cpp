@@ -1,15 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <memory>
 
 #include "engine/core/scene_object.h"
 #include "engine/navigation/nav_agent.h"
 #include "engine/navigation/navigation_service.h"
 #include <random>
+#include <thread>
 
 #include "engine/core/log.h"
 #include "engine/runtime/runtime.h"
@@ -274,6 +277,97 @@ TEST_F(Navigation, SceneLoadsBakeOnceThenUseTheCache) {
     EXPECT_TRUE(logged);
     ASSERT_TRUE(nav->bake());
     EXPECT_EQ(nav->recastBuilds(), builds + 1);
+  }
+}
+
+// A scene switched in from a background load bakes off that frame: the mesh arrives at
+// the start of a later frame, and agents waiting off the mesh join it then.
+TEST_F(Navigation, BackgroundLoadsBakeOffTheSwitchFrame) {
+  const auto g = floorWithWall();
+  nav->setGeometrySource([&](std::vector<float>& v, std::vector<int>& t) {
+    v = g.v;
+    t = g.t;
+  });
+  auto load = env.rt->scenes().loadAsync("a");
+  load->setAllowActivation(false);
+  for (int i = 0; i < 500 && load->progress() < 0.9f; ++i) {
+    frames(1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_GE(load->progress(), 0.9f);
+  frames(2);
+  EXPECT_FALSE(nav->bakePending()) << "nothing bakes while the switch is held";
+  load->setAllowActivation(true);
+  frames(1);
+  ASSERT_EQ(env.rt->scenes().currentName(), "a");
+  EXPECT_TRUE(nav->bakePending());
+  EXPECT_FALSE(nav->hasMesh());
+  NavAgent& walker = agentAt({-5, 0, -8});  // of the new scene, before its mesh is there
+  walker.setDestination({5, 0, -8});
+  for (int i = 0; i < 5000 && nav->bakePending(); ++i) {
+    frames(1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_TRUE(nav->hasMesh());
+  EXPECT_EQ(nav->recastBuilds(), 1);
+  EXPECT_TRUE(walker.isOnNavMesh());
+  frames(30);
+  EXPECT_GT(walker.transform().position().x, -4.5f) << "walks to the destination it had before the mesh";
+
+  // A bake overtaken by another bake or by clear() brings nothing when it ends.
+  auto other = g;
+  other.ground(15);  // other input: not in the cache
+  nav->bakeInBackground(other.v, other.t);
+  EXPECT_FALSE(nav->hasMesh());
+  ASSERT_TRUE(nav->bake(g.v, g.t));
+  const int polygons = nav->polygonCount();
+  nav->bakeInBackground(other.v, other.t);
+  nav->clear();
+  EXPECT_FALSE(nav->bakePending());
+  ASSERT_TRUE(nav->bake(g.v, g.t));
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  frames(2);
+  EXPECT_EQ(nav->polygonCount(), polygons);
+  EXPECT_EQ(nav->recastBuilds(), 1) << "the overtaken bakes were not installed";
+  EXPECT_EQ(nav->cacheLoads(), 2);
+
+  // A bake still running when the service goes is waited for, not left writing into it.
+  nav->bakeInBackground(other.v, other.t);
+}
+
+// Geometry Recast cannot take (a grid under one cell, a grid whose size overflows, or
+// coordinates that are not numbers) is refused with a message instead of crashing it.
+TEST_F(Navigation, UnusableGeometryIsRefusedWithAMessage) {
+  const float inf = std::numeric_limits<float>::infinity();
+  struct Case {
+    const char* what;
+    std::function<void(Geometry&)> build;
+    const char* message;
+  } cases[] = {
+      {"a sheet 1.5 cm thin", [](Geometry& g) { g.box({0, 0, -5}, {0.015f, 3, 5}); },
+       "navigation bake: the static geometry is only 0.015 m across along x, less than one cell"},
+      {"a box far away", [](Geometry& g) { g.ground(10), g.box({1e10f, 0, 0}, {1e10f + 10, 1, 10}); },
+       "navigation bake: the static geometry spans 4e+10 x 80 cells, more than one mesh holds"},
+      {"a huge ground", [](Geometry& g) { g.ground(1e30f); },
+       "navigation bake: the static geometry spans 8e+30 x 8e+30 cells, more than one mesh holds"},
+      {"a ground too wide for one mesh", [](Geometry& g) { g.ground(10000); },
+       "navigation bake: the static geometry spans 80000 x 80000 cells"},
+      {"an infinite vertex", [&](Geometry& g) { g.ground(10), g.box({0, 0, 0}, {inf, 1, 1}); },
+       "has a coordinate that is not a finite number"},
+      {"a NaN vertex", [](Geometry& g) { g.ground(10), g.v[4] = std::nanf(""); },
+       "navigation bake: vertex 1 has a coordinate that is not a finite number"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(bakeFloor());
+    Geometry g;
+    c.build(g);
+    const auto since = env.rt->log().size();
+    EXPECT_FALSE(nav->bake(g.v, g.t));
+    EXPECT_FALSE(nav->hasMesh());
+    bool logged = false;
+    for (auto& line : env.rt->log().lines(since)) logged |= line.find(c.message) != std::string::npos;
+    EXPECT_TRUE(logged) << "expected a line with: " << c.message;
   }
 }
 

@@ -35,6 +35,26 @@ TEST_F(PhysicsTest, OverlapSphereListsEveryColliderOnceInCreationOrder) {
   EXPECT_EQ(physics->overlapSphere({0, 0.5f, 0}, 1.4f, bit(0)), (std::vector<Collider*>{&near, &above}));
 }
 
+TEST_F(PhysicsTest, OverlapSphereFindsStaticMeshes) {
+  // Bullet tests a mesh one temporary triangle at a time; the hit must still name the
+  // collider, for a plane and a closed box alike, and for a mesh that is a trigger.
+  auto& ground = make("ground", {0, 0, 0});
+  auto& plane = ground.addComponent<engine::MeshCollider>();
+  plane.setPrimitive(engine::MeshCollider::Source::Plane, {20, 0, 20});
+  auto& crate = make("crate", {4, 0.5f, 0});
+  auto& box = crate.addComponent<engine::MeshCollider>();
+  box.setPrimitive(engine::MeshCollider::Source::Box, {1, 1, 1});
+  auto& zone = make("zone", {-4, 0, 0});
+  auto& sensor = zone.addComponent<engine::MeshCollider>();
+  sensor.setPrimitive(engine::MeshCollider::Source::Box, {2, 2, 2});
+  sensor.setTrigger(true);
+
+  EXPECT_EQ(physics->overlapSphere({0, 0.3f, 0}, 0.5f), (std::vector<Collider*>{&plane}));
+  EXPECT_EQ(physics->overlapSphere({4, 1.2f, 0}, 0.5f), (std::vector<Collider*>{&box}));
+  EXPECT_EQ(physics->overlapSphere({-4, 1.5f, 0}, 0.6f), (std::vector<Collider*>{&sensor}));
+  EXPECT_TRUE(physics->overlapSphere({0, 3, 0}, 0.5f).empty());
+}
+
 struct RayCase {
   const char* what;
   Vec3 origin;
