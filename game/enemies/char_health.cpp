@@ -72,7 +72,8 @@ void CharHealth::onCreate() {
       break;
   }
   currentHealth = maxHealth;
-  objController_ = world().findFirst<objectiveController>();
+  // Scene roots are switched on one by one; the objective may come later in the file.
+  objController_ = world().findFirst<objectiveController>(true);
   setKinematic();
   if (auto* cap = capCollider_.get()) cap->setEnabled(true);
 }
@@ -121,6 +122,7 @@ void CharHealth::deathStep(bool force) {
   credited_ = true;
 
   auto credit = [this] {
+    if (!objController_) objController_ = world().findFirst<objectiveController>(true);
     if (auto* o = objController_.get()) o->scores += score;
   };
   auto removeMuzzle = [this](engine::Ref<engine::ParticleSystem>& m) {

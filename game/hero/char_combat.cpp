@@ -71,6 +71,7 @@ void charCombat::onCreate() {
   timerFireBreathing = maxFireBreathing;
   timerPunchAttack = maxTimerPunchAttack;
   // The lion keeps its timer: it is ready only after the rest of its cooldown.
+  animator();  // the level's win sequence reads `anim`
 }
 
 engine::Animator* charCombat::animator() {
@@ -87,7 +88,7 @@ bool charCombat::atState(std::string_view state, float normalizedTime) {
 }
 
 kits::OrbitCamera* charCombat::camera() {
-  if (!orbitCamera) orbitCamera = world().findFirst<kits::OrbitCamera>();
+  if (!orbitCamera) orbitCamera = world().findFirst<kits::OrbitCamera>(true);
   return orbitCamera.get();
 }
 

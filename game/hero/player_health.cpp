@@ -77,7 +77,7 @@ void playerHealth::onCreate() {
   }
   characterCombat_ = self.getComponent<charCombat>();
   // A hero placed from a template cannot point at the level's screens; take the scene's.
-  if (!UIController) UIController = world().findFirst<uiController>();
+  if (!UIController) UIController = world().findFirst<uiController>(true);
   setKinematic();
 }
 
@@ -127,6 +127,7 @@ void playerHealth::decreaseHealth(float damage) {
 void playerHealth::onUpdate() {
   if (dead) {
     // Reported once: the component stops here, and later hits only hurt the ragdoll.
+    if (!UIController) UIController = world().findFirst<uiController>(true);
     if (auto* ui = UIController.get()) ui->showLoseMenu(gameOverMessage);
     setEnabled(false);
     return;
