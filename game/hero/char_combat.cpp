@@ -203,7 +203,11 @@ engine::Sequence charCombat::lionAttack() {
   destroyTimer = 0;
   setLayer("invisible");
 
-  co_await engine::waitUntil([this, lion] { return !lion || !lion->activeInHierarchy() || destroyTimer >= 5; });
+  // Captures stay trivial: g++ 12 may destroy a non-trivial capture of a lambda in a
+  // co_await expression twice.
+  const engine::Ref<engine::SceneObject>* spawned = &lion;
+  co_await engine::waitUntil(
+      [this, spawned] { return !*spawned || !(*spawned)->activeInHierarchy() || destroyTimer >= 5; });
 
   if (engine::SceneObject* l = lion.get()) {
     transform().setPosition(l->transform().position());
