@@ -2,24 +2,93 @@
 // NPC health, on the NPC's object. The hero's attacks, the lion, the player's effects and
 // the super soldier's area attack call decreaseHealth; an enemy or robot that dies adds
 // `score` to the level objective's `scores`.
+//
+// The NPC's root carries its own body, capsule and animation; the ragdoll's limb colliders
+// carry a tag other than the root's (only those are put to sleep and woken).
+#include <array>
 #include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "engine/core/component.h"
+#include "engine/core/ref.h"
+#include "engine/core/scene_object.h"
+
+namespace engine {
+class Animator;
+class CapsuleCollider;
+class Collider;
+class NavAgent;
+class ParticleSystem;
+class RigidBody;
+}  // namespace engine
+namespace kits {
+class CharacterAI;
+class CharacterMotor;
+class MinimapMarker;
+}  // namespace kits
 
 namespace game {
 
+class objectiveController;
+
 class CharHealth : public engine::Component {
  public:
+  enum class type { Pedestrian, Enemy, Robot };
+  friend constexpr std::array<const char*, 3> enumNames(type) { return {"Pedestrian", "Enemy", "Robot"}; }
+
+  type charType = type::Pedestrian;
+  float maxHealth = 100;
+  float currentHealth = 100;
+  float damageMultiplier = 5;  // what one qualifying collision deals
+  float velocityToDie = 10;    // compared with the squared speed of the colliding body
   bool dead = false;
-  bool invincible = false;  // the super soldier while it charges its attack
+  std::vector<engine::Ref<engine::RigidBody>> ragdollObject;
+  std::vector<engine::Ref<engine::Collider>> colliderObject;
+  std::vector<std::string> tags;  // whose bodies hurt on collision
+  bool invincible = false;        // the super soldier while it charges its attack
+  engine::Ref<engine::SceneObject> weaponObject;  // a soldier's gun, dropped at death
+  engine::Ref<engine::ParticleSystem> muzzle;
+  engine::Ref<engine::ParticleSystem> muzzle2;
+  // A robot's guns: the objects carrying their "robotWeapon" component.
+  engine::Ref<engine::SceneObject> gunLeft;
+  engine::Ref<engine::SceneObject> gunRight;
+  bool destroyWhenDead = false;
+  float destroyTimer = 10;
+  std::string gameOverMessage = "A Civilian Was Killed.";
   std::int32_t score = 20;
 
-  static void describe(engine::TypeBuilder<CharHealth>& t) {
-    t.field("dead", &CharHealth::dead).field("invincible", &CharHealth::invincible).field("score", &CharHealth::score);
-  }
+  // Fields are declared where the field types are complete.
+  static void describe(engine::TypeBuilder<CharHealth>& t);
 
   void decreaseHealth(float damage);
+  // The same, but a robot's guns are removed outright instead of shutting down.
   void decreaseHealthForce(float damage);
+  bool findTag(std::string_view objectTag) const;
+
+  void onCreate() override;
+  void onCollisionEnter(const engine::Collision& c) override;
+
+ private:
+  void damage(float amount, bool force);
+  void deathStep(bool force);
+  void setKinematic();
+  void enableRagdoll();
+  void remove(engine::Component* c);
+
+  engine::Ref<kits::CharacterAI> aicontroller_;
+  engine::Ref<engine::RigidBody> rb_;
+  engine::Ref<engine::Animator> anim_;
+  engine::Ref<kits::CharacterMotor> tpCharacter_;
+  engine::Ref<engine::Component> eAI_;  // "enemyAI"
+  engine::Ref<engine::NavAgent> navAgent_;
+  engine::Ref<engine::CapsuleCollider> capCollider_;
+  engine::Ref<engine::Component> wanderAI_;  // "WanderingAI"
+  engine::Ref<kits::MinimapMarker> minimapIcon_;
+  engine::Ref<engine::Component> roboAI_;  // "robotAI"
+  engine::Ref<objectiveController> objController_;
+  bool credited_ = false;  // the first death step ran: score, weapon and removal are done
 };
 
 }  // namespace game

@@ -9,6 +9,7 @@ namespace game {
 void registerHeroTypes(engine::Registry& r) {
   r.add<charCombat>("charCombat");
   r.add<playerHealth>("playerHealth");
+  r.add<enableProjection>("enableProjection");
 }
 
 }  // namespace game

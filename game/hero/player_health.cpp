@@ -1,7 +1,160 @@
 #include "game/hero/player_health.h"
 
+#include <string_view>
+
+#include "engine/animation/animator.h"
+#include "engine/core/world.h"
+#include "engine/physics/capsule_collider.h"
+#include "engine/physics/character_joint.h"
+#include "engine/physics/rigid_body.h"
+#include "engine/ui/ui_image.h"
+#include "game/flow/ui_controller.h"
+#include "game/hero/char_combat.h"
+#include "game/hero/rig_limbs.h"
+#include "kits/character/character_motor.h"
+#include "kits/character/character_player_input.h"
+#include "kits/locomotion/flight_behaviour.h"
+#include "kits/locomotion/ground_behaviour.h"
+#include "kits/locomotion/locomotion_manager.h"
+
 namespace game {
 
-void playerHealth::decreaseHealth(float) {}
+void enableProjection::describe(engine::TypeBuilder<enableProjection>& t) {
+  t.field("joints", &enableProjection::joints)
+      .field("setProjection", &enableProjection::setProjection)
+      .field("setCollision", &enableProjection::setCollision)
+      .field("setPreprocessing", &enableProjection::setPreprocessing);
+}
+
+void playerHealth::describe(engine::TypeBuilder<playerHealth>& t) {
+  t.field("charType", &playerHealth::charType)
+      .field("maxHealth", &playerHealth::maxHealth)
+      .field("currentHealth", &playerHealth::currentHealth)
+      .field("damageMultiplier", &playerHealth::damageMultiplier)
+      .field("dead", &playerHealth::dead)
+      .field("ragdollObject", &playerHealth::ragdollObject)
+      .field("colliderObject", &playerHealth::colliderObject)
+      .field("invincible", &playerHealth::invincible)
+      .field("UIController", &playerHealth::UIController)
+      .field("healthBar", &playerHealth::healthBar)
+      .field("gameOverMessage", &playerHealth::gameOverMessage);
+}
+
+namespace {
+
+// Hit boxes, pickup triggers and foot sensors keep working whatever the ragdoll does.
+bool keptOutOfRagdoll(std::string_view tag) { return tag == "hitbox" || tag == "pickTrigger" || tag == "footstep"; }
+
+void disable(engine::Component* c) {
+  if (c) c->setEnabled(false);
+}
+
+}  // namespace
+
+void playerHealth::onCreate() {
+  engine::SceneObject& self = object();
+  prepareRigs(self);
+  currentHealth = maxHealth;
+  engine::RigidBody* own = self.getComponent<engine::RigidBody>();
+  engine::Collider* ownCollider = self.getComponent<engine::Collider>();
+  for (auto* b : activeParts<engine::RigidBody>(self))
+    if (b != own) ragdollObject.emplace_back(b);
+  for (auto* c : activeParts<engine::Collider>(self))
+    if (c != ownCollider && !keptOutOfRagdoll(c->object().tag())) colliderObject.emplace_back(c);
+
+  rb_ = own;
+  capCollider_ = self.getComponent<engine::CapsuleCollider>();
+  auto animators = activeParts<engine::Animator>(self);  // the rig may be a child
+  anim_ = animators.empty() ? nullptr : animators.front();
+  if (charType == type::Hulk || charType == type::Human) {
+    thirdUserControl_ = self.getComponent<kits::CharacterPlayerInput>();
+    tpCharacter_ = self.getComponent<kits::CharacterMotor>();
+  } else {
+    locomotionManager_ = self.getComponent<kits::LocomotionManager>();
+    locomotionMove_ = self.getComponent<kits::GroundBehaviour>();
+    locomotionFly_ = self.getComponent<kits::FlightBehaviour>();
+    aimBehaviour_ = componentNamed(self, "AimBehaviourBasic");
+  }
+  characterCombat_ = self.getComponent<charCombat>();
+  // A hero placed from a template cannot point at the level's screens; take the scene's.
+  if (!UIController) UIController = world().findFirst<uiController>(true);
+  setKinematic();
+}
+
+void playerHealth::setKinematic() {
+  for (auto& b : ragdollObject)
+    if (b && b != rb_.get()) b->setKinematic(true);
+  for (auto& c : colliderObject)
+    if (c) {
+      const std::string& tag = c->object().tag();
+      if (tag != "hitbox" && tag != "pickTrigger") c->setEnabled(false);
+    }
+}
+
+void playerHealth::enableRagdoll() {
+  for (auto& b : ragdollObject)
+    if (b && b->isKinematic()) {
+      b->setKinematic(false);
+      b->wake();
+    }
+  for (auto& c : colliderObject)
+    if (c) c->setEnabled(true);
+}
+
+void playerHealth::decreaseHealth(float damage) {
+  if (invincible) return;
+  if (dead) enableRagdoll();
+  currentHealth -= damageMultiplier * damage;
+  if (currentHealth > 0) return;
+
+  dead = true;
+  enableRagdoll();
+  if (auto* b = rb_.get()) b->setKinematic(true);
+  disable(capCollider_.get());
+  disable(anim_.get());
+  if (charType == type::Hulk || charType == type::Human) {
+    disable(thirdUserControl_.get());
+    disable(tpCharacter_.get());
+  } else {
+    disable(locomotionManager_.get());
+    disable(locomotionMove_.get());
+    disable(locomotionFly_.get());
+    disable(aimBehaviour_.get());
+  }
+  disable(characterCombat_.get());
+}
+
+void playerHealth::onUpdate() {
+  if (dead) {
+    // Reported once: the component stops here, and later hits only hurt the ragdoll.
+    if (!UIController) UIController = world().findFirst<uiController>(true);
+    if (auto* ui = UIController.get()) ui->showLoseMenu(gameOverMessage);
+    setEnabled(false);
+    return;
+  }
+  if (auto* bar = healthBar.get()) {
+    bar->setFillAmount(currentHealth / maxHealth);
+    return;
+  }
+  if (engine::SceneObject* o = world().findWithTag("healthBar")) healthBar = o->getComponent<engine::UiImage>();
+}
+
+void enableProjection::onEnable() {
+  prepareRigs(object());
+  joints.clear();
+  engine::CharacterJoint* own = object().getComponent<engine::CharacterJoint>();
+  for (auto* j : activeParts<engine::CharacterJoint>(object())) {
+    if (j == own) continue;
+    joints.emplace_back(j);
+    j->setEnableProjection(setProjection);
+    j->setEnableCollision(setCollision);
+    j->setEnablePreprocessing(setPreprocessing);
+    const std::string& name = j->object().name();
+    auto flag = [](bool on) { return on ? std::string(" is set to true.") : std::string(" is set to false."); };
+    log(name + " Projection" + flag(setProjection));
+    log(name + " EnableCollisions" + flag(setCollision));
+    log(name + " Preprocessing" + flag(setPreprocessing));
+  }
+}
 
 }  // namespace game

@@ -1,17 +1,93 @@
 #pragma once
 // The hero's health. On the hero's object. The lion phase and the win screen set
 // `invincible`; soldiers, robot guns and the enemies' ray effects call decreaseHealth.
+// At death the hero falls as a ragdoll, loses his movement and attacks, and the
+// in-level screens are told once, at the next frame update.
+#include <array>
+#include <string>
+#include <vector>
+
 #include "engine/core/component.h"
+#include "engine/core/ref.h"
+#include "engine/core/scene_object.h"
+
+namespace engine {
+class Animator;
+class CapsuleCollider;
+class CharacterJoint;
+class Collider;
+class RigidBody;
+class UiImage;
+}  // namespace engine
+namespace kits {
+class CharacterMotor;
+class CharacterPlayerInput;
+class FlightBehaviour;
+class GroundBehaviour;
+class LocomotionManager;
+}  // namespace kits
 
 namespace game {
 
+class charCombat;
+class uiController;
+
 class playerHealth : public engine::Component {
  public:
-  bool invincible = false;
+  // Hulk and Human walk on the standard character controller; IronMan and Ninja on the
+  // locomotion controller.
+  enum class type { Hulk, Human, IronMan, Ninja };
+  friend constexpr std::array<const char*, 4> enumNames(type) { return {"Hulk", "Human", "IronMan", "Ninja"}; }
 
-  static void describe(engine::TypeBuilder<playerHealth>& t) { t.field("invincible", &playerHealth::invincible); }
+  type charType = type::Hulk;
+  float maxHealth = 100;
+  float currentHealth = 100;
+  float damageMultiplier = 5;  // every incoming amount is multiplied by this
+  bool dead = false;
+  std::vector<engine::Ref<engine::RigidBody>> ragdollObject;
+  std::vector<engine::Ref<engine::Collider>> colliderObject;
+  bool invincible = false;
+  engine::Ref<uiController> UIController;  // empty: the scene's, found by type
+  engine::Ref<engine::UiImage> healthBar;  // empty: the image tagged "healthBar"
+  std::string gameOverMessage = "You are dead.";
+
+  // Fields are declared where the field types are complete.
+  static void describe(engine::TypeBuilder<playerHealth>& t);
 
   void decreaseHealth(float damage);
+
+  void onCreate() override;
+  void onUpdate() override;
+
+ private:
+  void setKinematic();
+  void enableRagdoll();
+
+  engine::Ref<engine::RigidBody> rb_;
+  engine::Ref<engine::Animator> anim_;
+  engine::Ref<kits::CharacterMotor> tpCharacter_;
+  engine::Ref<kits::CharacterPlayerInput> thirdUserControl_;
+  engine::Ref<charCombat> characterCombat_;
+  engine::Ref<kits::LocomotionManager> locomotionManager_;
+  engine::Ref<kits::GroundBehaviour> locomotionMove_;
+  engine::Ref<kits::FlightBehaviour> locomotionFly_;
+  engine::Ref<engine::Component> aimBehaviour_;  // "AimBehaviourBasic"
+  engine::Ref<engine::CapsuleCollider> capCollider_;
+};
+
+// Applies three joint settings to every character joint below its object (not to the
+// one on the object itself) each time it is enabled, and logs each setting.
+class enableProjection : public engine::Component {
+ public:
+  std::vector<engine::Ref<engine::CharacterJoint>> joints;
+  bool setProjection = false;
+  bool setCollision = false;
+  bool setPreprocessing = false;
+
+  // Fields are declared where the field types are complete.
+  static void describe(engine::TypeBuilder<enableProjection>& t);
+
+  void onEnable() override;
 };
 
 }  // namespace game

@@ -1,0 +1,221 @@
+#include "game/hero/char_combat.h"
+
+#include "engine/core/world.h"
+#include "engine/input/input.h"
+#include "engine/physics/collider.h"
+#include "engine/physics/physics.h"
+#include "engine/physics/rigid_body.h"
+#include "engine/render/particle_system.h"
+#include "engine/runtime/runtime.h"
+#include "engine/ui/ui_image.h"
+#include "game/enemies/char_health.h"
+#include "game/flow/area_damage.h"
+#include "game/flow/tag_filter.h"
+#include "game/hero/player_health.h"
+#include "game/hero/rig_limbs.h"
+#include "kits/camera/orbit_camera.h"
+
+namespace game {
+
+void charCombat::describe(engine::TypeBuilder<charCombat>& t) {
+  t.field("orbitCamera", &charCombat::orbitCamera)
+      .field("health", &charCombat::health)
+      .field("punchTrigger", &charCombat::punchTrigger)
+      .field("jumpAttackTrigger", &charCombat::jumpAttackTrigger)
+      .field("lionAttackTrigger", &charCombat::lionAttackTrigger)
+      .field("combatLayerIndex", &charCombat::combatLayerIndex)
+      .field("jumpAttackKey", &charCombat::jumpAttackKey)
+      .field("punchAttackKey", &charCombat::punchAttackKey)
+      .field("roarAttackKey", &charCombat::roarAttackKey)
+      .field("lionAttackKey", &charCombat::lionAttackKey)
+      .field("anim", &charCombat::anim)
+      .field("tags", &charCombat::tags)
+      .field("radius", &charCombat::radius)
+      .field("force", &charCombat::force)
+      .field("jumpAttackEffect", &charCombat::jumpAttackEffect)
+      .field("effectPos", &charCombat::effectPos)
+      .field("timerJumpAttack", &charCombat::timerJumpAttack)
+      .field("maxtimerJumpAttack", &charCombat::maxtimerJumpAttack)
+      .field("jumpAttackFill", &charCombat::jumpAttackFill)
+      .field("fireBreathing", &charCombat::fireBreathing)
+      .field("timerFireBreathing", &charCombat::timerFireBreathing)
+      .field("maxFireBreathing", &charCombat::maxFireBreathing)
+      .field("fireBreathingFill", &charCombat::fireBreathingFill)
+      .field("punchAttackEffect", &charCombat::punchAttackEffect)
+      .field("punchAttackEffectPos", &charCombat::punchAttackEffectPos)
+      .field("timerPunchAttack", &charCombat::timerPunchAttack)
+      .field("maxTimerPunchAttack", &charCombat::maxTimerPunchAttack)
+      .field("punchAttackFill", &charCombat::punchAttackFill)
+      .field("lionPrefab", &charCombat::lionPrefab)
+      .field("lionPos", &charCombat::lionPos)
+      .field("timerLionAttack", &charCombat::timerLionAttack)
+      .field("maxTimerLionAttack", &charCombat::maxTimerLionAttack)
+      .field("lionAttackFill", &charCombat::lionAttackFill)
+      .field("winEffect", &charCombat::winEffect)
+      .field("destroyTimer", &charCombat::destroyTimer)
+      .method("jumpAttackLogic", &charCombat::jumpAttackLogic)
+      .method("rageAttack", &charCombat::rageAttack)
+      .method("lionAttack", &charCombat::lionAttack);
+}
+
+namespace {
+
+void showGauge(engine::Ref<engine::UiImage>& gauge, float timer, float max) {
+  if (auto* g = gauge.get()) g->setFillAmount(timer / max);
+}
+
+}  // namespace
+
+void charCombat::onCreate() {
+  timerJumpAttack = maxtimerJumpAttack;
+  timerFireBreathing = maxFireBreathing;
+  timerPunchAttack = maxTimerPunchAttack;
+  // The lion keeps its timer: it is ready only after the rest of its cooldown.
+  animator();  // the level's win sequence reads `anim`
+}
+
+engine::Animator* charCombat::animator() {
+  if (!anim) {
+    auto found = activeParts<engine::Animator>(object());
+    if (!found.empty()) anim = found.front();
+  }
+  return anim.get();
+}
+
+bool charCombat::atState(std::string_view state, float normalizedTime) {
+  engine::Animator* a = animator();
+  return a && a->currentStateName(combatLayerIndex) == state && a->normalizedTime(combatLayerIndex) >= normalizedTime;
+}
+
+kits::OrbitCamera* charCombat::camera() {
+  if (!orbitCamera) orbitCamera = world().findFirst<kits::OrbitCamera>(true);
+  return orbitCamera.get();
+}
+
+playerHealth* charCombat::ownHealth() {
+  if (!health) health = getComponent<playerHealth>();
+  return health.get();
+}
+
+void charCombat::setLayer(std::string_view name) {
+  engine::Runtime* rt = world().runtime();
+  const int layer = rt ? rt->content().project().layer(name) : -1;
+  if (layer >= 0) object().setLayer(layer);
+  else log("charCombat: no layer named \"" + std::string(name) + "\" in the project");
+}
+
+const std::string& charCombat::findTag(std::string_view objectTag) const { return game::findTag(tags, objectTag); }
+
+void charCombat::onUpdate() {
+  const float dt = world().time().deltaTime();
+  engine::Runtime* rt = world().runtime();
+  if (!rt) return;
+  const engine::Input& in = rt->input();
+
+  if (destroyTimer < 5) destroyTimer += dt;
+
+  showGauge(jumpAttackFill, timerJumpAttack, maxtimerJumpAttack);
+  showGauge(fireBreathingFill, timerFireBreathing, maxFireBreathing);
+  showGauge(punchAttackFill, timerPunchAttack, maxTimerPunchAttack);
+  showGauge(lionAttackFill, timerLionAttack, maxTimerLionAttack);
+
+  // The fuel has no floor: holding on past empty costs refill time.
+  const bool roaring = in.key(roarAttackKey);
+  if (roaring) timerFireBreathing -= dt;
+  engine::Animator* a = animator();
+  if (a) a->setBool("roar", roaring);
+
+  if (auto* fire = fireBreathing.get()) {
+    // Tied to the animation, not the key: the breath ends when the roar state does.
+    if (atState("roar", 0.2f) && timerFireBreathing > 0) {
+      if (!fire->isPlaying()) fire->play();
+    } else if (fire->isPlaying()) {
+      fire->stop();
+    }
+  }
+  if (!roaring && timerFireBreathing < maxFireBreathing) timerFireBreathing += dt;
+
+  // A timer is advanced before its key is read, so it can fire in the frame it fills.
+  // A press while charging is dropped, not queued.
+  auto attack = [&](float& timer, float max, std::int32_t key, const std::string& trigger, const char* name,
+                    engine::Sequence (charCombat::*seq)()) {
+    if (timer < max) timer += dt;
+    if (!in.keyDown(key) || timer < max) return;
+    timer = 0;
+    if (a) a->setTrigger(trigger);
+    startSequence(name, (this->*seq)());
+  };
+  attack(timerJumpAttack, maxtimerJumpAttack, jumpAttackKey, jumpAttackTrigger, "jumpAttackLogic",
+         &charCombat::jumpAttackLogic);
+  attack(timerPunchAttack, maxTimerPunchAttack, punchAttackKey, punchTrigger, "rageAttack", &charCombat::rageAttack);
+  attack(timerLionAttack, maxTimerLionAttack, lionAttackKey, lionAttackTrigger, "lionAttack", &charCombat::lionAttack);
+}
+
+void charCombat::ExplosionDamage(const engine::Vec3& center, float range, float push) {
+  engine::Runtime* rt = world().runtime();
+  engine::Physics* physics = rt ? rt->service<engine::Physics>() : nullptr;
+  if (!physics) return;
+  forEachTaggedCollider(*physics, center, range, tags, [&](engine::Collider& c) {
+    engine::SceneObject& o = c.object();
+    if (auto* body = o.getComponent<engine::RigidBody>()) {
+      body->setKinematic(false);
+      body->addExplosionForce(push, center, range);
+    }
+    // Bodies below are pushed as they are: kinematic limbs stay where the animation has them.
+    for (auto* body : o.getComponentsInChildren<engine::RigidBody>()) body->addExplosionForce(push, center, range);
+    if (auto* npc = o.getComponent<CharHealth>()) npc->decreaseHealth(100);
+  });
+}
+
+engine::SceneObject* charCombat::spawn(const engine::TemplateRef& t, const engine::Vec3& at, const engine::Quat& rotation,
+                                       engine::SceneObject* parent) {
+  if (t.empty()) return nullptr;
+  engine::SceneObject* o = world().instantiate(t, at, rotation, parent);
+  return o;
+}
+
+engine::Sequence charCombat::jumpAttackLogic() {
+  co_await engine::waitUntil([this] { return atState("jumpAttack", 0.45f); });
+  const engine::Vec3 at = effectPos ? effectPos->transform().position() : transform().position();
+  if (auto* fx = spawn(jumpAttackEffect, at, engine::Quat(1, 0, 0, 0), nullptr)) world().destroy(*fx, 5);
+  ExplosionDamage(transform().localPosition(), radius, force);
+  co_await engine::wait(2);
+}
+
+engine::Sequence charCombat::rageAttack() {
+  co_await engine::waitUntil([this] { return atState("punch", 0.1f); });
+  if (engine::SceneObject* fist = punchAttackEffectPos.get()) {
+    if (auto* fx = spawn(punchAttackEffect, fist->transform().position(), fist->transform().rotation(), fist))
+      world().destroy(*fx, 5);
+  }
+  co_await engine::waitUntil([this] { return atState("punch", 0.35f); });
+  ExplosionDamage(transform().localPosition(), radius, force);
+}
+
+engine::Sequence charCombat::lionAttack() {
+  co_await engine::waitUntil([this] { return atState("lionAttack", 0.25f); });
+  engine::Transform& from = lionPos ? lionPos->transform() : transform();
+  engine::Ref<engine::SceneObject> lion = spawn(lionPrefab, from.position(), from.rotation(), nullptr);
+  if (!lion) co_return;
+  if (auto* h = ownHealth()) h->invincible = true;
+  if (auto* cam = camera()) cam->setFollowTarget(lion->transform());
+  world().destroy(*lion, 10);
+  destroyTimer = 0;
+  setLayer("invisible");
+
+  // Captures stay trivial: g++ 12 may destroy a non-trivial capture of a lambda in a
+  // co_await expression twice.
+  const engine::Ref<engine::SceneObject>* spawned = &lion;
+  co_await engine::waitUntil(
+      [this, spawned] { return !*spawned || !(*spawned)->activeInHierarchy() || destroyTimer >= 5; });
+
+  if (engine::SceneObject* l = lion.get()) {
+    transform().setPosition(l->transform().position());
+    l->setActive(false);
+  }
+  if (auto* h = ownHealth()) h->invincible = false;
+  if (auto* cam = camera()) cam->setFollowTarget(transform());
+  setLayer("Player");
+}
+
+}  // namespace game

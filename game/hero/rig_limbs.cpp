@@ -1,0 +1,21 @@
+#include "game/hero/rig_limbs.h"
+
+#include "engine/core/scene_object.h"
+#include "kits/rigs/rig_ragdoll.h"
+
+namespace game {
+
+void prepareRigs(engine::SceneObject& o) {
+  // The rig's own creation hook builds the ragdoll once; calling it early is what it
+  // would do anyway, and it does nothing the second time.
+  for (auto* rig : activeParts<kits::RigRagdoll>(o))
+    if (!rig->ragdoll()) rig->onCreate();
+}
+
+engine::Component* componentNamed(engine::SceneObject& o, std::string_view typeName) {
+  for (auto& c : o.components())
+    if (c->type().name == typeName) return c.get();
+  return nullptr;
+}
+
+}  // namespace game

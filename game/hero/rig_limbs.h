@@ -1,0 +1,34 @@
+#pragma once
+// Helpers the hero's and the NPCs' health share for their rigs and behaviours.
+#include <string_view>
+#include <vector>
+
+#include "engine/core/scene_object.h"
+
+namespace game {
+
+// Components of type T on `o` and its descendants that are active themselves, the object
+// first, then children depth-first. Unlike getComponentsInChildren this also works in a
+// creation hook, while the descendants are not yet marked active in the hierarchy.
+template <class T>
+void collectActiveParts(engine::SceneObject& o, std::vector<T*>& out) {
+  if (!o.activeSelf()) return;
+  for (auto* c : o.getComponents<T>()) out.push_back(c);
+  for (auto* ch : o.children()) collectActiveParts(*ch, out);
+}
+template <class T>
+std::vector<T*> activeParts(engine::SceneObject& o) {
+  std::vector<T*> out;
+  collectActiveParts(o, out);
+  return out;
+}
+
+// Builds the ragdolls of the rigs below `o` now, so a component on a character's root can
+// gather the limbs in its own creation hook (which runs before the rig's).
+void prepareRigs(engine::SceneObject& o);
+
+// The first component registered under `typeName` on `o`, or null: lets health strip
+// behaviours by their scene name without depending on their classes.
+engine::Component* componentNamed(engine::SceneObject& o, std::string_view typeName);
+
+}  // namespace game

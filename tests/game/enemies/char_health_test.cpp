@@ -1,0 +1,194 @@
+// NPC health: the ragdoll's sleep and wake, the death step of each kind, the kill credited
+// once, invincibility and collision damage.
+#include <gtest/gtest.h>
+
+#include "engine/core/log.h"
+#include "engine/navigation/nav_agent.h"
+#include "engine/physics/box_collider.h"
+#include "engine/physics/collision.h"
+#include "engine/physics/sphere_collider.h"
+#include "engine/render/particle_system.h"
+#include "kits/character/character_ai.h"
+#include "kits/character/character_motor.h"
+#include "kits/minimap/minimap_marker.h"
+#include "tests/game/hero/fighting_fixture.h"
+
+namespace {
+
+using fighting_test::Arena;
+using game::CharHealth;
+
+struct Npc {
+  engine::SceneObject* root;
+  engine::SceneObject* limb;     // untagged: part of the ragdoll
+  engine::SceneObject* trigger;  // tagged like the root: left alone
+  engine::SceneObject* gun;
+  engine::SceneObject* flash;
+  CharHealth* health;
+};
+
+// Built inactive and switched on at the end, as a scene load does.
+Npc build(Arena& t, CharHealth::type kind) {
+  Npc n{};
+  auto& root = t.world().create("Npc");
+  root.setActive(false);
+  root.setTag("Enemy");
+  root.addComponent<engine::RigidBody>().setUseGravity(false);
+  root.addComponent<engine::CapsuleCollider>();
+  root.addComponent<engine::NavAgent>();
+  root.addComponent<kits::CharacterMotor>();
+  root.addComponent<kits::CharacterAI>();
+  root.addComponent<kits::MinimapMarker>();
+  auto& rig = t.world().create("Rig", &root);
+  rig.addComponent<engine::Animator>().controller = {"test.controller.json"};
+  n.limb = &t.world().create("Limb", &rig);
+  n.limb->addComponent<engine::RigidBody>().setUseGravity(false);
+  n.limb->addComponent<engine::BoxCollider>();
+  n.trigger = &t.world().create("Sense", &root);
+  n.trigger->setTag("Enemy");
+  n.trigger->addComponent<engine::SphereCollider>().setTrigger(true);
+  n.gun = &t.world().create("Gun", n.limb);
+  n.flash = &t.world().create("Flash", n.gun);
+  auto& muzzle = n.flash->addComponent<engine::ParticleSystem>();
+  auto& h = root.addComponent<CharHealth>();
+  h.charType = kind;
+  h.weaponObject = n.gun;
+  h.muzzle = &muzzle;
+  root.setActive(true);
+  n.root = &root;
+  n.health = &h;
+  return n;
+}
+
+TEST(CharHealth, SleepsTheRagdollAtCreationAndLeavesCollidersWithTheRootsTag) {
+  Arena t;
+  t.start();
+  Npc n = build(t, CharHealth::type::Enemy);
+  EXPECT_EQ(n.health->ragdollObject.size(), 1u);
+  ASSERT_EQ(n.health->colliderObject.size(), 1u);
+  EXPECT_EQ(&n.health->colliderObject[0]->object(), n.limb);
+  EXPECT_TRUE(n.limb->getComponent<engine::RigidBody>()->isKinematic());
+  EXPECT_FALSE(n.limb->getComponent<engine::BoxCollider>()->enabled());
+  EXPECT_TRUE(n.trigger->getComponent<engine::SphereCollider>()->enabled());
+  EXPECT_FALSE(n.root->getComponent<engine::RigidBody>()->isKinematic());
+
+  n.health->decreaseHealth(99);
+  EXPECT_FLOAT_EQ(n.health->currentHealth, 1);
+  EXPECT_FALSE(n.health->dead);
+  n.health->invincible = true;  // a super soldier charging its attack
+  n.health->decreaseHealth(500);
+  EXPECT_FLOAT_EQ(n.health->currentHealth, 1);
+  n.health->invincible = false;
+  n.health->decreaseHealth(1);  // 0 counts as dead
+  EXPECT_TRUE(n.health->dead);
+  EXPECT_FALSE(n.limb->getComponent<engine::RigidBody>()->isKinematic());
+  EXPECT_TRUE(n.limb->getComponent<engine::BoxCollider>()->enabled());
+  EXPECT_TRUE(n.trigger->getComponent<engine::SphereCollider>()->enabled());
+}
+
+TEST(CharHealth, EachKindDiesItsOwnWay) {
+  struct Case {
+    CharHealth::type kind;
+    int score;
+    bool ragdoll;       // limbs released
+    bool animKept;      // the animator survives the frame
+    bool animEnabled;
+    bool markerKept;
+    bool gunDropped;
+    bool flashKept;
+  } cases[] = {
+      {CharHealth::type::Enemy, 20, true, false, false, false, true, false},
+      {CharHealth::type::Pedestrian, 0, true, true, false, true, false, true},
+      {CharHealth::type::Robot, 20, false, true, true, false, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.kind));
+    Arena t;
+    t.start();
+    auto& objective = t.objective();
+    Npc n = build(t, c.kind);
+    t.frames(1);
+    n.health->decreaseHealth(100);
+    t.frames(1);  // removals take effect at the end of the frame
+
+    EXPECT_TRUE(n.health->dead);
+    EXPECT_EQ(objective.scores, c.score);
+    EXPECT_EQ(!n.limb->getComponent<engine::RigidBody>()->isKinematic(), c.ragdoll);
+    EXPECT_TRUE(n.limb->getComponent<engine::BoxCollider>()->enabled()) << "every kind wakes the colliders";
+    auto* anim = t.world().find("Rig")->getComponent<engine::Animator>();
+    ASSERT_EQ(anim != nullptr, c.animKept);
+    if (anim) EXPECT_EQ(anim->enabled(), c.animEnabled);
+    if (c.kind == CharHealth::type::Robot) EXPECT_TRUE(anim->getBool("fallback"));
+    EXPECT_EQ(n.root->getComponent<kits::MinimapMarker>() != nullptr, c.markerKept);
+    EXPECT_EQ(n.gun->getComponent<engine::BoxCollider>() != nullptr, c.gunDropped);
+    EXPECT_EQ(n.gun->getComponent<engine::RigidBody>() != nullptr, c.gunDropped);
+    EXPECT_EQ(t.world().find("Flash") != nullptr, c.flashKept);
+    EXPECT_EQ(n.root->getComponent<engine::RigidBody>(), nullptr);
+    EXPECT_EQ(n.root->getComponent<engine::CapsuleCollider>(), nullptr);
+    EXPECT_EQ(n.root->getComponent<engine::NavAgent>(), nullptr);
+    // A robot's chase behaviour is its own; the standard controller parts stay on it.
+    const bool standardGone = c.kind != CharHealth::type::Robot;
+    EXPECT_EQ(n.root->getComponent<kits::CharacterAI>() == nullptr, standardGone);
+    EXPECT_EQ(n.root->getComponent<kits::CharacterMotor>() == nullptr, standardGone);
+  }
+}
+
+TEST(CharHealth, ACorpseIsCreditedOnceHoweverOftenItIsHit) {
+  Arena t;
+  t.start();
+  auto& objective = t.objective();
+  Npc n = build(t, CharHealth::type::Enemy);
+  n.health->destroyWhenDead = true;
+  n.health->destroyTimer = 1;
+  t.frames(1);
+  n.health->decreaseHealth(100);
+  n.health->decreaseHealth(100);  // a second collider of the same blow
+  t.frames(30);
+  n.limb->getComponent<engine::RigidBody>()->setKinematic(true);
+  n.health->decreaseHealth(10);  // a hit on the corpse
+  EXPECT_FALSE(n.limb->getComponent<engine::RigidBody>()->isKinematic()) << "it still wakes the ragdoll";
+  EXPECT_TRUE(n.health->dead);
+  EXPECT_EQ(objective.scores, 20);
+  EXPECT_EQ(n.gun->getComponents<engine::BoxCollider>().size(), 1u);
+  t.frames(35);
+  EXPECT_EQ(t.world().find("Npc"), nullptr) << "removed once, a second after the first death";
+}
+
+TEST(CharHealth, CollisionDamageStartsAtExactlyTheSquaredSpeedLimit) {
+  struct Case {
+    const char* tag;
+    engine::Vec3 velocity;
+    bool hurts;
+  } cases[] = {
+      {"Player", {1, 3, 0}, true},      // 1 + 9 = 10 = velocityToDie
+      {"Player", {1, 2.99f, 0}, false},  // just below
+      {"Untagged", {0, 10, 0}, false},  // a tag the filter does not list
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tag);
+    Arena t;
+    t.start();
+    Npc n = build(t, CharHealth::type::Enemy);
+    n.health->tags = {"Player"};
+    auto& ball = t.world().create("Ball");
+    ball.setTag(c.tag);
+    ball.transform().setPosition({5, 0, 0});
+    auto& body = ball.addComponent<engine::RigidBody>();
+    body.setUseGravity(false);
+    auto& collider = ball.addComponent<engine::SphereCollider>();
+    t.frames(1);
+    body.setVelocity(c.velocity);
+    engine::Collision hit;
+    hit.collider = &collider;
+    hit.object = &ball;
+    hit.bodyObject = &ball;
+    hit.body = &body;
+    const std::size_t since = t.rt->log().size();
+    n.health->onCollisionEnter(hit);
+    EXPECT_FLOAT_EQ(n.health->currentHealth, c.hurts ? 95 : 100);
+    const auto lines = t.rt->log().lines(since);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "Got hit."), c.hurts ? 1 : 0);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,248 @@
+// The hero's attacks: strikes timed on the animation, cooldowns, the fire breath's fuel,
+// area damage per collider and the lion phase.
+#include <gtest/gtest.h>
+
+#include "engine/input/input.h"
+#include "engine/physics/sphere_collider.h"
+#include "engine/render/particle_system.h"
+#include "engine/ui/ui_image.h"
+#include "kits/camera/orbit_camera.h"
+#include "tests/game/hero/fighting_fixture.h"
+
+namespace {
+
+using fighting_test::Arena;
+using game::CharHealth;
+
+TEST(CharCombat, StrikesLandOnceOnTheFirstFrameAtTheImpactPoint) {
+  struct Case {
+    int key;
+    const char* state;
+    float impact;
+    float effect;  // when the effect appears (the punch's comes before its blow)
+  } cases[] = {{'k', "jumpAttack", 0.45f, 0.45f}, {'x', "punch", 0.35f, 0.1f}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.state);
+    Arena t;
+    t.start();
+    auto& hero = t.hero();
+    auto& npc = t.npc(CharHealth::type::Enemy);
+    npc.getComponent<CharHealth>()->maxHealth = 1000;
+    npc.getComponent<CharHealth>()->currentHealth = 1000;
+    t.frames(2);
+    auto* anim = hero.getComponent<engine::Animator>();
+    auto* fist = t.world().find("Fist");
+
+    t.press(c.key);
+    float before = 0;  // normalized time the sequence saw: the last frame's animation
+    int blows = 0, effectFrames = 0;
+    for (int f = 0; f < 120; ++f) {
+      const bool inState = anim->currentStateName(1) == c.state;
+      const float seen = inState ? anim->normalizedTime(1) : -1;
+      const float health = npc.getComponent<CharHealth>()->currentHealth;
+      const bool hadEffect = t.world().find("Fx") != nullptr;
+      t.frames(1);
+      const bool hasEffect = t.world().find("Fx") != nullptr;
+      if (hasEffect && !hadEffect) {
+        ++effectFrames;
+        EXPECT_GE(seen, c.effect);
+        EXPECT_LT(before, c.effect);
+      }
+      if (npc.getComponent<CharHealth>()->currentHealth < health) {
+        ++blows;
+        EXPECT_GE(seen, c.impact) << "not before the impact frame";
+        EXPECT_LT(before, c.impact) << "on the first frame past it";
+      }
+      before = seen;
+    }
+    EXPECT_EQ(blows, 1);
+    EXPECT_EQ(effectFrames, 1);
+    EXPECT_FLOAT_EQ(npc.getComponent<CharHealth>()->currentHealth, 900);
+    if (c.key == 'x') {
+      ASSERT_NE(fist->findChild("Fx"), nullptr) << "the punch effect follows the fist";
+    }
+  }
+}
+
+TEST(CharCombat, CooldownsStartFullExceptTheLionAndDropPressesWhileCharging) {
+  Arena t;
+  t.start();
+  auto& hero = t.hero();
+  auto& combat = *hero.getComponent<game::charCombat>();
+  auto gauge = [&](engine::Ref<engine::UiImage>& slot, const char* name) -> engine::UiImage& {
+    auto& img = t.world().create(name).addComponent<engine::UiImage>();
+    slot = &img;
+    return img;
+  };
+  auto& jump = gauge(combat.jumpAttackFill, "jumpGauge");
+  auto& punch = gauge(combat.punchAttackFill, "punchGauge");
+  auto& fuel = gauge(combat.fireBreathingFill, "fuelGauge");
+  auto& lion = gauge(combat.lionAttackFill, "lionGauge");
+  t.frames(1);
+  EXPECT_FLOAT_EQ(jump.fillAmount(), 1);
+  EXPECT_FLOAT_EQ(punch.fillAmount(), 1);
+  EXPECT_FLOAT_EQ(fuel.fillAmount(), 1);
+  EXPECT_NEAR(lion.fillAmount(), 0.5f, 0.01f);
+
+  t.press('l');  // the lion is ready only after 5 s
+  t.frames(60);
+  EXPECT_EQ(t.world().find("Lion"), nullptr);
+
+  auto& npc = t.npc(CharHealth::type::Enemy);
+  auto& health = *npc.getComponent<CharHealth>();
+  health.maxHealth = health.currentHealth = 1000;
+  combat.force = 0;  // keep the NPC in reach of the next blow
+  t.press('x');
+  t.frames(30);
+  EXPECT_FLOAT_EQ(health.currentHealth, 900);
+  EXPECT_LT(punch.fillAmount(), 0.1f);
+  t.press('x');  // charging: dropped
+  t.frames(11 * 60);  // past the cooldown: a dropped press is not replayed
+  EXPECT_FLOAT_EQ(health.currentHealth, 900);
+  t.press('x');
+  t.frames(30);
+  EXPECT_FLOAT_EQ(health.currentHealth, 800);
+}
+
+TEST(CharCombat, FireBurnsWhileTheRoarLastsAndTheFuelRunsBelowZero) {
+  Arena t;
+  t.start();
+  auto& hero = t.hero();
+  auto& combat = *hero.getComponent<game::charCombat>();
+  auto& fire = t.world().create("Fire", &hero).addComponent<engine::ParticleSystem>();
+  fire.playOnStart = false;
+  combat.fireBreathing = &fire;
+  t.frames(2);
+
+  t.input().setKey('r', true);
+  double firstFire = -1, lastFire = -1;
+  for (int f = 0; f < 15 * 60; ++f) {
+    t.frames(1);
+    if (fire.isPlaying()) {
+      if (firstFire < 0) firstFire = t.rt->time().time();
+      lastFire = t.rt->time().time();
+    }
+  }
+  const double pressed = 2.0 / 60;
+  EXPECT_GT(firstFire - pressed, 0.2 * 1.2 - 0.05) << "not before the roar has run a fifth";
+  EXPECT_LT(firstFire - pressed, 0.2 * 1.2 + 0.1);
+  EXPECT_NEAR(lastFire - pressed, 10, 0.1) << "until the fuel is gone";
+  EXPECT_FALSE(fire.isPlaying());
+  EXPECT_NEAR(combat.timerFireBreathing, -5, 0.05);
+  EXPECT_TRUE(hero.getComponent<engine::Animator>()->getBool("roar")) << "the roar goes on without fire";
+
+  t.input().setKey('r', false);
+  t.frames(14 * 60);
+  EXPECT_LT(combat.timerFireBreathing, combat.maxFireBreathing);
+  t.frames(60 + 2);
+  EXPECT_GE(combat.timerFireBreathing, combat.maxFireBreathing) << "about 15 s to refill";
+  EXPECT_LT(combat.timerFireBreathing, combat.maxFireBreathing + 0.02f);
+}
+
+TEST(CharCombat, AreaDamageReachesAnNpcOncePerColliderAndCreditsOneKill) {
+  struct Case {
+    float health;
+    float left;
+    int score;
+  } cases[] = {{1000, 800, 0}, {100, -100, 20}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.health);
+    Arena t;
+    t.start();
+    auto& objective = t.objective();
+    auto& hero = t.hero();
+    auto& npc = t.world().create("Npc");
+    npc.setTag("Enemy");
+    npc.transform().setPosition({1, 0, 0});
+    npc.addComponent<engine::RigidBody>().setUseGravity(false);
+    npc.addComponent<engine::CapsuleCollider>();
+    npc.addComponent<engine::SphereCollider>().setTrigger(true);  // a second collider of the root
+    auto& health = npc.addComponent<CharHealth>();
+    health.charType = CharHealth::type::Enemy;
+    health.maxHealth = c.health;
+    health.currentHealth = c.health;
+    t.frames(1);
+    hero.getComponent<game::charCombat>()->ExplosionDamage({0, 0, 0}, 3, 500);
+    EXPECT_FLOAT_EQ(health.currentHealth, c.left) << "two calls of 100";
+    EXPECT_EQ(objective.scores, c.score) << "one kill, one score";
+  }
+}
+
+TEST(CharCombat, AreaDamageReleasesAndPushesTheHitBodyButNotAKinematicChild) {
+  Arena t;
+  t.start();
+  auto& hero = t.hero();
+  auto& crate = t.world().create("Crate");
+  crate.setTag("Enemy");
+  crate.transform().setPosition({1, 0, 0});
+  auto& body = crate.addComponent<engine::RigidBody>();
+  body.setKinematic(true);
+  body.setUseGravity(false);
+  crate.addComponent<engine::SphereCollider>();
+  auto& lid = t.world().create("Lid", &crate);
+  lid.transform().setLocalPosition({0.5f, 0, 0});
+  auto& lidBody = lid.addComponent<engine::RigidBody>();
+  lidBody.setKinematic(true);
+  lidBody.setUseGravity(false);
+  t.frames(1);
+
+  hero.getComponent<game::charCombat>()->ExplosionDamage({0, 0, 0}, 3, 500);
+  t.frames(1);
+  EXPECT_FALSE(body.isKinematic());
+  EXPECT_GT(body.velocity().x, 0.5f) << "pushed away from the centre";
+  EXPECT_TRUE(lidBody.isKinematic());
+  EXPECT_NEAR(lid.transform().position().x - crate.transform().position().x, 0.5f, 1e-4f) << "the child stays put";
+}
+
+TEST(CharCombat, TheLionPhaseEndsWhenTheLionStopsOrAfterFiveSeconds) {
+  struct Case {
+    const char* name;
+    double deactivateAt;  // seconds after the launch; < 0: never
+    double endsAfter;
+  } cases[] = {{"strikes", 1.0, 1.0}, {"hits nothing", -1, 5.0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Arena t;
+    t.start();
+    auto& cam = t.world().create("Camera").addComponent<kits::OrbitCamera>();
+    auto& hero = t.hero();
+    auto& combat = *hero.getComponent<game::charCombat>();
+    auto& health = *hero.getComponent<game::playerHealth>();
+    auto& spot = t.world().create("LionPos", &hero);
+    spot.transform().setLocalPosition({0, 0, 2});
+    combat.lionPos = &spot;
+    combat.timerLionAttack = combat.maxTimerLionAttack;
+    t.frames(1);
+    t.press('l');
+    engine::SceneObject* lion = nullptr;
+    for (int f = 0; f < 120 && !lion; ++f) {
+      t.frames(1);
+      lion = t.world().find("Lion");
+    }
+    ASSERT_NE(lion, nullptr);
+    const double launched = t.rt->time().time();
+    EXPECT_TRUE(health.invincible);
+    EXPECT_EQ(hero.layer(), 13) << "on the invisible layer";
+    EXPECT_EQ(cam.followTarget(), lion);
+    health.decreaseHealth(100);
+    EXPECT_FLOAT_EQ(health.currentHealth, 100) << "hits during the lion phase are ignored";
+
+    lion->transform().setPosition({4, 0, 7});
+    double ended = -1;
+    for (int f = 0; f < 8 * 60 && ended < 0; ++f) {
+      if (c.deactivateAt >= 0 && t.rt->time().time() - launched >= c.deactivateAt && lion->activeSelf())
+        lion->setActive(false);
+      t.frames(1);
+      if (!health.invincible) ended = t.rt->time().time() - launched;
+    }
+    EXPECT_NEAR(ended, c.endsAfter, 0.1);
+    EXPECT_EQ(hero.layer(), 8);
+    EXPECT_EQ(cam.followTarget(), &hero);
+    EXPECT_FALSE(lion->activeSelf());
+    const engine::Vec3 p = hero.transform().position();
+    EXPECT_NEAR(p.x, 4, 1e-3);
+    EXPECT_NEAR(p.z, 7, 1e-3) << "placed where the lion ended";
+  }
+}
+
+}  // namespace

@@ -1,0 +1,182 @@
+// The hero's health: the multiplier, death at 0, the death step per movement kit, the lose
+// report, invincibility, the ragdoll's limbs, the health bar and the joint settings.
+#include <gtest/gtest.h>
+
+#include "engine/core/log.h"
+#include "engine/physics/box_collider.h"
+#include "engine/physics/character_joint.h"
+#include "engine/ui/ui_image.h"
+#include "kits/character/character_motor.h"
+#include "kits/character/character_player_input.h"
+#include "kits/locomotion/flight_behaviour.h"
+#include "kits/locomotion/ground_behaviour.h"
+#include "kits/locomotion/locomotion_manager.h"
+#include "tests/game/hero/fighting_fixture.h"
+
+namespace {
+
+using fighting_test::Arena;
+using game::playerHealth;
+
+TEST(PlayerHealth, DiesAtExactlyZeroAfterTheMultiplier) {
+  struct Case {
+    float damage;
+    float left;
+    bool dead;
+  } cases[] = {{19, 5, false}, {20, 0, true}, {100, -400, true}};
+  for (const auto& c : cases) {
+    Arena t;
+    t.start();
+    auto& h = *t.hero().getComponent<playerHealth>();
+    h.decreaseHealth(c.damage);
+    EXPECT_FLOAT_EQ(h.currentHealth, c.left) << c.damage;
+    EXPECT_EQ(h.dead, c.dead) << c.damage;
+  }
+}
+
+TEST(PlayerHealth, InvincibleHeroTakesNoDamage) {
+  Arena t;
+  t.start();
+  auto& h = *t.hero().getComponent<playerHealth>();
+  h.invincible = true;  // the lion phase, or the win screen
+  h.decreaseHealth(500);
+  EXPECT_FLOAT_EQ(h.currentHealth, 100);
+  EXPECT_FALSE(h.dead);
+}
+
+// A hero on either movement kit, with a limb that has a body and a collider, and sensors
+// that stay out of the ragdoll.
+engine::SceneObject& kitHero(Arena& t, playerHealth::type kind) {
+  auto& h = t.world().create("Kit Hero");
+  h.setActive(false);  // switched on once built, as a scene load does
+  h.setTag("Player");
+  auto& body = h.addComponent<engine::RigidBody>();
+  body.setUseGravity(false);
+  h.addComponent<engine::CapsuleCollider>();
+  if (kind == playerHealth::type::Hulk || kind == playerHealth::type::Human) {
+    h.addComponent<kits::CharacterMotor>();
+    h.addComponent<kits::CharacterPlayerInput>();
+  } else {
+    h.addComponent<kits::LocomotionManager>();
+    h.addComponent<kits::GroundBehaviour>();
+    h.addComponent<kits::FlightBehaviour>();
+  }
+  h.addComponent<engine::Animator>().controller = {"test.controller.json"};
+  h.addComponent<game::charCombat>();
+  auto& limb = t.world().create("Limb", &h);
+  limb.addComponent<engine::RigidBody>().setUseGravity(false);
+  limb.addComponent<engine::BoxCollider>();
+  for (const char* tag : {"hitbox", "pickTrigger", "footstep"}) {
+    auto& sensor = t.world().create(tag, &h);
+    sensor.setTag(tag);
+    sensor.addComponent<engine::BoxCollider>().setTrigger(true);
+  }
+  h.addComponent<playerHealth>().charType = kind;
+  h.setActive(true);
+  return h;
+}
+
+TEST(PlayerHealth, DeathRagdollsTheHeroAndSwitchesOffHisKit) {
+  for (auto kind : {playerHealth::type::Hulk, playerHealth::type::Human, playerHealth::type::IronMan,
+                    playerHealth::type::Ninja}) {
+    SCOPED_TRACE(static_cast<int>(kind));
+    Arena t;
+    t.start();
+    auto& h = kitHero(t, kind);
+    auto& health = *h.getComponent<playerHealth>();
+    auto* limb = t.world().find("Limb");
+    ASSERT_EQ(health.ragdollObject.size(), 1u);
+    ASSERT_EQ(health.colliderObject.size(), 1u) << "sensors stay out";
+    EXPECT_TRUE(limb->getComponent<engine::RigidBody>()->isKinematic());
+    EXPECT_FALSE(limb->getComponent<engine::BoxCollider>()->enabled());
+    t.frames(2);
+
+    health.decreaseHealth(20);
+    EXPECT_FALSE(limb->getComponent<engine::RigidBody>()->isKinematic());
+    EXPECT_TRUE(limb->getComponent<engine::BoxCollider>()->enabled());
+    EXPECT_TRUE(h.getComponent<engine::RigidBody>()->isKinematic());
+    EXPECT_FALSE(h.getComponent<engine::CapsuleCollider>()->enabled());
+    EXPECT_FALSE(h.getComponent<engine::Animator>()->enabled());
+    EXPECT_FALSE(h.getComponent<game::charCombat>()->enabled());
+    for (const char* tag : {"hitbox", "pickTrigger", "footstep"})
+      EXPECT_TRUE(t.world().find(tag)->getComponent<engine::BoxCollider>()->enabled()) << tag;
+    const bool standard = kind == playerHealth::type::Hulk || kind == playerHealth::type::Human;
+    if (standard) {
+      EXPECT_FALSE(h.getComponent<kits::CharacterMotor>()->enabled());
+      EXPECT_FALSE(h.getComponent<kits::CharacterPlayerInput>()->enabled());
+    } else {
+      EXPECT_FALSE(h.getComponent<kits::LocomotionManager>()->enabled());
+      EXPECT_FALSE(h.getComponent<kits::GroundBehaviour>()->enabled());
+      EXPECT_FALSE(h.getComponent<kits::FlightBehaviour>()->enabled());
+    }
+  }
+}
+
+TEST(PlayerHealth, ReportsTheLossOnceAtTheNextFrameUpdate) {
+  Arena t;
+  t.start();
+  auto& h = *t.hero().getComponent<playerHealth>();
+  t.frames(1);
+  h.decreaseHealth(20);
+  EXPECT_TRUE(h.enabled()) << "the report waits for the frame update";
+  t.frames(1);
+  EXPECT_FALSE(h.enabled()) << "reported, then switched off";
+  h.decreaseHealth(10);  // the corpse still takes hits
+  t.frames(3);
+  EXPECT_FLOAT_EQ(h.currentHealth, -50);
+  EXPECT_FALSE(h.enabled()) << "nothing reports again";
+}
+
+TEST(PlayerHealth, FindsTheHealthBarByTagAndFillsItFromTheNextFrame) {
+  Arena t;
+  t.start();
+  auto& h = *t.hero().getComponent<playerHealth>();
+  t.frames(3);  // no bar: the game runs without one
+  auto& barObject = t.world().create("Bar");
+  barObject.setTag("healthBar");
+  auto& bar = barObject.addComponent<engine::UiImage>();
+  h.decreaseHealth(5);
+  t.frames(1);
+  EXPECT_EQ(h.healthBar.get(), &bar);
+  EXPECT_FLOAT_EQ(bar.fillAmount(), 1) << "found this frame, drawn from the next";
+  t.frames(1);
+  EXPECT_FLOAT_EQ(bar.fillAmount(), 0.75f);
+}
+
+TEST(EnableProjection, SetsEveryJointBelowButItsOwnAndLogsEachSetting) {
+  Arena t;
+  t.start();
+  auto& root = t.world().create("Doll");
+  root.setActive(false);
+  root.addComponent<engine::RigidBody>();
+  root.addComponent<engine::CharacterJoint>();
+  for (const char* name : {"Arm", "Leg"}) {
+    auto& limb = t.world().create(name, &root);
+    limb.addComponent<engine::RigidBody>();
+    limb.addComponent<engine::CharacterJoint>().setEnableProjection(false);
+  }
+  auto& p = root.addComponent<game::enableProjection>();
+  p.setProjection = true;
+  p.setCollision = false;
+  p.setPreprocessing = true;
+  const std::size_t since = t.rt->log().size();
+  root.setActive(true);
+
+  ASSERT_EQ(p.joints.size(), 2u);
+  EXPECT_FALSE(root.getComponent<engine::CharacterJoint>()->enableProjection()) << "its own joint is left alone";
+  for (auto& j : p.joints) {
+    EXPECT_TRUE(j->enableProjection());
+    EXPECT_FALSE(j->enableCollision());
+    EXPECT_TRUE(j->enablePreprocessing());
+  }
+  const std::vector<std::string> expected = {
+      "Arm Projection is set to true.", "Arm EnableCollisions is set to false.", "Arm Preprocessing is set to true.",
+      "Leg Projection is set to true.", "Leg EnableCollisions is set to false.", "Leg Preprocessing is set to true."};
+  EXPECT_EQ(t.rt->log().lines(since), expected);
+
+  p.setEnabled(false);
+  p.setEnabled(true);
+  EXPECT_EQ(p.joints.size(), 2u) << "rebuilt, not appended";
+}
+
+}  // namespace
