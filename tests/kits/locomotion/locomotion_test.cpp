@@ -234,6 +234,29 @@ TEST(GroundBehaviour, JumpsFromTheGroundAndLands) {
   EXPECT_TRUE(f.manager->isGrounded());
 }
 
+TEST(GroundBehaviour, RunsUpAndOffAKerbStayingGrounded) {
+  Fixture f;
+  f.scene({30, 90, 0});  // forward is +X
+  auto& kerb = f.world().create("Kerb");
+  kerb.transform().setPosition({8, 0.075f, 0});
+  kerb.addComponent<engine::BoxCollider>().setSize({10, 0.15f, 10});
+  int airborne = 0;
+  auto run = [&](float vertical, int frames) {
+    f.input().setAxis("Vertical", vertical);
+    for (int i = 0; i < frames; ++i) {
+      f.frames(1);
+      if (!f.manager->isGrounded() || !f.animator->getBool("Grounded")) ++airborne;
+    }
+  };
+  run(1, 90);
+  EXPECT_GT(f.heroPos().x, 5.0f);
+  EXPECT_NEAR(f.heroPos().y, 0.15f, 0.05f);
+  run(-1, 150);  // backwards, off the kerb again
+  EXPECT_LT(f.heroPos().x, 2.0f);
+  EXPECT_NEAR(f.heroPos().y, 0, 0.05f);
+  EXPECT_EQ(airborne, 0);
+}
+
 TEST(GroundBehaviour, StopsTheHeroWhenOverridden) {
   Fixture f;
   f.scene({0, 0, 0});
