@@ -4,6 +4,7 @@
 #include "kits/character/character_ai.h"
 #include "kits/character/character_motor.h"
 #include "kits/character/character_player_input.h"
+#include "kits/character/kill_height.h"
 #include "kits/camera/orbit_camera.h"
 #include "kits/locomotion/flight_behaviour.h"
 #include "kits/locomotion/ground_behaviour.h"
@@ -25,6 +26,7 @@ void registerKitTypes(engine::Registry& r) {
   r.add<CharacterMotor>("CharacterMotor");
   r.add<CharacterPlayerInput>("CharacterPlayerInput");
   r.add<CharacterAI>("CharacterAI");
+  r.add<KillHeight>("KillHeight");
   r.add<OrbitCamera>("OrbitCamera");
   r.add<LocomotionManager>("LocomotionManager");
   r.add<GroundBehaviour>("GroundBehaviour");

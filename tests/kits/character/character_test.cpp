@@ -15,6 +15,7 @@
 #include "kits/character/character_ai.h"
 #include "kits/character/character_motor.h"
 #include "kits/character/character_player_input.h"
+#include "kits/character/kill_height.h"
 #include "tests/support/temp_runtime.h"
 
 namespace {
@@ -391,6 +392,46 @@ TEST(CharacterAI, AWalkerThatMakesNoProgressPlansAgainThenGivesThePointUp) {
   EXPECT_EQ(ai.replans(), 2);
   EXPECT_FALSE(agent.hasDestination()) << "stuck again: the point is given up";
   EXPECT_LT(c.transform().position().x, -8.0f);
+}
+
+TEST(KillHeight, PutsAFallenCharacterBackWhereItLastStoodSafely) {
+  Fixture f;
+  f.t.registry.add<kits::KillHeight>("KillHeight");
+  auto& pad = f.world().create("Pad");
+  pad.transform().setPosition({0, -0.5f, 0});
+  pad.addComponent<engine::BoxCollider>().setSize({6, 1, 6});  // edges at x = +-3
+  SceneObject& hero = f.character({0, 0.02f, 0});
+  auto& kill = hero.addComponent<kits::KillHeight>();
+  kill.killHeight = -5;
+  auto* motor = hero.getComponent<CharacterMotor>();
+  auto* body = hero.getComponent<engine::RigidBody>();
+
+  // Off the edge, falling, and caught.
+  int frames = 0;
+  while (kill.catches() == 0 && frames < 60 * 10) {
+    motor->move({1, 0, 0}, false, false);
+    f.frames(1);
+    ++frames;
+  }
+  ASSERT_EQ(kill.catches(), 1) << "never caught; at y " << hero.transform().position().y;
+  motor->move(Vec3(0.0f), false, false);
+  const Vec3 back = hero.transform().position();
+  EXPECT_GT(back.x, 1.0f) << "the last safe point, not the start";
+  EXPECT_LT(back.x, 3.0f) << "on the pad, not over the edge";
+  EXPECT_NEAR(back.y, 0, 0.1f);
+  EXPECT_LT(glm::length(body->velocity()), 0.05f) << "its fall speed is gone";
+  f.frames(30);
+  EXPECT_TRUE(motor->grounded());
+  EXPECT_NEAR(hero.transform().position().y, 0, 0.1f);
+  EXPECT_NE(f.log().find("KillHeight on 'Hero': fell below the kill height -5 m at ("), std::string::npos) << f.log();
+
+  // Never on ground yet: back to where it started.
+  SceneObject& diver = f.character({20, 3, 0});
+  auto& k2 = diver.addComponent<kits::KillHeight>();
+  k2.killHeight = -5;
+  f.frames(90);
+  EXPECT_EQ(k2.catches(), 1);
+  EXPECT_GT(diver.transform().position().y, 0.0f);
 }
 
 TEST(CharacterController, MissingPartsAndBadLayersAreNamed) {
