@@ -39,7 +39,8 @@ struct Fixture {
   Fixture() : t(R"({"scenes": ["a", "b"], "tags": ["Player", "MainCamera"],
                     "layers": {"0": "Default", "8": "Player"}})") {
     t.content.write("animation/hero.controller.json", R"({
-      "parameters": [{"name": "Speed", "type": "float"}, {"name": "Grounded", "type": "bool"}],
+      "parameters": [{"name": "Speed", "type": "float"}, {"name": "Grounded", "type": "bool"},
+                     {"name": "Fly", "type": "bool"}],
       "layers": [{"name": "Base", "states": [{"name": "Idle", "loop": true}]}]})");
     t.start();
   }
@@ -288,6 +289,7 @@ TEST(FlightBehaviour, FlyButtonTogglesFlightAlongTheCameraHeading) {
   EXPECT_GT(ahead, 5);
   EXPECT_NEAR(climbed / ahead, std::tan(glm::radians(30.0f)), 0.05f) << "climbs along the view";
   EXPECT_GT(f.animator->getFloat("Speed"), 5);
+  EXPECT_TRUE(f.animator->getBool("Fly")) << "the flight pose, not a walk on air";
 
   // Without input it slows to a hover in mid-air: no gravity.
   f.input().setAxis("Vertical", 0);
@@ -299,6 +301,8 @@ TEST(FlightBehaviour, FlyButtonTogglesFlightAlongTheCameraHeading) {
 
   f.press("Fly");
   EXPECT_FALSE(f.flight->isFlying());
+  EXPECT_FALSE(f.animator->getBool("Fly"));
+  EXPECT_FALSE(f.animator->getBool("Grounded")) << "falls from where the flight ended";
   EXPECT_TRUE(f.manager->isActive(f.ground->code()));
   EXPECT_EQ(f.manager->lockedBy(), 0);
   EXPECT_TRUE(f.body->useGravity());
