@@ -18,6 +18,7 @@
 #include "kits/city/city_generator.h"
 #include "kits/city/parked_car.h"
 #include "kits/sandbox/sandbox_hero_switch.h"
+#include "kits/sandbox/touch_button_set.h"
 #include "kits/sandbox/wander.h"
 
 namespace kits {
@@ -41,6 +42,7 @@ void registerKitTypes(engine::Registry& r) {
   r.add<ParkedCar>("ParkedCar");
   r.add<SandboxHeroSwitch>("SandboxHeroSwitch");
   r.add<Wander>("Wander");
+  r.add<TouchButtonSet>("TouchButtonSet");
 }
 
 }  // namespace kits
