@@ -4,6 +4,7 @@
 #include "kits/character/character_ai.h"
 #include "kits/character/character_motor.h"
 #include "kits/character/character_player_input.h"
+#include "kits/character/kill_height.h"
 #include "kits/camera/orbit_camera.h"
 #include "kits/locomotion/flight_behaviour.h"
 #include "kits/locomotion/ground_behaviour.h"
@@ -17,6 +18,7 @@
 #include "kits/city/city_generator.h"
 #include "kits/city/parked_car.h"
 #include "kits/sandbox/sandbox_hero_switch.h"
+#include "kits/sandbox/touch_button_set.h"
 #include "kits/sandbox/wander.h"
 
 namespace kits {
@@ -25,6 +27,7 @@ void registerKitTypes(engine::Registry& r) {
   r.add<CharacterMotor>("CharacterMotor");
   r.add<CharacterPlayerInput>("CharacterPlayerInput");
   r.add<CharacterAI>("CharacterAI");
+  r.add<KillHeight>("KillHeight");
   r.add<OrbitCamera>("OrbitCamera");
   r.add<LocomotionManager>("LocomotionManager");
   r.add<GroundBehaviour>("GroundBehaviour");
@@ -39,6 +42,7 @@ void registerKitTypes(engine::Registry& r) {
   r.add<ParkedCar>("ParkedCar");
   r.add<SandboxHeroSwitch>("SandboxHeroSwitch");
   r.add<Wander>("Wander");
+  r.add<TouchButtonSet>("TouchButtonSet");
 }
 
 }  // namespace kits

@@ -70,7 +70,9 @@ void AudioSource::stop() {
   main_ = {};
 }
 
-bool AudioSource::isPlaying() const { return service_ && service_->playing(main_); }
+bool AudioSource::isPlaying() const { return clipPlaying() || oneShotsPlaying() > 0; }
+
+bool AudioSource::clipPlaying() const { return service_ && service_->playing(main_); }
 
 int AudioSource::oneShotsPlaying() const { return service_ ? service_->oneShotsOf(*this) : 0; }
 

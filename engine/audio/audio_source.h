@@ -4,9 +4,11 @@
 // plays only while it is live, and stops everything it plays when it stops being live
 // (disabled, its object deactivated or destroyed).
 //
-// isPlaying() is about the source's own clip: true from play() until the clip has played
-// out (a looping one until stop()). One-shots never replace the clip nor count for
-// isPlaying(); oneShotsPlaying() counts them.
+// isPlaying() is true while anything of this source sounds: its own clip (from play()
+// until it has played out, a looping one until stop()) or a one-shot, for the one-shot's
+// length. So "play it unless the source is playing" never stacks a sound per frame.
+// One-shots never replace the clip; clipPlaying() asks about the clip alone and
+// oneShotsPlaying() counts the one-shots.
 #include <memory>
 
 #include "engine/audio/audio_clip.h"
@@ -40,6 +42,7 @@ class AudioSource : public Component {
   // Stops the clip and every one-shot.
   void stop();
   bool isPlaying() const;
+  bool clipPlaying() const;
   int oneShotsPlaying() const;
 
   const AssetRef& currentClip() const { return clip; }

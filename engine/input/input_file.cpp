@@ -138,7 +138,7 @@ TouchLayout touchLayout(const json& j, const InputBindings& b) {
     for (std::size_t i = 0; i < list.size(); ++i) {
       const std::string at = "touch.buttons[" + std::to_string(i) + "]";
       const json& e = list[i];
-      members(e, at, {"id", "rect", "key", "button", "axis", "label"});
+      members(e, at, {"id", "rect", "key", "button", "axis", "label", "hidden"});
       TouchLayout::Button btn;
       if (!e.contains("id")) throw Bad{at, "needs \"id\""};
       btn.id = text(e["id"], at + ".id");
@@ -156,6 +156,10 @@ TouchLayout touchLayout(const json& j, const InputBindings& b) {
       }
       if (!btn.key && btn.button.empty() && btn.axis.empty()) throw Bad{at, "needs \"key\", \"button\" or \"axis\""};
       if (e.contains("label")) btn.label = text(e["label"], at + ".label");
+      if (e.contains("hidden")) {
+        if (!e["hidden"].is_boolean()) throw Bad{at + ".hidden", "expected true or false, found " + quoted(e["hidden"])};
+        btn.hidden = e["hidden"].get<bool>();
+      }
       t.buttons.push_back(std::move(btn));
     }
   }

@@ -11,6 +11,40 @@ void TouchControls::setLayout(TouchLayout layout) {
   buttonFingers_.assign(layout_.buttons.size(), 0);
   buttonTapped_.assign(layout_.buttons.size(), false);
   buttonPressed_.assign(layout_.buttons.size(), false);
+  showDefaultButtons();
+}
+
+void TouchControls::applyShown(std::vector<bool> shown) {
+  shown_ = std::move(shown);
+  for (auto it = fingers_.begin(); it != fingers_.end();) {
+    if (it->second.owner == Owner::Button && !shown_[it->second.button]) {
+      --buttonFingers_[it->second.button];
+      it = fingers_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  for (std::size_t i = 0; i < shown_.size(); ++i)
+    if (!shown_[i]) buttonTapped_[i] = buttonPressed_[i] = false;
+}
+
+void TouchControls::showDefaultButtons() {
+  std::vector<bool> shown(layout_.buttons.size());
+  for (std::size_t i = 0; i < shown.size(); ++i) shown[i] = !layout_.buttons[i].hidden;
+  applyShown(std::move(shown));
+}
+
+std::vector<std::string> TouchControls::setShownButtons(const std::vector<std::string>& ids) {
+  std::vector<bool> shown(layout_.buttons.size(), false);
+  std::vector<std::string> unknown;
+  for (const auto& id : ids) {
+    auto it = std::find_if(layout_.buttons.begin(), layout_.buttons.end(),
+                           [&](const TouchLayout::Button& b) { return b.id == id; });
+    if (it == layout_.buttons.end()) unknown.push_back(id);
+    else shown[static_cast<std::size_t>(it - layout_.buttons.begin())] = true;
+  }
+  applyShown(std::move(shown));
+  return unknown;
 }
 
 float TouchControls::scale() const {
@@ -48,7 +82,7 @@ Rect TouchControls::toScreen(const Rect& r) const {
 bool TouchControls::touchBegan(std::int64_t id, Vec2 pos) {
   touchEnded(id);  // a reused id means the old finger is gone
   for (std::size_t i = 0; i < layout_.buttons.size(); ++i) {
-    if (toScreen(layout_.buttons[i].rect).contains(pos)) {
+    if (shown_[i] && toScreen(layout_.buttons[i].rect).contains(pos)) {
       fingers_[id] = Finger{Owner::Button, i, pos};
       ++buttonFingers_[i];
       buttonTapped_[i] = true;
@@ -147,7 +181,8 @@ std::vector<TouchControls::ButtonView> TouchControls::buttonViews() const {
   std::vector<ButtonView> out;
   out.reserve(layout_.buttons.size());
   for (std::size_t i = 0; i < layout_.buttons.size(); ++i)
-    out.push_back({&layout_.buttons[i], toScreen(layout_.buttons[i].rect), buttonFingers_[i] > 0 || buttonPressed_[i]});
+    if (shown_[i])
+      out.push_back({&layout_.buttons[i], toScreen(layout_.buttons[i].rect), buttonFingers_[i] > 0 || buttonPressed_[i]});
   return out;
 }
 

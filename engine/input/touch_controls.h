@@ -6,6 +6,10 @@
 // phones keep the buttons under the thumbs; zones wider or taller than half the
 // reference stretch instead, leaving no dead strip in the middle.
 //
+// A scene shows only the buttons that do something there (setShownButtons); the others
+// are neither drawn nor take fingers. Buttons marked hidden in the layout show only where
+// a scene asks for them.
+//
 // Input owns one and feeds it fingers; the interface side draws it from the views below.
 #include <cstdint>
 #include <map>
@@ -47,6 +51,7 @@ struct TouchLayout {
     std::string button;   // named button held while pressed (empty: none)
     std::string axis;     // named axis pushed to +1 while pressed (empty: none)
     std::string label;
+    bool hidden = false;  // shown only in scenes that name it
   };
 
   Stick stick;
@@ -61,6 +66,13 @@ class TouchControls {
 
   void setScreenSize(Vec2 size) { screen_ = size; }
   Vec2 screenSize() const { return screen_; }
+
+  // Shows exactly the buttons with these ids (ids the layout lacks are returned); any
+  // finger on a button that goes is let go.
+  std::vector<std::string> setShownButtons(const std::vector<std::string>& ids);
+  // Every button not marked hidden, as after setLayout.
+  void showDefaultButtons();
+  bool buttonShown(std::size_t index) const { return index < shown_.size() && shown_[index]; }
   // Reference pixels to screen pixels.
   float scale() const;
   Vec2 toScreen(Vec2 reference) const;
@@ -92,10 +104,11 @@ class TouchControls {
     bool pressed = false;
   };
   StickView stickView() const;
-  std::vector<ButtonView> buttonViews() const;
+  std::vector<ButtonView> buttonViews() const;  // the shown buttons only
 
  private:
   enum class Owner { Stick, Drag, Button };
+  void applyShown(std::vector<bool> shown);
   struct Finger {
     Owner owner;
     std::size_t button = 0;
@@ -113,6 +126,7 @@ class TouchControls {
   std::vector<int> buttonFingers_;     // fingers holding each button
   std::vector<bool> buttonTapped_;     // pressed since the last frame
   std::vector<bool> buttonPressed_;    // this frame
+  std::vector<bool> shown_;            // drawn and taking fingers in this scene
   Vec2 stickValue_{0, 0}, dragDelta_{0, 0};
 };
 

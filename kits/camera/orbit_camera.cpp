@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include <glm/gtc/quaternion.hpp>
 
@@ -9,6 +10,7 @@
 #include "engine/input/input.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/physics.h"
+#include "engine/render/mesh_renderer.h"
 #include "engine/runtime/runtime.h"
 
 namespace kits {
@@ -51,6 +53,9 @@ void OrbitCamera::describe(engine::TypeBuilder<OrbitCamera>& t) {
       .field("obstacleLayers", &OrbitCamera::obstacleLayers)
       .field("wallMargin", &OrbitCamera::wallMargin)
       .field("probeRadius", &OrbitCamera::probeRadius)
+      .field("minDistance", &OrbitCamera::minDistance)
+      .field("occluderAlpha", &OrbitCamera::occluderAlpha)
+      .field("fadeSpeed", &OrbitCamera::fadeSpeed)
       .method("resetTargetOffsets", &OrbitCamera::resetTargetOffsets)
       .method("resetMaxVerticalAngle", &OrbitCamera::resetMaxVerticalAngle)
       .method("snap", &OrbitCamera::snap);
@@ -201,13 +206,71 @@ void OrbitCamera::place(float dt, bool immediate) {
     const float deficit = armLen - allowed;
     if (immediate || deficit >= pullIn_) pullIn_ = deficit;
     else pullIn_ += (deficit - pullIn_) * ease(returnSmoothing, dt);
-    dist = std::clamp(armLen - pullIn_, 0.0f, armLen);
+    // Never onto the hero's back: a gap narrower than this fades what is in the way instead.
+    const float nearest = std::clamp(minDistance, 0.0f, armLen);
+    dist = std::clamp(armLen - pullIn_, nearest, armLen);
     self.setPosition(pivotWorld_ + dir * dist);
   } else {
     self.setPosition(pivotWorld_);
   }
   distance_ = dist;
   self.setRotation(rot);
+  fadeOccluders(dt, immediate, mask);
 }
+
+void OrbitCamera::fadeOccluders(float dt, bool immediate, std::uint32_t mask) {
+  for (auto& f : faded_) f.hit = false;
+  auto* physics = world().runtime() ? runtime().service<engine::Physics>() : nullptr;
+  const engine::SceneObject* followed = target.get();
+  if (physics && followed) {
+    const Vec3 from = transform().position();
+    const Vec3 to = pivotWorld_ - from;
+    const float length = glm::length(to);
+    if (length > 1e-4f) {
+      const Vec3 dir = to / length;
+      // A ray starting inside a collider misses it, so the camera standing inside a wall
+      // is found from the pivot's side: one ray each way.
+      for (const auto& [start, d] : {std::pair{from, dir}, std::pair{pivotWorld_, -dir}}) {
+        Vec3 at = start;
+        float left = length;
+        for (int tries = 0; tries < 8 && left > 0; ++tries) {
+          engine::RaycastHit hit;
+          if (!physics->raycast(at, d, left, mask, hit) || !hit.collider) break;
+          engine::SceneObject& o = hit.collider->object();
+          if (!hit.collider->isTrigger() && !within(&o, followed))
+            for (engine::MeshRenderer* r : o.getComponentsInChildren<engine::MeshRenderer>()) {
+              auto it = std::find_if(faded_.begin(), faded_.end(), [&](const Faded& f) { return f.renderer.get() == r; });
+              if (it == faded_.end()) faded_.push_back({engine::Ref<engine::MeshRenderer>(r), r->material.baseColour.a, true});
+              else it->hit = true;
+            }
+          const float step = hit.distance + 0.01f;
+          at += d * step;
+          left -= step;
+        }
+      }
+    }
+  }
+  const float k = immediate ? 1.0f : ease(fadeSpeed, dt);
+  for (auto& f : faded_) {
+    engine::MeshRenderer* r = f.renderer.get();
+    if (!r) continue;
+    const float want = f.hit ? std::min(f.alpha, occluderAlpha) : f.alpha;
+    float& a = r->material.baseColour.a;
+    a += (want - a) * k;
+    if (!f.hit && std::abs(a - f.alpha) < 0.01f) {
+      a = f.alpha;
+      f.renderer.reset();  // given back whole
+    }
+  }
+  std::erase_if(faded_, [](const Faded& f) { return !f.renderer; });
+}
+
+void OrbitCamera::restoreAll() {
+  for (auto& f : faded_)
+    if (engine::MeshRenderer* r = f.renderer.get()) r->material.baseColour.a = f.alpha;
+  faded_.clear();
+}
+
+void OrbitCamera::onDisable() { restoreAll(); }
 
 }  // namespace kits

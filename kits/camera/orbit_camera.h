@@ -7,7 +7,10 @@
 // sits at pivot + (yaw and pitch) * `camOffset` and looks along yaw and pitch. Both
 // offsets ease toward their targets, frame-rate independent. When something solid lies
 // between the target and the camera, the camera is pulled in at once and eases back out
-// once the view is clear.
+// once the view is clear. It never comes nearer the pivot than `minDistance` (or its
+// offset, if that is shorter): in a gap too narrow for that, whatever stands between the
+// camera and the pivot is faded (its renderers' alpha eased to `occluderAlpha`) and
+// comes back once it no longer does.
 //
 // Angles are degrees. Horizontal angle is yaw about +Y (0 looks along +Z); vertical
 // angle is pitch, positive looking up.
@@ -16,6 +19,10 @@
 #include <vector>
 
 #include "engine/core/scene_object.h"
+
+namespace engine {
+class MeshRenderer;
+}
 
 namespace kits {
 
@@ -39,6 +46,9 @@ class OrbitCamera : public engine::Component {
   std::vector<std::string> obstacleLayers;
   float wallMargin = 0.25f;   // kept between the camera and a wall, above the near plane
   float probeRadius = 0.2f;   // half width of the bundle of rays that stands in for a sphere
+  float minDistance = 1.0f;   // nearest the camera comes to the pivot
+  float occluderAlpha = 0.25f;  // what stands between camera and pivot fades to this
+  float fadeSpeed = 8.0f;       // occluder fading rate, 1/s
 
   static void describe(engine::TypeBuilder<OrbitCamera>& t);
 
@@ -93,10 +103,13 @@ class OrbitCamera : public engine::Component {
   float currentDistance() const { return distance_; }
   // The pivot's world position at the last placement.
   const engine::Vec3& pivotPosition() const { return pivotWorld_; }
+  // Renderers faded now, or still coming back.
+  std::size_t fadedCount() const { return faded_.size(); }
 
   void onCreate() override;
   void onStart() override;
   void onLateUpdate() override;
+  void onDisable() override;
 
  private:
   void readInput();
@@ -104,6 +117,16 @@ class OrbitCamera : public engine::Component {
   std::uint32_t blockingMask() const;
   // How far along `dir` from `from` the view is free, up to `length`.
   float clearance(const engine::Vec3& from, const engine::Vec3& dir, float length, std::uint32_t mask) const;
+  // Fades what lies between the camera and the pivot; restores what no longer does.
+  void fadeOccluders(float dt, bool immediate, std::uint32_t mask);
+  void restoreAll();
+
+  struct Faded {
+    engine::Ref<engine::MeshRenderer> renderer;
+    float alpha = 1;   // its own alpha, given back
+    bool hit = false;  // between camera and pivot this frame
+  };
+  std::vector<Faded> faded_;
 
   engine::Vec3 targetPivot_{0.0f}, targetCam_{0.0f};
   engine::Vec3 smoothPivot_{0.0f}, smoothCam_{0.0f};

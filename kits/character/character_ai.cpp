@@ -3,6 +3,8 @@
 #include <glm/geometric.hpp>
 
 #include "engine/core/scene_object.h"
+#include "engine/core/time.h"
+#include "engine/core/world.h"
 #include "engine/navigation/nav_agent.h"
 #include "kits/character/character_motor.h"
 
@@ -41,6 +43,38 @@ void CharacterAI::onUpdate() {
   motor.setRunning(agent.speed > motor.walkSpeed);
   const float full = motor.fullSpeed();
   motor.move(full > 0 ? wanted / full : Vec3(0.0f), false, false);
+  watchProgress(agent.hasDestination() && glm::length(wanted) > 0.1f);
+}
+
+void CharacterAI::watchProgress(bool wantsToMove) {
+  const Vec3 at = transform().position();
+  if (!wantsToMove || stuckTime <= 0) {
+    watched_ = 0;
+    watchFrom_ = at;
+    return;
+  }
+  if (glm::length(at - watchFrom_) >= stuckDistance) {
+    watched_ = 0;
+    watchFrom_ = at;
+    strikes_ = 0;
+    return;
+  }
+  watched_ += world().time().deltaTime();
+  if (watched_ < stuckTime) return;
+  watched_ = 0;
+  watchFrom_ = at;
+  engine::NavAgent& agent = *agent_;
+  ++replans_;
+  if (++strikes_ >= 2 && !target) {
+    strikes_ = 0;
+    agent.resetPath();  // this point cannot be reached from here
+    return;
+  }
+  // The crowd's agent may have drifted from the body: plan afresh from where it stands.
+  const Vec3 to = agent.destination();
+  agent.warp(at);
+  agent.resetPath();
+  agent.setDestination(to);
 }
 
 void CharacterAI::onDisable() {

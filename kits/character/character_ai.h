@@ -4,8 +4,13 @@
 // moves the body at the agent's speed. With a target set, the agent's destination follows
 // the target every frame; without one, whoever else sets the destination (a wandering
 // behaviour) is followed. A stopped agent means the character stands.
+//
+// A walker that makes no progress (less than `stuckDistance` in `stuckTime` seconds while
+// it means to move) plans its path again from where it stands; stuck once more right
+// after, it drops the destination (without a target), so a wanderer picks another.
 #include "engine/core/component.h"
 #include "engine/core/ref.h"
+#include "engine/core/types.h"
 
 namespace engine {
 class NavAgent;
@@ -19,14 +24,21 @@ class CharacterMotor;
 class CharacterAI : public engine::Component {
  public:
   engine::Ref<engine::SceneObject> target;
+  float stuckTime = 3.0f;      // seconds
+  float stuckDistance = 0.5f;  // metres
 
   static void describe(engine::TypeBuilder<CharacterAI>& t) {
-    t.field("target", &CharacterAI::target).method("clearTarget", &CharacterAI::clearTarget);
+    t.field("target", &CharacterAI::target)
+        .field("stuckTime", &CharacterAI::stuckTime)
+        .field("stuckDistance", &CharacterAI::stuckDistance)
+        .method("clearTarget", &CharacterAI::clearTarget);
   }
 
   void setTarget(engine::SceneObject* o);
   // The agent keeps the destination it last had.
   void clearTarget() { target.reset(); }
+  // Times the path was planned again because the walker was stuck.
+  int replans() const { return replans_; }
 
   void onStart() override;
   void onUpdate() override;
@@ -34,10 +46,15 @@ class CharacterAI : public engine::Component {
 
  private:
   bool findParts();
+  void watchProgress(bool wantsToMove);
 
   engine::Ref<engine::NavAgent> agent_;
   engine::Ref<CharacterMotor> motor_;
   bool warned_ = false;
+  engine::Vec3 watchFrom_{0.0f};  // where the current watch began
+  float watched_ = 0;             // seconds of wanting to move since then
+  int strikes_ = 0;               // re-plans in a row without progress
+  int replans_ = 0;
 };
 
 }  // namespace kits

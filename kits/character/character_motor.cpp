@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <array>
 
 #include <glm/gtc/constants.hpp>
 
@@ -10,6 +12,7 @@
 #include "engine/core/time.h"
 #include "engine/core/world.h"
 #include "engine/physics/capsule_collider.h"
+#include "engine/physics/ground_check.h"
 #include "engine/physics/physics.h"
 #include "engine/physics/rigid_body.h"
 #include "engine/runtime/runtime.h"
@@ -57,6 +60,11 @@ void CharacterMotor::onStart() {
         else groundMask_ |= 1u << l;
       }
     }
+    // What the body passes through is no ground to stand on either.
+    const int own = object().layer();
+    if (own >= 0 && own < engine::Project::kLayers)
+      for (int l = 0; l < engine::Project::kLayers; ++l)
+        if (!project.collides(own, l)) groundMask_ &= ~(1u << l);
   }
   if (!physics_) log(who() + ": no physics service; the character cannot move");
   findParts();
@@ -91,30 +99,51 @@ bool CharacterMotor::ownCollider(const engine::Collider& c) const {
   return false;
 }
 
+engine::GroundQuery CharacterMotor::groundQuery(float reachBelow) const {
+  const engine::Transform& t = transform();
+  engine::GroundQuery q;
+  q.feet = t.transformPoint({standCenter_.x, footY_, standCenter_.z});
+  const float r = glm::length(t.transformPoint({capsule_->radius(), 0, 0}) - t.transformPoint({0, 0, 0}));
+  q.footRadius = r * 0.9f;
+  // Above the highest step, but well inside the capsule.
+  q.startAbove = std::min(std::max(stepHeight, 0.0f) + 0.05f, std::max(capsule_->height() * 0.5f, r));
+  q.reachBelow = reachBelow;
+  q.layerMask = groundMask_;
+  q.self = &object();
+  return q;
+}
+
 void CharacterMotor::checkGround() {
+  const bool was = grounded_;
   grounded_ = false;
   if (rising_) {
     if (body_->velocity().y > 0) return;
     rising_ = false;
   }
   if (!physics_) return;
-  // From a little above the feet (inside the capsule, so it never hits it) to a little below.
-  const engine::Transform& t = transform();
-  const Vec3 feet = t.transformPoint({standCenter_.x, footY_, standCenter_.z});
-  Vec3 origin = t.transformPoint({standCenter_.x, footY_ + capsule_->radius() * 0.5f, standCenter_.z});
-  float reach = glm::length(origin - feet) + groundCheckDistance;
-  const Vec3 down{0, -1, 0};
-  // Triggers and the character's own parts are looked through.
-  for (int i = 0; i < 4 && reach > 0; ++i) {
-    engine::RaycastHit hit;
-    if (!physics_->raycast(origin, down, reach, groundMask_, hit)) return;
-    if (!hit.collider->isTrigger() && !ownCollider(*hit.collider)) {
-      grounded_ = true;
-      return;
-    }
-    const float skip = hit.distance + 1e-3f;
-    origin += down * skip;
-    reach -= skip;
+  // Ground a step below still holds one that was standing: walking off a kerb is no fall.
+  const float reach = groundCheckDistance + (was ? std::max(stepHeight, 0.0f) : 0.0f);
+  engine::GroundHit hit;
+  grounded_ = engine::findGround(*physics_, groundQuery(reach), hit);
+}
+
+void CharacterMotor::stepUp(float dt, Vec3& v) {
+  const bool was = climbing_;
+  climbing_ = false;
+  if (!physics_ || glm::length(move_) < 1e-3f || stepHeight <= 0) {
+    if (was && v.y > 0) v.y = 0;
+    return;
+  }
+  const engine::GroundQuery q = groundQuery(0);
+  engine::GroundHit hit;
+  if (engine::findStepUp(*physics_, q, move_, q.footRadius / 0.9f + 0.1f, stepHeight, hit)) {
+    // Up in a few fixed steps rather than one jump, never falling back in between.
+    const float most = std::max(0.02f, fullSpeed() * dt * 1.5f);
+    transform().translate({0, std::min(hit.height + 0.005f, most), 0});
+    if (v.y < 0) v.y = 0;
+    climbing_ = true;
+  } else if (was && v.y > 0) {
+    v.y = 0;  // the step is behind: no hop off its top
   }
 }
 
@@ -212,6 +241,9 @@ void CharacterMotor::onFixedStep() {
         v.y = jumpSpeed;
         rising_ = true;
         grounded_ = false;
+        climbing_ = false;
+      } else {
+        stepUp(dt, v);
       }
       body_->setVelocity(v);
     }
@@ -224,6 +256,16 @@ void CharacterMotor::onFixedStep() {
   const float speedShare = top > 0 ? std::clamp(glm::length(planar(v)) / top, 0.0f, 1.0f) : 0.0f;
   if (!body_->isKinematic()) turn(dt, speedShare);
   animate(v, speedShare);
+  {  // MEASURE (temporary)
+    static std::map<std::string, std::array<double, 4>> st;
+    auto& a = st[object().name()];
+    const Vec3 bv = body_->velocity();
+    if (!grounded_) a[0] += dt;
+    if (glm::length(move_) > 0.1f && glm::length(planar(bv)) < 0.1f) a[1] += dt;
+    a[2] += dt;
+    a[3] += glm::length(planar(bv)) * dt;
+    if (std::fmod(a[2] + 1e-6, 10.0) < dt) log("MEASURE " + object().name() + " air " + std::to_string(a[0]) + " stuck " + std::to_string(a[1]) + " t " + std::to_string(a[2]) + " walked " + std::to_string(a[3]));
+  }
 }
 
 void CharacterMotor::onDisable() {

@@ -7,6 +7,10 @@
 // changes the facing), so path followers never cut corners while they turn. In the air
 // it keeps its momentum. The body's rotation is frozen: the motor turns the transform.
 //
+// Steps up to `stepHeight` (kerbs) are walked up, and ground up to that far below still
+// counts while the character was grounded, so stepping on or off a kerb never shows the
+// jump or fall pose.
+//
 // Animation parameters, set each fixed step on an Animator on this object or below it
 // (those the controller lacks are skipped):
 //   "Forward"  float 0..1, ground speed as a fraction of full running speed
@@ -21,6 +25,7 @@
 #include "engine/core/component.h"
 #include "engine/core/ref.h"
 #include "engine/core/types.h"
+#include "engine/physics/ground_check.h"
 
 namespace engine {
 class Animator;
@@ -45,6 +50,7 @@ class CharacterMotor : public engine::Component {
   // Layers the ground check sees, by name; empty: every layer.
   std::vector<std::string> groundLayers;
   float crouchHeightFactor = 0.6f;  // crouched capsule height as a share of the standing one
+  float stepHeight = 0.3f;          // highest step walked up, metres
 
   static void describe(engine::TypeBuilder<CharacterMotor>& t) {
     t.field("walkSpeed", &CharacterMotor::walkSpeed)
@@ -55,7 +61,8 @@ class CharacterMotor : public engine::Component {
         .field("jumpSpeed", &CharacterMotor::jumpSpeed)
         .field("groundCheckDistance", &CharacterMotor::groundCheckDistance)
         .field("groundLayers", &CharacterMotor::groundLayers)
-        .field("crouchHeightFactor", &CharacterMotor::crouchHeightFactor);
+        .field("crouchHeightFactor", &CharacterMotor::crouchHeightFactor)
+        .field("stepHeight", &CharacterMotor::stepHeight);
   }
 
   // World space; only the horizontal part counts, longer than 1 is cut to 1. The move
@@ -77,6 +84,8 @@ class CharacterMotor : public engine::Component {
  private:
   bool findParts();
   void checkGround();
+  engine::GroundQuery groundQuery(float reachBelow) const;
+  void stepUp(float dt, engine::Vec3& velocity);
   void updateCrouch();
   void setCrouched(bool on);
   bool headroomBlocked() const;
@@ -102,6 +111,7 @@ class CharacterMotor : public engine::Component {
   bool running_ = false;
 
   bool grounded_ = false;
+  bool climbing_ = false;  // walking up a step
   bool rising_ = false;  // after a take-off, until the body stops going up
   bool crouched_ = false;
   bool warnedParts_ = false;

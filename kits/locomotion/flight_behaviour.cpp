@@ -39,6 +39,8 @@ bool FlightBehaviour::setFlying(bool on) {
     if (rb) rb->setUseGravity(true);
     m->unlockTemporarily(code());
     m->revertToDefault(code());
+    // "Grounded" went stale in the air; an end of flight high up falls rather than stands.
+    setOptionalAnimBool("Grounded", m->isGrounded());
   }
   setOptionalAnimBool("Fly", flying_);
   return true;
@@ -81,6 +83,7 @@ void FlightBehaviour::locomotionFixedStep() {
     if (glm::length(flat) > 1e-4f) m->setLastDirection(glm::normalize(flat));
   }
   setAnimFloat(kSpeedParam, glm::length(v));
+  setOptionalAnimBool("Fly", true);  // the flight pose, also if the controller came late
 }
 
 }  // namespace kits

@@ -3,7 +3,8 @@
 // included, so looking up climbs) with gravity off, and hovers without input. While
 // flying it is the active behaviour and holds the manager's lock, so nothing else takes
 // over mid-air. Drives "Speed" (metres per second) and, if the controller has it, the
-// bool "Fly".
+// bool "Fly" (true while flying: the controller's hover and flight poses); at the end of
+// a flight it sets "Grounded" too, as it stands then.
 #include <string>
 
 #include "kits/locomotion/locomotion_behaviour.h"

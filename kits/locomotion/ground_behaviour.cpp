@@ -85,6 +85,11 @@ void GroundBehaviour::locomotionFixedStep() {
   }
   jumpRequested_ = false;
 
+  const bool climbing = sinceJump_ > 0.2f && dirLen > 1e-4f && m->stepUp(dir, glm::length(planar), dt);
+  if (climbing) vy = std::max(vy, 0.0f);
+  else if (climbing_ && vy > 0) vy = 0;  // the step is behind: no hop off its top
+  climbing_ = climbing;
+
   rb->setVelocity({planar.x, vy, planar.z});
   if (dirLen > 1e-4f) {
     m->turnToward(dir, turnRate, dt);

@@ -42,6 +42,7 @@ class GroundBehaviour : public LocomotionBehaviour {
   engine::Vec3 planar_{0.0f};
   bool jumpRequested_ = false;
   float sinceJump_ = 1.0f;
+  bool climbing_ = false;  // walking up a step
 };
 
 }  // namespace kits

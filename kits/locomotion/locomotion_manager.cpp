@@ -40,7 +40,8 @@ void LocomotionManager::describe(engine::TypeBuilder<LocomotionManager>& t) {
       .field("verticalAxis", &LocomotionManager::verticalAxis)
       .field("sprintButton", &LocomotionManager::sprintButton)
       .field("groundLayers", &LocomotionManager::groundLayers)
-      .field("groundCheckDistance", &LocomotionManager::groundCheckDistance);
+      .field("groundCheckDistance", &LocomotionManager::groundCheckDistance)
+      .field("stepHeight", &LocomotionManager::stepHeight);
 }
 
 // --- Behaviours ---
@@ -236,35 +237,51 @@ void LocomotionManager::onLateUpdate() {
   runHooks([](LocomotionBehaviour& b) { b.locomotionLateUpdate(); });
 }
 
+bool LocomotionManager::groundQuery(float reachBelow, engine::GroundQuery& q) const {
+  const engine::Transform& t = transform();
+  q.feet = t.position();
+  q.footRadius = 0;
+  q.startAbove = 0.5f;
+  if (auto* cap = getComponent<engine::CapsuleCollider>()) {
+    const float scale = t.localScale().y;
+    const float half = std::max(cap->height() * 0.5f, cap->radius()) * scale;
+    q.feet = t.transformPoint(cap->center()) - Vec3(0, half, 0);
+    q.footRadius = cap->radius() * std::abs(t.localScale().x) * 0.9f;
+    // Above the highest step, but inside the capsule.
+    q.startAbove = std::min(std::max(stepHeight, 0.0f) + 0.05f, half);
+  }
+  q.reachBelow = reachBelow;
+  q.layerMask = groundMask_;
+  if (object().layer() >= 0 && object().layer() < 32) q.layerMask &= ~(1u << object().layer());
+  q.self = &object();
+  return true;
+}
+
 void LocomotionManager::checkGround() {
+  const bool was = grounded_;
   grounded_ = false;
   if (!world().runtime()) return;
   auto* physics = runtime().service<engine::Physics>();
   if (!physics) return;
-  const engine::Transform& t = transform();
-  Vec3 origin = t.position() + Vec3(0, 0.5f, 0);
-  float reach = 0.5f;
-  if (auto* cap = getComponent<engine::CapsuleCollider>()) {
-    origin = t.transformPoint(cap->center());
-    reach = cap->height() * 0.5f * t.localScale().y;
-  }
-  std::uint32_t mask = groundMask_;
-  if (object().layer() >= 0 && object().layer() < 32) mask &= ~(1u << object().layer());
-  const Vec3 down(0, -1, 0);
-  float travelled = 0;
-  const float length = reach + groundCheckDistance;
-  // The hero's own colliders (hitboxes, ragdoll parts) and triggers are not ground.
-  for (int tries = 0; tries < 4 && travelled < length; ++tries) {
-    engine::RaycastHit hit;
-    if (!physics->raycast(origin, down, length - travelled, mask, hit)) return;
-    if (hit.collider && !hit.collider->isTrigger() && !within(&hit.collider->object(), &object())) {
-      grounded_ = true;
-      return;
-    }
-    const float step = hit.distance + 0.01f;
-    travelled += step;
-    origin += down * step;
-  }
+  // A step below still holds a hero that was standing: stepping off a kerb is no fall.
+  engine::GroundQuery q;
+  groundQuery(groundCheckDistance + (was ? std::max(stepHeight, 0.0f) : 0.0f), q);
+  engine::GroundHit hit;
+  grounded_ = engine::findGround(*physics, q, hit);
+}
+
+bool LocomotionManager::stepUp(const Vec3& direction, float speed, float dt) {
+  if (!grounded_ || stepHeight <= 0 || !world().runtime()) return false;
+  auto* physics = runtime().service<engine::Physics>();
+  if (!physics) return false;
+  engine::GroundQuery q;
+  groundQuery(0, q);
+  engine::GroundHit hit;
+  if (!engine::findStepUp(*physics, q, direction, q.footRadius / 0.9f + 0.1f, stepHeight, hit)) return false;
+  // A few fixed steps up rather than one pop.
+  const float most = std::max(0.02f, std::abs(speed) * dt * 1.5f);
+  transform().translate({0, std::min(hit.height + 0.005f, most), 0});
+  return true;
 }
 
 }  // namespace kits

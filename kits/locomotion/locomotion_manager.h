@@ -9,12 +9,15 @@
 // by one behaviour's code (0: free), keeps others from activating meanwhile.
 //
 // The manager turns the body's rotation off (behaviours turn the hero themselves), and
-// checks the ground under the capsule every fixed step.
+// checks the ground under the capsule's footprint every fixed step. Ground up to
+// `stepHeight` below still counts while the hero was grounded, and behaviours walk up
+// steps that high with stepUp(), so kerbs show neither a fall nor a jump.
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "engine/core/scene_object.h"
+#include "engine/physics/ground_check.h"
 
 namespace engine {
 class Animator;
@@ -34,6 +37,7 @@ class LocomotionManager : public engine::Component {
   std::string sprintButton = "Sprint";
   std::vector<std::string> groundLayers;  // empty: every layer but the hero's own
   float groundCheckDistance = 0.15f;      // below the capsule's bottom that still counts as ground
+  float stepHeight = 0.3f;                // highest step walked up, metres
 
   static void describe(engine::TypeBuilder<LocomotionManager>& t);
 
@@ -95,6 +99,9 @@ class LocomotionManager : public engine::Component {
   bool isSprinting() const;
   // Ground within `groundCheckDistance` under the capsule at the last fixed step.
   bool isGrounded() const { return grounded_; }
+  // Walking along `direction` at `speed` m/s: lifts the hero a little toward the top of a
+  // step ahead (up to stepHeight). True while it climbs; callers keep it from falling back.
+  bool stepUp(const engine::Vec3& direction, float speed, float dt);
   // Turns the hero about +Y toward `direction` (y ignored); `rate` per second, eased.
   void turnToward(const engine::Vec3& direction, float rate, float dt);
 
@@ -107,6 +114,7 @@ class LocomotionManager : public engine::Component {
   template <class Fn>
   void runHooks(Fn&& fn);
   void checkGround();
+  bool groundQuery(float reachBelow, engine::GroundQuery& q) const;
   void prune();
 
   std::vector<engine::Ref<LocomotionBehaviour>> behaviours_;

@@ -103,6 +103,14 @@ void SandboxHeroSwitch::onInterface() {
   const engine::SceneObject* h = current();
   std::string key = switchKey > 0 ? engine::key::name(switchKey) : switchButton;
   if (!key.empty()) key[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(key[0])));
+  // On a touch screen there is no Tab: name the on-screen button that switches instead.
+  if (world().runtime() && runtime().input().touchMode() && !switchButton.empty()) {
+    const auto& tc = runtime().input().touchControls();
+    const auto& buttons = tc.layout().buttons;
+    for (std::size_t i = 0; i < buttons.size(); ++i)
+      if (tc.buttonShown(i) && buttons[i].button == switchButton)
+        key = "'" + (buttons[i].label.empty() ? buttons[i].id : buttons[i].label) + "' button";
+  }
   const std::string line = key + ": next hero   now: " + (h ? h->name() : std::string("none"));
   engine::ui::drawRect({{16, 16}, {420, 40}}, {0, 0, 0, 0.45f});
   engine::ui::drawText({{28, 22}, {400, 30}}, line, 22, {1, 1, 1, 0.95f});

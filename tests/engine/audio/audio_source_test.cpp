@@ -2,6 +2,7 @@
 // playing, loops, one-shots over the clip, stopping, and sources that stop being live.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -104,13 +105,33 @@ TEST_F(AudioSourceTest, OneShotPlaysOverTheClipWithoutReplacingIt) {
   EXPECT_EQ(src->oneShotsPlaying(), 1);
   frames(15);  // the one-shot has played out, the clip has not
   EXPECT_EQ(src->oneShotsPlaying(), 0);
+  EXPECT_TRUE(src->clipPlaying());
   EXPECT_TRUE(src->isPlaying());
 
-  // A one-shot alone never makes the source's clip read as playing.
+  // A one-shot alone sounds for its length without being the clip.
   frames(15);
   src->playOneShot(AssetRef{"sounds/quarter.wav"});
-  EXPECT_FALSE(src->isPlaying());
+  EXPECT_FALSE(src->clipPlaying());
+  EXPECT_TRUE(src->isPlaying());
   EXPECT_EQ(src->oneShotsPlaying(), 1);
+  frames(15);
+  EXPECT_FALSE(src->isPlaying());
+}
+
+TEST_F(AudioSourceTest, PlayingOneShotUnlessPlayingDoesNotStack) {
+  // A gunshot fired "if the source is not playing" every frame: one at a time, again
+  // each time the last has played out.
+  int started = 0, most = 0;
+  for (int i = 0; i < 60; ++i) {
+    if (!src->isPlaying()) {
+      src->playOneShot(AssetRef{"sounds/quarter.wav"});
+      ++started;
+    }
+    most = std::max(most, src->oneShotsPlaying());
+    frames(1);
+  }
+  EXPECT_EQ(most, 1);
+  EXPECT_EQ(started, 4);  // a second of 0.25 s shots
 }
 
 TEST_F(AudioSourceTest, StopEndsTheClipAndItsOneShots) {
@@ -228,7 +249,7 @@ TEST_F(AudioSourceTest, OnlyLoopsHoldChannelsWhenAllAreBusy) {
   src->play();
   // The oldest sound that would end anyway (the clip) gives way; the loops keep on.
   src->playOneShot(AssetRef{"sounds/quarter.wav"});
-  EXPECT_FALSE(src->isPlaying());
+  EXPECT_FALSE(src->clipPlaying());
   EXPECT_EQ(src->oneShotsPlaying(), 1);
   for (auto* s : loops) EXPECT_TRUE(s->isPlaying());
   loops.back()->stop();

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "engine/physics/box_collider.h"
+#include "engine/render/mesh_renderer.h"
 #include "kits/camera/orbit_camera.h"
 #include "tests/support/temp_runtime.h"
 
@@ -171,6 +172,33 @@ TEST(OrbitCamera, ShoulderPivotStaysOutOfASideWall) {
   f.frames(120);
   EXPECT_LE(f.cam->pivotPosition().x, 0.4f - f.cam->wallMargin + 1e-3f);
   EXPECT_LE(f.camPos().x, 0.4f);
+}
+
+TEST(OrbitCamera, InANarrowGapKeepsItsDistanceAndFadesWhatIsInTheWay) {
+  Fixture f;
+  // A wall just behind the hero: pulled in all the way, the camera would sit on its back.
+  SceneObject& w = f.wall(-0.6f, 0);
+  auto& look = w.addComponent<engine::MeshRenderer>();
+  look.material.baseColour.a = 0.9f;
+  f.frames(1);
+  EXPECT_NEAR(f.cam->currentDistance(), f.cam->minDistance, 1e-3f);
+  f.frames(60);
+  EXPECT_NEAR(look.material.baseColour.a, f.cam->occluderAlpha, 0.01f) << "faded while it stands in the way";
+  EXPECT_EQ(f.cam->fadedCount(), 1u);
+
+  // Out of the gap: the wall is behind the camera no more, and comes back as it was.
+  f.hero->transform().setPosition({0, 0, 6});
+  f.frames(120);
+  EXPECT_NEAR(f.cam->currentDistance(), 3.0f, 0.01f);
+  EXPECT_FLOAT_EQ(look.material.baseColour.a, 0.9f);
+  EXPECT_EQ(f.cam->fadedCount(), 0u);
+
+  // Disabled while fading: nothing stays see-through.
+  f.hero->transform().setPosition({0, 0, 0});
+  f.frames(5);
+  EXPECT_LT(look.material.baseColour.a, 0.9f);
+  f.cam->setEnabled(false);
+  EXPECT_FLOAT_EQ(look.material.baseColour.a, 0.9f);
 }
 
 }  // namespace

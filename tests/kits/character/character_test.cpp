@@ -15,6 +15,7 @@
 #include "kits/character/character_ai.h"
 #include "kits/character/character_motor.h"
 #include "kits/character/character_player_input.h"
+#include "kits/character/kill_height.h"
 #include "tests/support/temp_runtime.h"
 
 namespace {
@@ -310,6 +311,127 @@ TEST(CharacterMotor, GroundCheckSeesSolidGroundOnItsLayers) {
     f.frames(5);
     EXPECT_EQ(motor->grounded(), k.grounded);
   }
+}
+
+// A road with a kerb slab from x = 2 on; the character walks onto it and back off.
+TEST(CharacterMotor, WalksUpAndOffAKerbWithoutLeavingTheGround) {
+  struct Case {
+    float kerb;
+    bool climbs;
+  } cases[] = {{0.15f, true}, {0.3f, true}, {0.5f, false}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.kerb);
+    Fixture f;
+    f.ground();
+    auto& kerb = f.world().create("Kerb");
+    kerb.transform().setPosition({7, k.kerb / 2, 0});
+    kerb.addComponent<engine::BoxCollider>().setSize({10, k.kerb, 10});
+    SceneObject& hero = f.character({0, 0.02f, 0});
+    auto* motor = hero.getComponent<CharacterMotor>();
+    motor->walkSpeed = 1.4f;  // a civilian's stroll
+    f.frames(10);
+    int airborne = 0;
+    auto walk = [&](const Vec3& dir, int frames) {
+      for (int i = 0; i < frames; ++i) {
+        motor->move(dir, false, false);
+        f.frames(1);
+        if (!motor->grounded()) ++airborne;
+      }
+    };
+    walk({1, 0, 0}, 4 * 60);
+    const Vec3 up = hero.transform().position();
+    if (k.climbs) {
+      EXPECT_GT(up.x, 5.0f);
+      EXPECT_NEAR(up.y, k.kerb, 0.05f);
+      walk({-1, 0, 0}, 4 * 60);  // and back down onto the road
+      EXPECT_LT(hero.transform().position().x, 1.0f);
+      EXPECT_NEAR(hero.transform().position().y, 0, 0.05f);
+    } else {
+      EXPECT_LT(up.x, 2.0f) << "a wall is no step";
+      EXPECT_NEAR(up.y, 0, 0.05f);
+    }
+    EXPECT_EQ(airborne, 0) << "the fall pose would show on the kerb";
+  }
+}
+
+TEST(CharacterMotor, GroundCheckLooksThroughTheCharactersOwnParts) {
+  // A ragdoll's worth of limb colliders under the hips must not hide the ground.
+  Fixture f;
+  f.ground();
+  SceneObject& hero = f.character({0, 0.02f, 0});
+  for (int i = 0; i < 6; ++i) {
+    auto& part = f.world().create("Part " + std::to_string(i));
+    part.setParent(&hero, false);
+    part.transform().setLocalPosition({0, 0.02f + 0.02f * static_cast<float>(i), 0});
+    part.addComponent<engine::BoxCollider>().setSize({0.1f, 0.01f, 0.1f});
+  }
+  f.frames(10);
+  EXPECT_TRUE(hero.getComponent<CharacterMotor>()->grounded());
+}
+
+// A wall the navigation mesh never saw (put up after the bake) blocks the way.
+TEST(CharacterAI, AWalkerThatMakesNoProgressPlansAgainThenGivesThePointUp) {
+  Fixture f(R"({"objects": [
+    {"name": "Ground", "position": [0, -0.5, 0], "components": [{"type": "BoxCollider", "fields": {"size": [40, 1, 40]}}]}]})");
+  ASSERT_TRUE(f.t.rt->scenes().loadNow("a"));
+  auto& wall = f.world().create("Wall");
+  wall.transform().setPosition({-8, 1.5f, 0});
+  wall.addComponent<engine::BoxCollider>().setSize({0.5f, 3, 30});
+  SceneObject& c = f.character({-10, 0.02f, 0});
+  auto& agent = c.addComponent<engine::NavAgent>();
+  agent.speed = 1.4f;
+  auto& ai = c.addComponent<CharacterAI>();
+  f.frames(1);
+  agent.setDestination({10, 0, 0});
+  f.frames(60 * 2);
+  EXPECT_EQ(ai.replans(), 0);
+  f.frames(60 * 2);
+  EXPECT_EQ(ai.replans(), 1);
+  EXPECT_TRUE(agent.hasDestination());
+  f.frames(60 * 3);
+  EXPECT_EQ(ai.replans(), 2);
+  EXPECT_FALSE(agent.hasDestination()) << "stuck again: the point is given up";
+  EXPECT_LT(c.transform().position().x, -8.0f);
+}
+
+TEST(KillHeight, PutsAFallenCharacterBackWhereItLastStoodSafely) {
+  Fixture f;
+  f.t.registry.add<kits::KillHeight>("KillHeight");
+  auto& pad = f.world().create("Pad");
+  pad.transform().setPosition({0, -0.5f, 0});
+  pad.addComponent<engine::BoxCollider>().setSize({6, 1, 6});  // edges at x = +-3
+  SceneObject& hero = f.character({0, 0.02f, 0});
+  auto& kill = hero.addComponent<kits::KillHeight>();
+  kill.killHeight = -5;
+  auto* motor = hero.getComponent<CharacterMotor>();
+  auto* body = hero.getComponent<engine::RigidBody>();
+
+  // Off the edge, falling, and caught.
+  int frames = 0;
+  while (kill.catches() == 0 && frames < 60 * 10) {
+    motor->move({1, 0, 0}, false, false);
+    f.frames(1);
+    ++frames;
+  }
+  ASSERT_EQ(kill.catches(), 1) << "never caught; at y " << hero.transform().position().y;
+  motor->move(Vec3(0.0f), false, false);
+  const Vec3 back = hero.transform().position();
+  EXPECT_GT(back.x, 1.0f) << "the last safe point, not the start";
+  EXPECT_LT(back.x, 3.0f) << "on the pad, not over the edge";
+  EXPECT_NEAR(back.y, 0, 0.1f);
+  EXPECT_LT(glm::length(body->velocity()), 0.05f) << "its fall speed is gone";
+  f.frames(30);
+  EXPECT_TRUE(motor->grounded());
+  EXPECT_NEAR(hero.transform().position().y, 0, 0.1f);
+  EXPECT_NE(f.log().find("KillHeight on 'Hero': fell below the kill height -5 m at ("), std::string::npos) << f.log();
+
+  // Never on ground yet: back to where it started.
+  SceneObject& diver = f.character({20, 3, 0});
+  auto& k2 = diver.addComponent<kits::KillHeight>();
+  k2.killHeight = -5;
+  f.frames(90);
+  EXPECT_EQ(k2.catches(), 1);
+  EXPECT_GT(diver.transform().position().y, 0.0f);
 }
 
 TEST(CharacterController, MissingPartsAndBadLayersAreNamed) {

@@ -39,7 +39,8 @@ struct Fixture {
   Fixture() : t(R"({"scenes": ["a", "b"], "tags": ["Player", "MainCamera"],
                     "layers": {"0": "Default", "8": "Player"}})") {
     t.content.write("animation/hero.controller.json", R"({
-      "parameters": [{"name": "Speed", "type": "float"}, {"name": "Grounded", "type": "bool"}],
+      "parameters": [{"name": "Speed", "type": "float"}, {"name": "Grounded", "type": "bool"},
+                     {"name": "Fly", "type": "bool"}],
       "layers": [{"name": "Base", "states": [{"name": "Idle", "loop": true}]}]})");
     t.start();
   }
@@ -234,6 +235,29 @@ TEST(GroundBehaviour, JumpsFromTheGroundAndLands) {
   EXPECT_TRUE(f.manager->isGrounded());
 }
 
+TEST(GroundBehaviour, RunsUpAndOffAKerbStayingGrounded) {
+  Fixture f;
+  f.scene({30, 90, 0});  // forward is +X
+  auto& kerb = f.world().create("Kerb");
+  kerb.transform().setPosition({8, 0.075f, 0});
+  kerb.addComponent<engine::BoxCollider>().setSize({10, 0.15f, 10});
+  int airborne = 0;
+  auto run = [&](float vertical, int frames) {
+    f.input().setAxis("Vertical", vertical);
+    for (int i = 0; i < frames; ++i) {
+      f.frames(1);
+      if (!f.manager->isGrounded() || !f.animator->getBool("Grounded")) ++airborne;
+    }
+  };
+  run(1, 90);
+  EXPECT_GT(f.heroPos().x, 5.0f);
+  EXPECT_NEAR(f.heroPos().y, 0.15f, 0.05f);
+  run(-1, 150);  // backwards, off the kerb again
+  EXPECT_LT(f.heroPos().x, 2.0f);
+  EXPECT_NEAR(f.heroPos().y, 0, 0.05f);
+  EXPECT_EQ(airborne, 0);
+}
+
 TEST(GroundBehaviour, StopsTheHeroWhenOverridden) {
   Fixture f;
   f.scene({0, 0, 0});
@@ -265,6 +289,7 @@ TEST(FlightBehaviour, FlyButtonTogglesFlightAlongTheCameraHeading) {
   EXPECT_GT(ahead, 5);
   EXPECT_NEAR(climbed / ahead, std::tan(glm::radians(30.0f)), 0.05f) << "climbs along the view";
   EXPECT_GT(f.animator->getFloat("Speed"), 5);
+  EXPECT_TRUE(f.animator->getBool("Fly")) << "the flight pose, not a walk on air";
 
   // Without input it slows to a hover in mid-air: no gravity.
   f.input().setAxis("Vertical", 0);
@@ -276,6 +301,8 @@ TEST(FlightBehaviour, FlyButtonTogglesFlightAlongTheCameraHeading) {
 
   f.press("Fly");
   EXPECT_FALSE(f.flight->isFlying());
+  EXPECT_FALSE(f.animator->getBool("Fly"));
+  EXPECT_FALSE(f.animator->getBool("Grounded")) << "falls from where the flight ended";
   EXPECT_TRUE(f.manager->isActive(f.ground->code()));
   EXPECT_EQ(f.manager->lockedBy(), 0);
   EXPECT_TRUE(f.body->useGravity());
