@@ -42,21 +42,12 @@ float CharacterMotor::fullSpeed() const {
   float s = walkSpeed;
   if (running_) s *= runMultiplier;
   if (crouched_) s *= crouchMultiplier;
-  return std::max(0.0f, s);
+  return s;
 }
 
 void CharacterMotor::onStart() {
   if (engine::Runtime* rt = world().runtime()) {
     physics_ = rt->service<engine::Physics>();
-    const auto& project = rt->content().project();
-    if (!groundLayers.empty()) {
-      groundMask_ = 0;
-      for (const auto& name : groundLayers) {
-        const int l = project.layer(name);
-        if (l < 0) log(who() + ": groundLayers: no layer named '" + name + "' in content/project.json");
-        else groundMask_ |= 1u << l;
-      }
-    }
   }
   if (!physics_) log(who() + ": no physics service; the character cannot move");
   findParts();
@@ -107,7 +98,7 @@ void CharacterMotor::checkGround() {
   // Triggers and the character's own parts are looked through.
   for (int i = 0; i < 4 && reach > 0; ++i) {
     engine::RaycastHit hit;
-    if (!physics_->raycast(origin, down, reach, groundMask_, hit)) return;
+    if (!physics_->raycast(origin, down, reach, groundLayers.bits, hit)) return;
     if (!hit.collider->isTrigger() && !ownCollider(*hit.collider)) {
       grounded_ = true;
       return;
@@ -163,7 +154,7 @@ void CharacterMotor::turn(float dt, float speedShare) {
   const float current = std::atan2(f.x, f.z);
   float delta = std::remainder(std::atan2(move_.x, move_.z) - current, 2.0f * glm::pi<float>());
   const float rate = stationaryTurnSpeed + (movingTurnSpeed - stationaryTurnSpeed) * speedShare;
-  const float most = glm::radians(std::max(0.0f, rate)) * dt;
+  const float most = glm::radians(rate) * dt;
   delta = std::clamp(delta, -most, most);
   if (std::abs(delta) > 1e-6f) t.setRotation(glm::angleAxis(current + delta, kUp));
 }

@@ -40,7 +40,7 @@ void LocomotionManager::describe(engine::TypeBuilder<LocomotionManager>& t) {
       .field("verticalAxis", &LocomotionManager::verticalAxis)
       .field("sprintButton", &LocomotionManager::sprintButton)
       .field("groundLayers", &LocomotionManager::groundLayers)
-      .field("groundCheckDistance", &LocomotionManager::groundCheckDistance);
+      .field("groundCheckDistance", &LocomotionManager::groundCheckDistance, {.min = 0, .max = 10, .unit = "m"});
 }
 
 // --- Behaviours ---
@@ -198,15 +198,6 @@ void LocomotionManager::turnToward(const Vec3& direction, float rate, float dt) 
 // --- Hooks ---
 
 void LocomotionManager::onCreate() {
-  groundMask_ = 0xffffffffu;
-  if (!groundLayers.empty() && world().runtime()) {
-    const auto& project = runtime().content().project();
-    for (const auto& name : groundLayers)
-      if (project.layer(name) < 0)
-        log("LocomotionManager on '" + object().name() + "': groundLayers: no layer named '" + name +
-            "' in content/project.json; it is left out");
-    groundMask_ = project.mask(groundLayers);
-  }
 }
 
 void LocomotionManager::onStart() {
@@ -248,8 +239,7 @@ void LocomotionManager::checkGround() {
     origin = t.transformPoint(cap->center());
     reach = cap->height() * 0.5f * t.localScale().y;
   }
-  std::uint32_t mask = groundMask_;
-  if (object().layer() >= 0 && object().layer() < 32) mask &= ~(1u << object().layer());
+  const std::uint32_t mask = groundLayers.without(object().layer()).bits;
   const Vec3 down(0, -1, 0);
   float travelled = 0;
   const float length = reach + groundCheckDistance;

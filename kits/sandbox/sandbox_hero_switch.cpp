@@ -61,9 +61,9 @@ void SandboxHeroSwitch::apply() {
         const engine::Vec3 v = body->velocity();
         body->setVelocity({0, v.y, 0});
       }
-      if (!activeTag.empty() && h->compareTag(activeTag)) h->setTag("Untagged");
-    } else if (!activeTag.empty()) {
-      h->setTag(activeTag);
+      if (!activeTag.name.empty() && h->compareTag(activeTag.name)) h->setTag("Untagged");
+    } else if (!activeTag.name.empty()) {
+      h->setTag(activeTag.name);
     }
   }
   std::vector<engine::SceneObject*> who;

@@ -139,7 +139,7 @@ const std::vector<BadCase> kBadCases = {
     {"unknown tag", {{"scenes/bad.json", scene(R"([{"tag": "Boss"}])")}},
      {kBad + "/objects/0/tag: unknown tag 'Boss'"}},
     {"unknown layer", {{"scenes/bad.json", scene(R"([{"layer": "Lava"}])")}},
-     {kBad + "/objects/0/layer: unknown layer \"Lava\""}},
+     {kBad + "/objects/0/layer: unknown layer 'Lava'"}},
     {"missing template file", {{"scenes/bad.json", scene(R"([{"template": "templates/gone.json"}])")}},
      {kBad + "/objects/0/template: template 'content/templates/gone.json' cannot be used",
       "content/templates/gone.json: missing file"}},
