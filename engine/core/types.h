@@ -32,7 +32,6 @@ struct Tag {
   Tag(std::string n) : name(std::move(n)) {}
   Tag(const char* n) : name(n) {}
   bool operator==(const Tag&) const = default;
-  bool operator==(std::string_view n) const { return name == n; }
 };
 
 // A layer named in content/project.json, kept by name so a default can be written in

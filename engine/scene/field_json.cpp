@@ -333,8 +333,8 @@ json encodeValue(const ValueType& t, const void* src, const Project* project) {
     case FieldKind::Layer: return static_cast<const Layer*>(src)->name;
     case FieldKind::LayerMask: {
       const LayerMask m = *static_cast<const LayerMask*>(src);
-      if (project) return project->layerNames(m);
       if (m == LayerMask::everything()) return "Everything";
+      if (project) return project->layerNames(m);
       json a = json::array();
       for (int i = 0; i < 32; ++i)
         if (m.contains(i)) a.push_back(i);

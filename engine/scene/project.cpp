@@ -47,7 +47,6 @@ LayerMask Project::layerMask(const std::vector<std::string>& names) const {
 }
 
 std::vector<std::string> Project::layerNames(LayerMask m) const {
-  if (m == LayerMask::everything()) return {"Everything"};
   std::vector<std::string> out;
   for (int i = 0; i < kLayers; ++i)
     if (m.contains(i)) out.push_back(layers_[i].empty() ? std::to_string(i) : layers_[i]);

@@ -34,7 +34,7 @@ class Project {
   // std::invalid_argument.
   std::optional<LayerMask> tryLayerMask(const std::vector<std::string>& names, std::string& error) const;
   LayerMask layerMask(const std::vector<std::string>& names) const;
-  // The names of a mask's layers in index order; "Everything" for all 32 bits.
+  // The names of a mask's layers in index order (an unnamed layer by its index).
   std::vector<std::string> layerNames(LayerMask m) const;
 
  private:

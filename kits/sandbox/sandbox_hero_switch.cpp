@@ -18,7 +18,7 @@ void SandboxHeroSwitch::describe(engine::TypeBuilder<SandboxHeroSwitch>& t) {
       .field("followFields", &SandboxHeroSwitch::followFields)
       .field("switchKey", &SandboxHeroSwitch::switchKey)
       .field("switchButton", &SandboxHeroSwitch::switchButton)
-      .field("activeHero", &SandboxHeroSwitch::activeHero)
+      .field("activeHero", &SandboxHeroSwitch::activeHero, {.min = 0})
       .field("inputTypes", &SandboxHeroSwitch::inputTypes)
       .field("activeTag", &SandboxHeroSwitch::activeTag)
       .field("showHint", &SandboxHeroSwitch::showHint)
