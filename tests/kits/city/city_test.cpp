@@ -102,7 +102,7 @@ TEST(CityGenerator, FaultyFieldsInAFileAreRefusedWithTheirPath) {
   EXPECT_EQ(f.world().findFirst<CityGenerator>(), nullptr);
   const std::string at = "content/scenes/a.json: /objects/0/components/0/fields/";
   const std::string log = f.log();
-  for (const std::string line : {
+  for (const std::string& line : {
            at + "blocksX: 0 is out of range (1 to 32)",
            at + "blockSize: 1e+30 m is out of range (4 m to 500 m)",
            at + "roadTag: unknown tag 'street'",
@@ -117,7 +117,7 @@ TEST(CityGenerator, RulesAcrossFieldsAreCheckedOnceEachFieldIsSound) {
   EXPECT_FALSE(f.t.rt->scenes().loadNow("a"));
   const std::string at = "content/scenes/a.json: /objects/0/components/0/fields/";
   const std::string log = f.log();
-  for (const std::string line : {
+  for (const std::string& line : {
            at + "maxBuildingHeight: 5 m is below minBuildingHeight 10 m",
            at + "lampSpacing: 0.01 m: lamps stand at least 2 m apart",
            at + "sidewalkWidth: 6 m is more than half of blockSize 10 m",
