@@ -37,7 +37,12 @@ inline std::string clipped(std::string_view s, std::size_t most = 60) {
   return out;
 }
 
-inline std::string shortQuote(std::string_view s, std::size_t most = 60) { return "'" + clipped(s, most) + "'"; }
+inline std::string shortQuote(std::string_view s, std::size_t most = 60) {
+  std::string out(1, '\'');
+  out += clipped(s, most);
+  out += '\'';
+  return out;
+}
 
 // A number as a person writes it: 24, 0.15, 1e+30.
 inline std::string shortNumber(double d) {
