@@ -41,7 +41,7 @@ class Decoder final : public RefResolver {
   SceneObject* build(const json& j, const std::string& path, SceneObject* parent) {
     const std::string at = shown_ + ": " + path;
     auto fail = [&](const std::string& key, const std::string& what) {
-      errors_.push_back(at + (key.empty() ? "" : "/" + key) + ": " + what);
+      errors_.push_back(at + (key.empty() ? "" : "/" + clipped(key)) + ": " + what);
     };
     if (!j.is_object()) {
       errors_.push_back(at + ": expected an object, got " + clipped(j.dump()));
@@ -200,7 +200,7 @@ class Decoder final : public RefResolver {
     }
     for (auto& [k, v] : j.items())
       if (k != "type" && k != "id" && k != "enabled" && k != "fields")
-        errors_.push_back(at + "/" + k + ": unknown key (component keys: type, id, enabled, fields)");
+        errors_.push_back(at + "/" + clipped(k) + ": unknown key (component keys: type, id, enabled, fields)");
     auto t = j.find("type");
     if (t == j.end() || !t->is_string()) {
       errors_.push_back(at + ": a component needs \"type\"");
@@ -241,7 +241,7 @@ class Decoder final : public RefResolver {
       return;
     }
     for (auto& [path, byType] : overrides.items()) {
-      const std::string here = at + "/" + path;
+      const std::string here = at + "/" + clipped(path, 200);
       SceneObject* target = path.empty() ? &root : root.findChild(path);
       if (!target) {
         errors_.push_back(here + ": the template has no object at " + shortQuote(path) + " below its root");
@@ -266,12 +266,12 @@ class Decoder final : public RefResolver {
             break;
           }
         if (!found) {
-          errors_.push_back(here + "/" + key + ": '" + target->name() + "' has no " + type +
+          errors_.push_back(here + "/" + clipped(key) + ": " + shortQuote(target->name()) + " has no " + clipped(type) +
                             (index ? " number " + std::to_string(index) : std::string()));
           continue;
         }
         if (!fields.is_object()) {
-          errors_.push_back(here + "/" + key + ": expected an object of field → value");
+          errors_.push_back(here + "/" + clipped(key) + ": expected an object of field → value");
           continue;
         }
         pending_.push_back({found, &fields, here + "/" + key});
@@ -435,7 +435,7 @@ std::unique_ptr<PreparedScene> Content::prepareScene(std::string_view name, std:
     return nullptr;
   }
   for (auto& [k, v] : j.items())
-    if (k != "objects") errors.push_back(shownName + ": /" + k + ": unknown key (a scene file holds \"objects\")");
+    if (k != "objects") errors.push_back(shownName + ": /" + clipped(k) + ": unknown key (a scene file holds \"objects\")");
 
   std::size_t total = 0, done = 0;
   const json& objs = j["objects"];

@@ -67,7 +67,7 @@ bool Project::load(const std::filesystem::path& file, const std::string& shown, 
     return false;
   }
   for (auto& [k, v] : j.items())
-    if (k != "scenes" && k != "tags" && k != "layers" && k != "collisions") fail("/" + k, "unknown key");
+    if (k != "scenes" && k != "tags" && k != "layers" && k != "collisions") fail("/" + clipped(k), "unknown key");
 
   auto strings = [&](const char* key, std::vector<std::string>& out) {
     if (!j.contains(key)) return;
@@ -109,7 +109,7 @@ bool Project::load(const std::filesystem::path& file, const std::string& shown, 
           if (used != k.size()) idx = -1;
         } catch (...) {
         }
-        if (idx < 0 || idx >= kLayers) fail("/layers/" + k, "a layer index is 0 to 31");
+        if (idx < 0 || idx >= kLayers) fail("/layers/" + clipped(k), "a layer index is 0 to 31");
         else if (!v.is_string() || v.get<std::string>().empty()) fail("/layers/" + k, "expected a layer name");
         else if (v.get<std::string>() == "Everything" || v.get<std::string>() == "Nothing")
           fail("/layers/" + k, shortQuote(v.get<std::string>()) + " stands for a layer mask and cannot name a layer");
@@ -125,7 +125,7 @@ bool Project::load(const std::filesystem::path& file, const std::string& shown, 
       fail("/collisions", "expected {\"ignore\": [[\"LayerA\", \"LayerB\"], ...]}");
     } else if (c.contains("ignore")) {
       for (auto& [k, v] : c.items())
-        if (k != "ignore") fail("/collisions/" + k, "unknown key");
+        if (k != "ignore") fail("/collisions/" + clipped(k), "unknown key");
       const json& ig = c["ignore"];
       for (std::size_t i = 0; i < ig.size(); ++i) {
         std::string where = "/collisions/ignore/" + std::to_string(i);
