@@ -63,7 +63,6 @@ struct ValueType {
   void (*setEnum)(void*, int) = nullptr;
   // List and Optional
   const ValueType* element = nullptr;
-  bool (*hasValue)(const void*) = nullptr;  // Optional
   void* (*valueAt)(void*) = nullptr;        // Optional: the held value, or null
   void* (*emplace)(void*) = nullptr;        // Optional: makes it hold a default value
   void (*reset)(void*) = nullptr;           // Optional
@@ -303,7 +302,6 @@ const ValueType& valueTypeOf() {
       v.kind = FieldKind::Optional;
       v.element = &valueTypeOf<E>();
       v.cppName = "optional " + v.element->cppName;
-      v.hasValue = [](const void* p) { return static_cast<const T*>(p)->has_value(); };
       v.valueAt = [](void* p) -> void* {
         auto* o = static_cast<T*>(p);
         return o->has_value() ? &**o : nullptr;

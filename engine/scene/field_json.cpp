@@ -340,8 +340,10 @@ json encodeValue(const ValueType& t, const void* src, const Project* project) {
         if (m.contains(i)) a.push_back(i);
       return a;
     }
-    case FieldKind::Optional:
-      return t.hasValue(src) ? encodeValue(*t.element, t.valueAt(const_cast<void*>(src)), project) : json(nullptr);
+    case FieldKind::Optional: {
+      void* held = t.valueAt(const_cast<void*>(src));
+      return held ? encodeValue(*t.element, held, project) : json(nullptr);
+    }
   }
   return nullptr;
 }

@@ -12,6 +12,7 @@
 #include "engine/core/log.h"
 #include "engine/scene/content.h"
 #include "engine/scene/project.h"
+#include "engine/scene/quoted.h"
 #include "engine/scene/registry.h"
 #include "tests/support/temp_runtime.h"
 
@@ -411,6 +412,25 @@ TEST(Project, LayerNamesMakeMasksAndUnknownNamesAreFaults) {
   errors.clear();
   EXPECT_FALSE(p.load(dir.path() / "project.json", "content/project.json", errors));
   EXPECT_TRUE(anyContains(errors, "content/project.json: /layers/3: 'Everything' stands for a layer mask")) << joined(errors);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Messages, EchoedValuesAreCutOnWholeCharactersAndStayOnOneLine) {
+  struct Case {
+    std::string in, out;
+  } cases[] = {
+      {"short", "'short'"},
+      {std::string(60, 'a'), std::string("'") + std::string(60, 'a') + "'"},
+      {std::string(61, 'a'), std::string("'") + std::string(60, 'a') + "…'"},
+      // 59 ASCII then a two-byte letter that would straddle the cut.
+      {std::string(59, 'a') + "éé", std::string("'") + std::string(59, 'a') + "…'"},
+      {std::string(58, 'a') + "éé", std::string("'") + std::string(58, 'a') + "é…'"},
+      {"two\nlines\x01", "'two\\nlines\\x01'"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(engine::shortQuote(c.in), c.out) << c.in.size();
 }
 
 }  // namespace
