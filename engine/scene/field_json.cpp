@@ -39,7 +39,15 @@ bool numbers(const json& v, std::size_t n, float* out) {
 }
 
 
-std::string withUnit(double d, const Range& r) { return shortNumber(d) + (*r.unit ? std::string(" ") + r.unit : ""); }
+std::string withUnit(double d, const Range& r) {
+  const std::string_view u = r.unit;
+  // "30°", "10/s", but "2 m".
+  const bool tight = u.empty() || u[0] == '/' || u.substr(0, 2) == "°";
+  std::string out = shortNumber(d);
+  if (!tight) out += ' ';
+  out += u;
+  return out;
+}
 
 // A float field refuses what a float cannot hold, and anything outside its range.
 bool inRange(const ValueType& t, double d, const std::string& path, std::vector<std::string>& errors,

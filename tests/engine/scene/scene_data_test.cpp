@@ -386,7 +386,7 @@ TEST(SceneData, EngineFieldsRefuseValuesThatCannotWork) {
   EXPECT_FALSE(t.rt->scenes().loadNow("a"));
   const std::string at = "content/scenes/a.json: /objects/0/components/";
   auto lines = t.rt->log().lines();
-  for (const std::string& fragment : {at + "0/fields/emissionRate: 1000000000 /s is out of range",
+  for (const std::string& fragment : {at + "0/fields/emissionRate: 1000000000/s is out of range (0/s to 10000/s)",
                                      at + "0/fields/maxParticles: 2147483647 is out of range",
                                      at + "0/fields/bursts/0/count: 2000000000 is out of range",
                                      at + "0/fields/lifetime/0: 0 s is out of range", at + "1/fields/mass: 0 kg"})
