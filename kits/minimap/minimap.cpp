@@ -56,6 +56,7 @@ void Minimap::describe(engine::TypeBuilder<Minimap>& t) {
       .field("rotateWithCamera", &Minimap::rotateWithCamera)
       .field("pinToEdge", &Minimap::pinToEdge)
       .field("scanScene", &Minimap::scanScene)
+      .field("roadTag", &Minimap::roadTag)
       .field("buildingMinHeight", &Minimap::buildingMinHeight, {.min = 0, .max = 1000, .unit = "m"})
       .field("background", &Minimap::background)
       .field("rimColour", &Minimap::rimColour)
@@ -85,7 +86,7 @@ void Minimap::scan() {
   if (!scanScene) return;
   world().forEach([&](engine::SceneObject& o) {
     if (o.getComponent<MinimapFeature>()) return;
-    if (o.compareTag("road")) {
+    if (o.compareTag(roadTag.name)) {
       if (auto r = footprintOf(o)) features_.push_back({*r, FeatureKind::Road});
       return;
     }
