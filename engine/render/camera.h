@@ -32,7 +32,10 @@ class Camera : public Component {
         .field("nearClip", &Camera::nearClip, {.min = 0.001, .max = 1000, .unit = "m"})
         .field("farClip", &Camera::farClip, {.min = 0.01, .max = 1e6, .unit = "m"})
         .field("clear", &Camera::clear)
-        .field("clearColour", &Camera::clearColour);
+        .field("clearColour", &Camera::clearColour)
+        .check([](const Camera& c, std::vector<FieldFault>& out) {
+          if (c.farClip <= c.nearClip) out.push_back({"farClip", "must be greater than nearClip"});
+        });
   }
 
   glm::mat4 view() const;

@@ -381,7 +381,8 @@ TEST(SceneData, EngineFieldsRefuseValuesThatCannotWork) {
   t.content.write("scenes/a.json", R"({"objects": [{"components": [
     {"type": "ParticleSystem", "fields": {"emissionRate": 1e9, "maxParticles": 2147483647,
                                            "bursts": [{"count": 2000000000}], "lifetime": [0, 2]}},
-    {"type": "RigidBody", "fields": {"mass": 0}}]}]})");
+    {"type": "RigidBody", "fields": {"mass": 0}},
+    {"type": "Camera", "fields": {"nearClip": 5, "farClip": 2}}]}]})");
   t.start();
   EXPECT_FALSE(t.rt->scenes().loadNow("a"));
   const std::string at = "content/scenes/a.json: /objects/0/components/";
@@ -389,7 +390,8 @@ TEST(SceneData, EngineFieldsRefuseValuesThatCannotWork) {
   for (const std::string& fragment : {at + "0/fields/emissionRate: 1000000000/s is out of range (0/s to 10000/s)",
                                      at + "0/fields/maxParticles: 2147483647 is out of range",
                                      at + "0/fields/bursts/0/count: 2000000000 is out of range",
-                                     at + "0/fields/lifetime/0: 0 s is out of range", at + "1/fields/mass: 0 kg"})
+                                     at + "0/fields/lifetime/0: 0 s is out of range", at + "1/fields/mass: 0 kg",
+                                      at + "2/fields/farClip: must be greater than nearClip"})
     EXPECT_TRUE(anyContains(lines, fragment)) << fragment << joined(lines);
 }
 
