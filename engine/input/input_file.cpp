@@ -23,7 +23,7 @@ struct Bad {
   std::string where, what;
 };
 
-std::string shortQuote(const json& j) { return j.dump(); }
+std::string quoted(const json& j) { return j.dump(); }
 
 void members(const json& j, const std::string& where, std::initializer_list<std::string_view> allowed) {
   if (!j.is_object()) throw Bad{where, "expected an object, found " + std::string(j.type_name())};
@@ -35,24 +35,24 @@ void members(const json& j, const std::string& where, std::initializer_list<std:
 }
 
 float number(const json& j, const std::string& where) {
-  if (!j.is_number()) throw Bad{where, "expected a number, found " + shortQuote(j)};
+  if (!j.is_number()) throw Bad{where, "expected a number, found " + quoted(j)};
   return j.get<float>();
 }
 
 std::string text(const json& j, const std::string& where) {
-  if (!j.is_string()) throw Bad{where, "expected a string, found " + shortQuote(j)};
+  if (!j.is_string()) throw Bad{where, "expected a string, found " + quoted(j)};
   return j.get<std::string>();
 }
 
 InputSource source(const json& j, const std::string& where) {
-  if (!j.is_string()) throw Bad{where, "expected an input name, found " + shortQuote(j)};
+  if (!j.is_string()) throw Bad{where, "expected an input name, found " + quoted(j)};
   auto s = InputSource::parse(j.get<std::string>());
-  if (!s) throw Bad{where, "unknown input " + shortQuote(j)};
+  if (!s) throw Bad{where, "unknown input " + quoted(j)};
   return *s;
 }
 
 std::vector<InputSource> sources(const json& j, const std::string& where) {
-  if (!j.is_array()) throw Bad{where, "expected a list of input names, found " + shortQuote(j)};
+  if (!j.is_array()) throw Bad{where, "expected a list of input names, found " + quoted(j)};
   std::vector<InputSource> out;
   for (std::size_t i = 0; i < j.size(); ++i) out.push_back(source(j[i], where + "[" + std::to_string(i) + "]"));
   return out;
@@ -65,7 +65,7 @@ AxisBinding axisBinding(const json& j, const std::string& where) {
   if (j.contains("positive")) a.positive = sources(j["positive"], where + ".positive");
   if (j.contains("analog")) {
     const json& list = j["analog"];
-    if (!list.is_array()) throw Bad{where + ".analog", "expected a list, found " + shortQuote(list)};
+    if (!list.is_array()) throw Bad{where + ".analog", "expected a list, found " + quoted(list)};
     for (std::size_t i = 0; i < list.size(); ++i) {
       const std::string at = where + ".analog[" + std::to_string(i) + "]";
       AnalogBinding an;
@@ -98,7 +98,7 @@ int keyCode(const std::string& name, const std::string& where) {
 }
 
 Rect rect(const json& j, const std::string& where) {
-  if (!j.is_array() || j.size() != 4) throw Bad{where, "expected [x, y, width, height], found " + shortQuote(j)};
+  if (!j.is_array() || j.size() != 4) throw Bad{where, "expected [x, y, width, height], found " + quoted(j)};
   Rect r{{number(j[0], where + "[0]"), number(j[1], where + "[1]")},
          {number(j[2], where + "[2]"), number(j[3], where + "[3]")}};
   if (r.size.x < 0 || r.size.y < 0) throw Bad{where, "width and height must not be negative"};
@@ -106,7 +106,7 @@ Rect rect(const json& j, const std::string& where) {
 }
 
 Vec2 point(const json& j, const std::string& where) {
-  if (!j.is_array() || j.size() != 2) throw Bad{where, "expected [x, y], found " + shortQuote(j)};
+  if (!j.is_array() || j.size() != 2) throw Bad{where, "expected [x, y], found " + quoted(j)};
   return {number(j[0], where + "[0]"), number(j[1], where + "[1]")};
 }
 
@@ -133,7 +133,7 @@ TouchLayout touchLayout(const json& j, const InputBindings& b) {
   }
   if (j.contains("buttons")) {
     const json& list = j["buttons"];
-    if (!list.is_array()) throw Bad{"touch.buttons", "expected a list, found " + shortQuote(list)};
+    if (!list.is_array()) throw Bad{"touch.buttons", "expected a list, found " + quoted(list)};
     std::set<std::string> ids;
     for (std::size_t i = 0; i < list.size(); ++i) {
       const std::string at = "touch.buttons[" + std::to_string(i) + "]";
