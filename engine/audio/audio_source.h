@@ -27,7 +27,7 @@ class AudioSource : public Component {
   static void describe(TypeBuilder<AudioSource>& t) {
     t.field("clip", &AudioSource::clip)
         .field("loop", &AudioSource::loop)
-        .field("volume", &AudioSource::volume)
+        .field("volume", &AudioSource::volume, {.min = 0, .max = 1})
         .field("playOnEnable", &AudioSource::playOnEnable)
         .method("play", &AudioSource::play)
         .method("stop", &AudioSource::stop);

@@ -51,6 +51,7 @@ class NameResolver final : public RefResolver {
     return t;
   }
   bool assetExists(const std::string& path) override { return content_.exists(path); }
+  const Project* project() override { return &content_.project(); }
 
  private:
   World& world_;
@@ -463,6 +464,7 @@ class Session {
     if (errs.empty()) type->assign(at, scratch);
     type->dispose(scratch);
     for (auto& e : errs) error(i, e);
+    if (errs.empty()) comp->onFieldsChanged();
   }
 
   // {"Name": what(object)} for a list of object names; an unknown name is an error and
@@ -521,7 +523,7 @@ class Session {
                 const ValueType* type;
                 void* at;
                 if (!q.contains("field") || !q["field"].is_string()) error(i, "a field entry needs \"field\"");
-                else if (findField(i, *comp, q["field"].get<std::string>(), type, at)) entry["value"] = encodeValue(*type, at);
+                else if (findField(i, *comp, q["field"].get<std::string>(), type, at)) entry["value"] = encodeValue(*type, at, &rt_.content().project());
               }
             f.push_back(entry);
           }

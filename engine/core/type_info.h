@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -33,7 +34,16 @@ struct TemplateRef {
 
 enum class FieldKind {
   Bool, Int, Float, String, Vec2, Vec3, Vec4, Quat, Color, Enum, List, Record,
-  ObjectRef, ComponentRef, TemplateRef, AssetRef
+  ObjectRef, ComponentRef, TemplateRef, AssetRef, Tag, Layer, LayerMask, Optional
+};
+
+// Bounds (inclusive) a declared number may take, and its unit for messages:
+// `.field("mass", &Body::mass, {.min = 0.001, .max = 1e6, .unit = "kg"})`. On vectors
+// and lists of numbers it bounds every component / element.
+struct Range {
+  double min = -std::numeric_limits<double>::infinity();
+  double max = std::numeric_limits<double>::infinity();
+  const char* unit = "";
 };
 
 // How a value of one C++ type is read and written, independent of where it lives.
@@ -44,12 +54,18 @@ struct ValueType {
   void* (*clone)(const void*) = nullptr;
   void (*assign)(void* dst, const void* src) = nullptr;
   void (*dispose)(void*) = nullptr;
+  // Int, Float, Vec2-4: the declared bounds (none unless `ranged`).
+  bool ranged = false;
+  Range range;
   // Enum: names in value order (value = index).
   std::vector<std::string> enumNames;
   int (*getEnum)(const void*) = nullptr;
   void (*setEnum)(void*, int) = nullptr;
-  // List
+  // List and Optional
   const ValueType* element = nullptr;
+  void* (*valueAt)(void*) = nullptr;        // Optional: the held value, or null
+  void* (*emplace)(void*) = nullptr;        // Optional: makes it hold a default value
+  void (*reset)(void*) = nullptr;           // Optional
   std::size_t (*listSize)(const void*) = nullptr;
   void (*listResize)(void*, std::size_t) = nullptr;
   void* (*listAt)(void*, std::size_t) = nullptr;
@@ -68,6 +84,13 @@ struct FieldInfo {
   std::string name;
   const ValueType* type;
   std::function<void*(void*)> access;  // described object → member
+};
+
+// A fault a type finds in its own decoded value (see TypeBuilder::check); `field` is the
+// path below the value ("" for the value itself).
+struct FieldFault {
+  std::string field;
+  std::string what;
 };
 
 struct MethodInfo {
@@ -92,6 +115,11 @@ struct TypeInfo {
   std::uint32_t hooks = 0;  // which per-frame hooks the type overrides
   std::unique_ptr<Component> (*create)() = nullptr;  // null for records and abstract types
   void* (*self)(Component*) = nullptr;                // component → described type
+  // Runs after a file's fields were decoded into a value of this type, for rules that
+  // span fields (a button's method must exist on its target).
+  std::function<void(const void* self, std::vector<FieldFault>& faults)> check;
+  // Copies of value types that carry a field's range; fields point into them.
+  std::vector<std::shared_ptr<const ValueType>> ownedTypes;
 
   const FieldInfo* findField(std::string_view n) const {
     for (auto& f : fields)
@@ -112,14 +140,61 @@ template <class T>
 const ValueType& valueTypeOf();
 
 template <class T>
+class TypeBuilder;
+
+namespace detail {
+std::string demangle(const char* mangled);
+template <class T>
+Component* firstOn(SceneObject& o);  // defined in scene_object.h
+template <class T>
+struct IsVector : std::false_type {};
+template <class E, class A>
+struct IsVector<std::vector<E, A>> : std::true_type {};
+template <class T>
+struct IsRef : std::false_type {};
+template <class T>
+struct IsRef<Ref<T>> : std::true_type {
+  using target = T;
+};
+template <class T>
+struct IsOptional : std::false_type {};
+template <class E>
+struct IsOptional<std::optional<E>> : std::true_type {};
+template <class T>
+struct Rangeable
+    : std::bool_constant<std::is_same_v<T, std::int32_t> || std::is_same_v<T, float> || std::is_same_v<T, Vec2> ||
+                         std::is_same_v<T, Vec3> || std::is_same_v<T, Vec4>> {};
+template <class E, class A>
+struct Rangeable<std::vector<E, A>> : Rangeable<E> {};
+template <class E>
+struct Rangeable<std::optional<E>> : Rangeable<E> {};
+template <class T>
+concept Described = requires(TypeBuilder<T>& b) { T::describe(b); };
+template <class E>
+concept NamedEnum = std::is_enum_v<E> && requires(E e) { enumNames(e); };
+
+}  // namespace detail
+
+template <class T>
 class TypeBuilder {
  public:
   explicit TypeBuilder(TypeInfo& info) : info_(info) {}
 
   template <class M>
   TypeBuilder& field(std::string name, M T::*member) {
-    info_.fields.push_back({std::move(name), &valueTypeOf<M>(),
-                            [member](void* self) -> void* { return &(static_cast<T*>(self)->*member); }});
+    return add(std::move(name), member, &valueTypeOf<M>());
+  }
+  // A number (or vector, or list of either) that must lie within `r`.
+  template <class M>
+  TypeBuilder& field(std::string name, M T::*member, Range r) {
+    static_assert(detail::Rangeable<M>::value, "a range fits ints, floats, vectors, and lists or optionals of them");
+    return add(std::move(name), member, withRange(valueTypeOf<M>(), r));
+  }
+
+  // A rule over the decoded value as a whole; each fault is reported with the file and
+  // the JSON path of the value (plus `field`).
+  TypeBuilder& check(std::function<void(const T&, std::vector<FieldFault>&)> fn) {
+    info_.check = [fn = std::move(fn)](const void* p, std::vector<FieldFault>& out) { fn(*static_cast<const T*>(p), out); };
     return *this;
   }
 
@@ -158,33 +233,37 @@ class TypeBuilder {
       info_.methods.push_back({m.name, m.takesInt, [c = m.call](void* p, int arg) {
                                  c(static_cast<B*>(static_cast<T*>(p)), arg);
                                }});
+    info_.ownedTypes.insert(info_.ownedTypes.end(), base.ownedTypes.begin(), base.ownedTypes.end());
+    if (base.check && !info_.check)
+      info_.check = [c = base.check](const void* p, std::vector<FieldFault>& out) {
+        c(static_cast<const B*>(static_cast<const T*>(p)), out);
+      };
     return *this;
   }
 
  private:
+  template <class M>
+  TypeBuilder& add(std::string name, M T::*member, const ValueType* type) {
+    info_.fields.push_back({std::move(name), type,
+                            [member](void* self) -> void* { return &(static_cast<T*>(self)->*member); }});
+    return *this;
+  }
+  const ValueType* withRange(const ValueType& base, const Range& r) {
+    auto v = std::make_shared<ValueType>(base);
+    if (base.kind == FieldKind::List || base.kind == FieldKind::Optional) {
+      v->element = withRange(*base.element, r);
+      v->cppName = (base.kind == FieldKind::List ? "list of " : "optional ") + v->element->cppName;
+    } else {
+      v->ranged = true;
+      v->range = r;
+    }
+    info_.ownedTypes.push_back(v);
+    return v.get();
+  }
+
   TypeInfo& info_;
 };
 
-namespace detail {
-std::string demangle(const char* mangled);
-template <class T>
-Component* firstOn(SceneObject& o);  // defined in scene_object.h
-template <class T>
-struct IsVector : std::false_type {};
-template <class E, class A>
-struct IsVector<std::vector<E, A>> : std::true_type {};
-template <class T>
-struct IsRef : std::false_type {};
-template <class T>
-struct IsRef<Ref<T>> : std::true_type {
-  using target = T;
-};
-template <class T>
-concept Described = requires(TypeBuilder<T>& b) { T::describe(b); };
-template <class E>
-concept NamedEnum = std::is_enum_v<E> && requires(E e) { enumNames(e); };
-
-}  // namespace detail
 
 template <class T>
 const ValueType& valueTypeOf() {
@@ -201,6 +280,9 @@ const ValueType& valueTypeOf() {
     else if constexpr (std::is_same_v<T, Color>) { v.kind = FieldKind::Color; v.cppName = "colour"; }
     else if constexpr (std::is_same_v<T, AssetRef>) { v.kind = FieldKind::AssetRef; v.cppName = "asset"; }
     else if constexpr (std::is_same_v<T, TemplateRef>) { v.kind = FieldKind::TemplateRef; v.cppName = "template"; }
+    else if constexpr (std::is_same_v<T, Tag>) { v.kind = FieldKind::Tag; v.cppName = "tag"; }
+    else if constexpr (std::is_same_v<T, Layer>) { v.kind = FieldKind::Layer; v.cppName = "layer"; }
+    else if constexpr (std::is_same_v<T, LayerMask>) { v.kind = FieldKind::LayerMask; v.cppName = "layer mask"; }
     else if constexpr (detail::NamedEnum<T>) {
       v.kind = FieldKind::Enum;
       v.cppName = "enum";
@@ -215,6 +297,17 @@ const ValueType& valueTypeOf() {
       v.listSize = [](const void* p) { return static_cast<const T*>(p)->size(); };
       v.listResize = [](void* p, std::size_t n) { static_cast<T*>(p)->resize(n); };
       v.listAt = [](void* p, std::size_t i) -> void* { return &(*static_cast<T*>(p))[i]; };
+    } else if constexpr (detail::IsOptional<T>::value) {
+      using E = typename T::value_type;
+      v.kind = FieldKind::Optional;
+      v.element = &valueTypeOf<E>();
+      v.cppName = "optional " + v.element->cppName;
+      v.valueAt = [](void* p) -> void* {
+        auto* o = static_cast<T*>(p);
+        return o->has_value() ? &**o : nullptr;
+      };
+      v.emplace = [](void* p) -> void* { return &static_cast<T*>(p)->emplace(); };
+      v.reset = [](void* p) { static_cast<T*>(p)->reset(); };
     } else if constexpr (detail::IsRef<T>::value) {
       using Target = typename detail::IsRef<T>::target;
       if constexpr (std::is_same_v<Target, SceneObject>) {

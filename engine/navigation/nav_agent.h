@@ -34,13 +34,13 @@ class NavAgent : public Component {
   bool updateRotation = true;  // turns the object (when it moves it) toward its velocity
 
   static void describe(TypeBuilder<NavAgent>& t) {
-    t.field("speed", &NavAgent::speed)
-        .field("acceleration", &NavAgent::acceleration)
-        .field("angularSpeed", &NavAgent::angularSpeed)
-        .field("stoppingDistance", &NavAgent::stoppingDistance)
-        .field("radius", &NavAgent::radius)
-        .field("height", &NavAgent::height)
-        .field("baseOffset", &NavAgent::baseOffset)
+    t.field("speed", &NavAgent::speed, {.min = 0, .max = 100, .unit = "m/s"})
+        .field("acceleration", &NavAgent::acceleration, {.min = 0, .max = 1000, .unit = "m/s²"})
+        .field("angularSpeed", &NavAgent::angularSpeed, {.min = 0, .max = 10000, .unit = "°/s"})
+        .field("stoppingDistance", &NavAgent::stoppingDistance, {.min = 0, .max = 1000, .unit = "m"})
+        .field("radius", &NavAgent::radius, {.min = 0.01, .max = 10, .unit = "m"})
+        .field("height", &NavAgent::height, {.min = 0.01, .max = 50, .unit = "m"})
+        .field("baseOffset", &NavAgent::baseOffset, {.min = -100, .max = 100, .unit = "m"})
         .field("updatePosition", &NavAgent::updatePosition)
         .field("updateRotation", &NavAgent::updateRotation)
         .method("stop", &NavAgent::stop)

@@ -8,7 +8,7 @@ class BoxCollider : public Collider {
   const Vec3& size() const { return size_; }
   void setSize(const Vec3& s);
 
-  static void describe(TypeBuilder<BoxCollider>& t) { t.inherit<Collider>().field("size", &BoxCollider::size_); }
+  static void describe(TypeBuilder<BoxCollider>& t) { t.inherit<Collider>().field("size", &BoxCollider::size_, {.min = 0, .max = 100000, .unit = "m"}); }
 
  protected:
   void buildShape(detail::BuiltShape& out, const Vec3& scale) const override;

@@ -20,8 +20,8 @@ class CapsuleCollider : public Collider {
 
   static void describe(TypeBuilder<CapsuleCollider>& t) {
     t.inherit<Collider>()
-        .field("radius", &CapsuleCollider::radius_)
-        .field("height", &CapsuleCollider::height_)
+        .field("radius", &CapsuleCollider::radius_, {.min = 0.001, .max = 10000, .unit = "m"})
+        .field("height", &CapsuleCollider::height_, {.min = 0, .max = 10000, .unit = "m"})
         .field("direction", &CapsuleCollider::direction_);
   }
 

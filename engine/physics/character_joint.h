@@ -59,14 +59,14 @@ class CharacterJoint : public Component {
 
   static void describe(TypeBuilder<CharacterJoint>& t) {
     t.field("connectedBody", &CharacterJoint::connectedBody_)
-        .field("anchor", &CharacterJoint::anchor_)
+        .field("anchor", &CharacterJoint::anchor_, {.min = -1000, .max = 1000, .unit = "m"})
         .field("axis", &CharacterJoint::axis_)
         .field("swingAxis", &CharacterJoint::swingAxis_)
-        .field("swing1Limit", &CharacterJoint::swing1_)
-        .field("swing2Limit", &CharacterJoint::swing2_)
-        .field("twistLimit", &CharacterJoint::twist_)
+        .field("swing1Limit", &CharacterJoint::swing1_, {.min = 0, .max = 180, .unit = "°"})
+        .field("swing2Limit", &CharacterJoint::swing2_, {.min = 0, .max = 180, .unit = "°"})
+        .field("twistLimit", &CharacterJoint::twist_, {.min = 0, .max = 180, .unit = "°"})
         .field("enableProjection", &CharacterJoint::projection_)
-        .field("projectionDistance", &CharacterJoint::projectionDistance_)
+        .field("projectionDistance", &CharacterJoint::projectionDistance_, {.min = 0, .max = 10, .unit = "m"})
         .field("enableCollision", &CharacterJoint::collision_)
         .field("enablePreprocessing", &CharacterJoint::preprocessing_);
   }

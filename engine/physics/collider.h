@@ -44,7 +44,7 @@ class Collider : public Component {
   void onFieldsChanged() override { changed(); }
 
   static void describe(TypeBuilder<Collider>& t) {
-    t.field("isTrigger", &Collider::trigger_).field("center", &Collider::center_);
+    t.field("isTrigger", &Collider::trigger_).field("center", &Collider::center_, {.min = -10000, .max = 10000, .unit = "m"});
   }
 
  protected:

@@ -27,7 +27,7 @@ class MeshCollider : public Collider {
   static void describe(TypeBuilder<MeshCollider>& t) {
     t.inherit<Collider>()
         .field("source", &MeshCollider::source_)
-        .field("primitiveSize", &MeshCollider::primitiveSize_);
+        .field("primitiveSize", &MeshCollider::primitiveSize_, {.min = 0, .max = 100000, .unit = "m"});
   }
 
  protected:

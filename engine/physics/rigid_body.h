@@ -71,11 +71,11 @@ class RigidBody : public Component {
   void onFieldsChanged() override;
 
   static void describe(TypeBuilder<RigidBody>& t) {
-    t.field("mass", &RigidBody::mass_)
+    t.field("mass", &RigidBody::mass_, {.min = 0.001, .max = 1e6, .unit = "kg"})
         .field("isKinematic", &RigidBody::kinematic_)
         .field("useGravity", &RigidBody::gravity_)
-        .field("drag", &RigidBody::drag_)
-        .field("angularDrag", &RigidBody::angularDrag_)
+        .field("drag", &RigidBody::drag_, {.min = 0, .max = 1000, .unit = "1/s"})
+        .field("angularDrag", &RigidBody::angularDrag_, {.min = 0, .max = 1000, .unit = "1/s"})
         .field("freezeRotationX", &RigidBody::freezeRotationX_)
         .field("freezeRotationY", &RigidBody::freezeRotationY_)
         .field("freezeRotationZ", &RigidBody::freezeRotationZ_)

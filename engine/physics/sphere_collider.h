@@ -10,7 +10,7 @@ class SphereCollider : public Collider {
   void setRadius(float r);
 
   static void describe(TypeBuilder<SphereCollider>& t) {
-    t.inherit<Collider>().field("radius", &SphereCollider::radius_);
+    t.inherit<Collider>().field("radius", &SphereCollider::radius_, {.min = 0.001, .max = 10000, .unit = "m"});
   }
 
  protected:

@@ -28,11 +28,14 @@ class Camera : public Component {
   Color clearColour{0.1f, 0.1f, 0.12f, 1};
 
   static void describe(TypeBuilder<Camera>& t) {
-    t.field("fieldOfView", &Camera::fieldOfView)
-        .field("nearClip", &Camera::nearClip)
-        .field("farClip", &Camera::farClip)
+    t.field("fieldOfView", &Camera::fieldOfView, {.min = 1, .max = 179, .unit = "°"})
+        .field("nearClip", &Camera::nearClip, {.min = 0.001, .max = 1000, .unit = "m"})
+        .field("farClip", &Camera::farClip, {.min = 0.01, .max = 1e6, .unit = "m"})
         .field("clear", &Camera::clear)
-        .field("clearColour", &Camera::clearColour);
+        .field("clearColour", &Camera::clearColour)
+        .check([](const Camera& c, std::vector<FieldFault>& out) {
+          if (c.farClip <= c.nearClip) out.push_back({"farClip", "must be greater than nearClip"});
+        });
   }
 
   glm::mat4 view() const;

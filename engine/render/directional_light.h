@@ -15,10 +15,10 @@ class DirectionalLight : public Component {
 
   static void describe(TypeBuilder<DirectionalLight>& t) {
     t.field("colour", &DirectionalLight::colour)
-        .field("intensity", &DirectionalLight::intensity)
+        .field("intensity", &DirectionalLight::intensity, {.min = 0, .max = 100})
         .field("shadows", &DirectionalLight::shadows)
-        .field("shadowMapSize", &DirectionalLight::shadowMapSize)
-        .field("shadowDistance", &DirectionalLight::shadowDistance);
+        .field("shadowMapSize", &DirectionalLight::shadowMapSize, {.min = 256, .max = 8192, .unit = "texels"})
+        .field("shadowDistance", &DirectionalLight::shadowDistance, {.min = 1, .max = 10000, .unit = "m"});
   }
 
   Vec3 direction() const;  // the way the light travels

@@ -20,8 +20,8 @@ class Environment : public Component {
     t.field("ambientColour", &Environment::ambientColour)
         .field("fog", &Environment::fog)
         .field("fogColour", &Environment::fogColour)
-        .field("fogStart", &Environment::fogStart)
-        .field("fogEnd", &Environment::fogEnd)
+        .field("fogStart", &Environment::fogStart, {.min = 0, .max = 1e6, .unit = "m"})
+        .field("fogEnd", &Environment::fogEnd, {.min = 0, .max = 1e6, .unit = "m"})
         .field("skyTop", &Environment::skyTop)
         .field("skyHorizon", &Environment::skyHorizon)
         .field("skyBottom", &Environment::skyBottom);

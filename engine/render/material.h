@@ -11,7 +11,7 @@ struct Material {
   float hueShift = 0;                     // degrees around the colour wheel (recolouring by hue)
 
   static void describe(TypeBuilder<Material>& t) {
-    t.field("baseColour", &Material::baseColour).field("emission", &Material::emission).field("hueShift", &Material::hueShift);
+    t.field("baseColour", &Material::baseColour).field("emission", &Material::emission).field("hueShift", &Material::hueShift, {.min = -360, .max = 360, .unit = "°"});
   }
 };
 

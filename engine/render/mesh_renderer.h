@@ -32,7 +32,7 @@ class MeshRenderer : public Component {
 
   static void describe(TypeBuilder<MeshRenderer>& t) {
     t.field("shape", &MeshRenderer::shape)
-        .field("size", &MeshRenderer::size)
+        .field("size", &MeshRenderer::size, {.min = 0, .max = 100000, .unit = "m"})
         .field("model", &MeshRenderer::model)
         .field("material", &MeshRenderer::material)
         .field("castShadows", &MeshRenderer::castShadows);

@@ -59,7 +59,7 @@ void ParticleSystem::onDisable() {
 }
 
 void ParticleSystem::spawn(int count) {
-  const auto room = static_cast<int>(std::max<std::int32_t>(0, maxParticles) - static_cast<std::int32_t>(particles_.size()));
+  const auto room = static_cast<int>(maxParticles - static_cast<std::int32_t>(particles_.size()));
   count = std::min(count, room);
   if (count <= 0) return;
   std::uniform_real_distribution<float> u(0, 1);
@@ -73,7 +73,7 @@ void ParticleSystem::spawn(int count) {
       pos = dir * (radius * std::cbrt(u(random_)));
     } else {
       // Uniform over the cap of directions within coneAngle of +Z; start on the base disc.
-      const float cosMax = std::cos(glm::radians(std::clamp(coneAngle, 0.0f, 180.0f)));
+      const float cosMax = std::cos(glm::radians(coneAngle));
       const float z = 1 - u(random_) * (1 - cosMax), a = u(random_) * 2 * kPi, r = std::sqrt(std::max(0.0f, 1 - z * z));
       dir = {r * std::cos(a), r * std::sin(a), z};
       const float d = radius * std::sqrt(u(random_)), b = u(random_) * 2 * kPi;
@@ -87,7 +87,7 @@ void ParticleSystem::spawn(int count) {
       p.position = Vec3(m * Vec4(pos, 1));
       p.velocity = Vec3(m * Vec4(p.velocity, 0));
     }
-    p.lifetime = std::max(1e-3f, lifetime.x + (lifetime.y - lifetime.x) * u(random_));
+    p.lifetime = lifetime.x + (lifetime.y - lifetime.x) * u(random_);
     particles_.push_back(p);
   }
 }

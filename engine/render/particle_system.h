@@ -38,10 +38,13 @@ inline constexpr std::array<std::string_view, 2> enumNames(ParticleSpace) { retu
 enum class ParticleBlend { Alpha, Additive };
 inline constexpr std::array<std::string_view, 2> enumNames(ParticleBlend) { return {"alpha", "additive"}; }
 
+// Per system; enough for any effect, small enough that a typo cannot exhaust memory.
+inline constexpr std::int32_t kMaxParticles = 100000;
+
 struct ParticleBurst {
   float time = 0;  // seconds into each cycle
   std::int32_t count = 10;
-  static void describe(TypeBuilder<ParticleBurst>& t) { t.field("time", &ParticleBurst::time).field("count", &ParticleBurst::count); }
+  static void describe(TypeBuilder<ParticleBurst>& t) { t.field("time", &ParticleBurst::time, {.min = 0, .max = 3600, .unit = "s"}).field("count", &ParticleBurst::count, {.min = 0, .max = kMaxParticles}); }
 };
 
 class ParticleSystem : public Component {
@@ -69,22 +72,22 @@ class ParticleSystem : public Component {
   static void describe(TypeBuilder<ParticleSystem>& t) {
     t.field("playOnStart", &ParticleSystem::playOnStart)
         .field("looping", &ParticleSystem::looping)
-        .field("duration", &ParticleSystem::duration)
-        .field("emissionRate", &ParticleSystem::emissionRate)
+        .field("duration", &ParticleSystem::duration, {.min = 0, .max = 3600, .unit = "s"})
+        .field("emissionRate", &ParticleSystem::emissionRate, {.min = 0, .max = 10000, .unit = "/s"})
         .field("bursts", &ParticleSystem::bursts)
-        .field("lifetime", &ParticleSystem::lifetime)
-        .field("startSpeed", &ParticleSystem::startSpeed)
-        .field("startSize", &ParticleSystem::startSize)
-        .field("endSize", &ParticleSystem::endSize)
+        .field("lifetime", &ParticleSystem::lifetime, {.min = 0.001, .max = 600, .unit = "s"})
+        .field("startSpeed", &ParticleSystem::startSpeed, {.min = -1000, .max = 1000, .unit = "m/s"})
+        .field("startSize", &ParticleSystem::startSize, {.min = 0, .max = 1000, .unit = "m"})
+        .field("endSize", &ParticleSystem::endSize, {.min = 0, .max = 1000, .unit = "m"})
         .field("startColour", &ParticleSystem::startColour)
         .field("endColour", &ParticleSystem::endColour)
-        .field("gravity", &ParticleSystem::gravity)
+        .field("gravity", &ParticleSystem::gravity, {.min = -100, .max = 100})
         .field("shape", &ParticleSystem::shape)
-        .field("coneAngle", &ParticleSystem::coneAngle)
-        .field("radius", &ParticleSystem::radius)
+        .field("coneAngle", &ParticleSystem::coneAngle, {.min = 0, .max = 180, .unit = "°"})
+        .field("radius", &ParticleSystem::radius, {.min = 0, .max = 10000, .unit = "m"})
         .field("simulation", &ParticleSystem::simulation)
         .field("blend", &ParticleSystem::blend)
-        .field("maxParticles", &ParticleSystem::maxParticles)
+        .field("maxParticles", &ParticleSystem::maxParticles, {.min = 0, .max = kMaxParticles})
         .field("collide", &ParticleSystem::collide)
         .method("play", &ParticleSystem::play)
         .method("stop", &ParticleSystem::stop)

@@ -9,6 +9,7 @@
 #include "engine/core/world.h"
 #include "engine/scene/field_json.h"
 #include "engine/scene/json_file.h"
+#include "engine/scene/quoted.h"
 #include "engine/scene/registry.h"
 
 namespace engine {
@@ -40,10 +41,10 @@ class Decoder final : public RefResolver {
   SceneObject* build(const json& j, const std::string& path, SceneObject* parent) {
     const std::string at = shown_ + ": " + path;
     auto fail = [&](const std::string& key, const std::string& what) {
-      errors_.push_back(at + (key.empty() ? "" : "/" + key) + ": " + what);
+      errors_.push_back(at + (key.empty() ? "" : "/" + clipped(key)) + ": " + what);
     };
     if (!j.is_object()) {
-      errors_.push_back(at + ": expected an object, got " + j.dump().substr(0, 40));
+      errors_.push_back(at + ": expected an object, got " + clipped(j.dump()));
       return nullptr;
     }
     if (onObject) onObject();
@@ -74,7 +75,7 @@ class Decoder final : public RefResolver {
     if (auto it = j.find("id"); it != j.end()) {
       if (!it->is_number_integer()) fail("id", "expected an integer id");
       else if (!ids_.emplace(it->get<std::int64_t>(), Target{o, nullptr}).second)
-        fail("id", "id " + it->dump() + " is used twice in this file");
+        fail("id", "id " + clipped(it->dump()) + " is used twice in this file");
     }
     if (auto it = j.find("name"); it != j.end()) {
       if (it->is_string()) o->setName(it->get<std::string>());
@@ -83,12 +84,12 @@ class Decoder final : public RefResolver {
     if (auto it = j.find("tag"); it != j.end()) {
       if (!it->is_string()) fail("tag", "expected a string");
       else if (!content_.project().hasTag(it->get<std::string>()))
-        fail("tag", "unknown tag '" + it->get<std::string>() + "' (tags are listed in content/project.json)");
+        fail("tag", "unknown tag " + shortQuote(it->get<std::string>()) + " (tags are listed in content/project.json)");
       else o->setTag(it->get<std::string>());
     }
     if (auto it = j.find("layer"); it != j.end()) {
       int l = it->is_string() ? content_.project().layer(it->get<std::string>()) : -1;
-      if (l < 0) fail("layer", "unknown layer " + it->dump() + " (layers are named in content/project.json)");
+      if (l < 0) fail("layer", "unknown layer " + (it->is_string() ? shortQuote(it->get<std::string>()) : clipped(it->dump())) + " (layers are named in content/project.json)");
       else o->setLayer(l);
     }
     if (auto it = j.find("active"); it != j.end()) {
@@ -129,9 +130,11 @@ class Decoder final : public RefResolver {
     pending_.clear();
   }
 
+  const Project* project() override { return &content_.project(); }
+
   SceneObject* object(const json& v, std::string& error) override {
     auto* t = lookup(v, error);
-    if (t && !t->object) error = "id " + v.dump() + " is a component, not an object";
+    if (t && !t->object) error = "id " + clipped(v.dump()) + " is a component, not an object";
     return t ? t->object : nullptr;
   }
 
@@ -141,11 +144,11 @@ class Decoder final : public RefResolver {
     const std::string wanted = type.refTarget()->displayName();
     if (t->component) {
       if (Component* c = type.castTarget(t->component)) return c;
-      error = "id " + v.dump() + " is a " + t->component->type().displayName() + ", not a " + wanted;
+      error = "id " + clipped(v.dump()) + " is a " + t->component->type().displayName() + ", not a " + wanted;
       return nullptr;
     }
     if (Component* c = type.firstOn(*t->object)) return c;
-    error = "object " + v.dump() + " ('" + t->object->name() + "') has no " + wanted;
+    error = "object " + clipped(v.dump()) + " (" + shortQuote(t->object->name()) + ") has no " + wanted;
     return nullptr;
   }
 
@@ -174,12 +177,12 @@ class Decoder final : public RefResolver {
 
   Target* lookup(const json& v, std::string& error) {
     if (!v.is_number_integer()) {
-      error = "expected an id (integer) or null, got " + v.dump();
+      error = "expected an id (integer) or null, got " + clipped(v.dump());
       return nullptr;
     }
     auto it = ids_.find(v.get<std::int64_t>());
     if (it == ids_.end()) {
-      error = "no object or component has id " + v.dump() + " in this file";
+      error = "no object or component has id " + clipped(v.dump()) + " in this file";
       return nullptr;
     }
     return &it->second;
@@ -197,7 +200,7 @@ class Decoder final : public RefResolver {
     }
     for (auto& [k, v] : j.items())
       if (k != "type" && k != "id" && k != "enabled" && k != "fields")
-        errors_.push_back(at + "/" + k + ": unknown key (component keys: type, id, enabled, fields)");
+        errors_.push_back(at + "/" + clipped(k) + ": unknown key (component keys: type, id, enabled, fields)");
     auto t = j.find("type");
     if (t == j.end() || !t->is_string()) {
       errors_.push_back(at + ": a component needs \"type\"");
@@ -205,7 +208,7 @@ class Decoder final : public RefResolver {
     }
     const TypeInfo* info = content_.registry().find(t->get<std::string>());
     if (!info) {
-      errors_.push_back(at + "/type: unknown component type '" + t->get<std::string>() + "'");
+      errors_.push_back(at + "/type: unknown component type " + shortQuote(t->get<std::string>()));
       return;
     }
     if (!info->create) {
@@ -238,10 +241,10 @@ class Decoder final : public RefResolver {
       return;
     }
     for (auto& [path, byType] : overrides.items()) {
-      const std::string here = at + "/" + path;
+      const std::string here = at + "/" + clipped(path, 200);
       SceneObject* target = path.empty() ? &root : root.findChild(path);
       if (!target) {
-        errors_.push_back(here + ": the template has no object at '" + path + "' below its root");
+        errors_.push_back(here + ": the template has no object at " + shortQuote(path) + " below its root");
         continue;
       }
       if (!byType.is_object()) {
@@ -263,12 +266,12 @@ class Decoder final : public RefResolver {
             break;
           }
         if (!found) {
-          errors_.push_back(here + "/" + key + ": '" + target->name() + "' has no " + type +
+          errors_.push_back(here + "/" + clipped(key) + ": " + shortQuote(target->name()) + " has no " + clipped(type) +
                             (index ? " number " + std::to_string(index) : std::string()));
           continue;
         }
         if (!fields.is_object()) {
-          errors_.push_back(here + "/" + key + ": expected an object of field → value");
+          errors_.push_back(here + "/" + clipped(key) + ": expected an object of field → value");
           continue;
         }
         pending_.push_back({found, &fields, here + "/" + key});
@@ -432,7 +435,7 @@ std::unique_ptr<PreparedScene> Content::prepareScene(std::string_view name, std:
     return nullptr;
   }
   for (auto& [k, v] : j.items())
-    if (k != "objects") errors.push_back(shownName + ": /" + k + ": unknown key (a scene file holds \"objects\")");
+    if (k != "objects") errors.push_back(shownName + ": /" + clipped(k) + ": unknown key (a scene file holds \"objects\")");
 
   std::size_t total = 0, done = 0;
   const json& objs = j["objects"];

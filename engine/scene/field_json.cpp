@@ -1,11 +1,15 @@
 #include "engine/scene/field_json.h"
 
+#include <cfloat>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <nlohmann/json.hpp>
 
 #include "engine/core/scene_object.h"
 #include "engine/core/world.h"
+#include "engine/scene/project.h"
+#include "engine/scene/quoted.h"
 
 namespace engine {
 
@@ -20,8 +24,8 @@ std::string describe(const json& v) {
     case json::value_t::string: return "a string";
     case json::value_t::array: return "a list";
     case json::value_t::object: return "an object";
-    case json::value_t::number_float: return "a number (" + v.dump() + ")";
-    default: return "an integer (" + v.dump() + ")";
+    case json::value_t::number_float: return "a number (" + clipped(v.dump()) + ")";
+    default: return "an integer (" + clipped(v.dump()) + ")";
   }
 }
 
@@ -32,6 +36,50 @@ bool numbers(const json& v, std::size_t n, float* out) {
     out[i] = v[i].get<float>();
   }
   return true;
+}
+
+
+std::string withUnit(double d, const Range& r) {
+  const std::string_view u = r.unit;
+  // "30°", "10/s", but "2 m".
+  const bool tight = u.empty() || u[0] == '/' || u.substr(0, 2) == "°";
+  std::string out = shortNumber(d);
+  if (!tight) out += ' ';
+  out += u;
+  return out;
+}
+
+// A float field refuses what a float cannot hold, and anything outside its range.
+bool inRange(const ValueType& t, double d, const std::string& path, std::vector<std::string>& errors,
+             bool isFloat) {
+  if (isFloat && !(std::fabs(d) <= FLT_MAX)) {
+    errors.push_back(path + ": " + shortNumber(d) + " does not fit in a float");
+    return false;
+  }
+  if (!t.ranged) return true;
+  const Range& r = t.range;
+  std::string bounds = std::isinf(r.min)   ? "at most " + withUnit(r.max, r)
+                       : std::isinf(r.max) ? "at least " + withUnit(r.min, r)
+                                           : withUnit(r.min, r) + " to " + withUnit(r.max, r);
+  if (d < r.min || d > r.max) {
+    errors.push_back(path + ": " + withUnit(d, r) + " is out of range (" + bounds + ")");
+    return false;
+  }
+  return true;
+}
+
+// Vectors: a list of exactly `n` finite numbers, each within the range.
+void vector(const ValueType& t, float* dst, std::size_t n, const json& v, const std::string& path,
+            std::vector<std::string>& errors) {
+  float tmp[4];
+  if (!numbers(v, n, tmp)) {
+    errors.push_back(path + ": expected a list of " + std::to_string(n) + " numbers, got " + describe(v));
+    return;
+  }
+  bool ok = true;
+  for (std::size_t i = 0; i < n; ++i)
+    ok = inRange(t, v[i].get<double>(), path + "/" + std::to_string(i), errors, true) && ok;
+  if (ok) std::copy(tmp, tmp + n, dst);
 }
 
 int hexDigit(char c) {
@@ -80,27 +128,23 @@ void decodeValue(const ValueType& t, void* dst, const json& v, const std::string
       if (!v.is_number() || !integral) return expected("an integer");
       double d = v.get<double>();
       if (d < std::numeric_limits<std::int32_t>::min() || d > std::numeric_limits<std::int32_t>::max())
-        return fail("integer " + v.dump() + " does not fit in 32 bits");
+        return fail("integer " + clipped(v.dump()) + " does not fit in 32 bits");
+      if (!inRange(t, d, path, errors, false)) return;
       *static_cast<std::int32_t*>(dst) = static_cast<std::int32_t>(v.get<std::int64_t>());
       return;
     }
     case FieldKind::Float:
       if (!v.is_number()) return expected("a number");
+      if (!inRange(t, v.get<double>(), path, errors, true)) return;
       *static_cast<float*>(dst) = v.get<float>();
       return;
     case FieldKind::String:
       if (!v.is_string()) return expected("a string");
       *static_cast<std::string*>(dst) = v.get<std::string>();
       return;
-    case FieldKind::Vec2:
-      if (!numbers(v, 2, &static_cast<Vec2*>(dst)->x)) expected("a list of 2 numbers");
-      return;
-    case FieldKind::Vec3:
-      if (!numbers(v, 3, &static_cast<Vec3*>(dst)->x)) expected("a list of 3 numbers");
-      return;
-    case FieldKind::Vec4:
-      if (!numbers(v, 4, &static_cast<Vec4*>(dst)->x)) expected("a list of 4 numbers");
-      return;
+    case FieldKind::Vec2: return vector(t, &static_cast<Vec2*>(dst)->x, 2, v, path, errors);
+    case FieldKind::Vec3: return vector(t, &static_cast<Vec3*>(dst)->x, 3, v, path, errors);
+    case FieldKind::Vec4: return vector(t, &static_cast<Vec4*>(dst)->x, 4, v, path, errors);
     case FieldKind::Quat: {
       Vec3 e;
       if (!numbers(v, 3, &e.x)) return expected("Euler angles in degrees, a list of 3 numbers");
@@ -118,8 +162,56 @@ void decodeValue(const ValueType& t, void* dst, const json& v, const std::string
       auto s = v.get<std::string>();
       for (std::size_t i = 0; i < t.enumNames.size(); ++i)
         if (t.enumNames[i] == s) return t.setEnum(dst, static_cast<int>(i));
-      return fail("'" + s + "' is not one of " + names);
+      return fail(shortQuote(s) + " is not one of " + names);
     }
+    case FieldKind::Tag: {
+      if (!v.is_string()) return expected("a tag name");
+      auto s = v.get<std::string>();
+      const Project* p = refs.project();
+      if (!(p ? p->hasTag(s) : s == "Untagged"))
+        return fail("unknown tag " + shortQuote(s) + " (tags are listed in content/project.json)");
+      static_cast<Tag*>(dst)->name = std::move(s);
+      return;
+    }
+    case FieldKind::Layer: {
+      if (!v.is_string()) return expected("a layer name");
+      auto s = v.get<std::string>();
+      const Project* p = refs.project();
+      if (!(p ? p->layer(s) >= 0 : s == "Default"))
+        return fail("unknown layer " + shortQuote(s) + " (layers are named in content/project.json)");
+      static_cast<Layer*>(dst)->name = std::move(s);
+      return;
+    }
+    case FieldKind::LayerMask: {
+      auto& mask = *static_cast<LayerMask*>(dst);
+      if (v.is_string() && v.get<std::string>() == "Everything") return void(mask = LayerMask::everything());
+      if (v.is_string() && v.get<std::string>() == "Nothing") return void(mask = LayerMask::nothing());
+      if (!v.is_array()) return expected("a list of layer names, \"Everything\" or \"Nothing\"");
+      LayerMask m;
+      bool ok = true;
+      for (std::size_t i = 0; i < v.size(); ++i) {
+        const std::string at = path + "/" + std::to_string(i);
+        if (!v[i].is_string()) {
+          errors.push_back(at + ": expected a layer name, got " + describe(v[i]));
+          ok = false;
+          continue;
+        }
+        const auto& name = v[i].get_ref<const std::string&>();
+        const Project* p = refs.project();
+        const int l = p ? p->layer(name) : (name == "Default" ? 0 : -1);
+        if (l < 0) {
+          errors.push_back(at + ": unknown layer " + shortQuote(name) + " (layers are named in content/project.json)");
+          ok = false;
+          continue;
+        }
+        m.bits |= 1u << l;
+      }
+      if (ok) mask = m;
+      return;
+    }
+    case FieldKind::Optional:
+      if (v.is_null()) return t.reset(dst);
+      return decodeValue(*t.element, t.emplace(dst), v, path, refs, errors);
     case FieldKind::List:
       if (!v.is_array()) return expected("a list");
       t.listResize(dst, 0);  // the file's list replaces the default one, element defaults and all
@@ -169,7 +261,7 @@ void decodeValue(const ValueType& t, void* dst, const json& v, const std::string
       }
       if (!v.is_string()) return expected("an asset path under content/");
       auto p = v.get<std::string>();
-      if (!p.empty() && !refs.assetExists(p)) return fail("asset 'content/" + p + "' does not exist");
+      if (!p.empty() && !refs.assetExists(p)) return fail("asset " + shortQuote("content/" + p) + " does not exist");
       ref.path = p;
       return;
     }
@@ -178,20 +270,27 @@ void decodeValue(const ValueType& t, void* dst, const json& v, const std::string
 
 void decodeFields(const TypeInfo& info, void* self, const json& obj, const std::string& path, RefResolver& refs,
                   std::vector<std::string>& errors) {
+  const std::size_t before = errors.size();
   for (auto& [key, value] : obj.items()) {
     const FieldInfo* f = info.findField(key);
     if (!f) {
       std::string known;
       for (auto& k : info.fields) known += (known.empty() ? "" : ", ") + k.name;
-      errors.push_back(path + "/" + key + ": " + info.displayName() + " has no field '" + key + "'" +
+      errors.push_back(path + "/" + clipped(key) + ": " + info.displayName() + " has no field " + shortQuote(key) +
                        (known.empty() ? std::string(" (it declares none)") : " (fields: " + known + ")"));
       continue;
     }
     decodeValue(*f->type, f->access(self), value, path + "/" + key, refs, errors);
   }
+  // Rules across fields only once every field read cleanly, so one fault is not told twice.
+  if (info.check && errors.size() == before) {
+    std::vector<FieldFault> faults;
+    info.check(self, faults);
+    for (auto& f : faults) errors.push_back(path + (f.field.empty() ? "" : "/" + f.field) + ": " + f.what);
+  }
 }
 
-json encodeValue(const ValueType& t, const void* src) {
+json encodeValue(const ValueType& t, const void* src, const Project* project) {
   auto vec = [](const float* f, int n) {
     json a = json::array();
     for (int i = 0; i < n; ++i) a.push_back(f[i]);
@@ -220,10 +319,11 @@ json encodeValue(const ValueType& t, const void* src) {
     case FieldKind::List: {
       json a = json::array();
       void* p = const_cast<void*>(src);
-      for (std::size_t i = 0, n = t.listSize(src); i < n; ++i) a.push_back(encodeValue(*t.element, t.listAt(p, i)));
+      for (std::size_t i = 0, n = t.listSize(src); i < n; ++i)
+        a.push_back(encodeValue(*t.element, t.listAt(p, i), project));
       return a;
     }
-    case FieldKind::Record: return encodeFields(*t.record(), src);
+    case FieldKind::Record: return encodeFields(*t.record(), src, project);
     case FieldKind::ObjectRef: {
       auto* o = static_cast<const Ref<SceneObject>*>(src)->get();
       return o ? json(o->name()) : json(nullptr);
@@ -237,13 +337,28 @@ json encodeValue(const ValueType& t, const void* src) {
       return r.empty() ? json(nullptr) : json(r.path);
     }
     case FieldKind::AssetRef: return static_cast<const AssetRef*>(src)->path;
+    case FieldKind::Tag: return static_cast<const Tag*>(src)->name;
+    case FieldKind::Layer: return static_cast<const Layer*>(src)->name;
+    case FieldKind::LayerMask: {
+      const LayerMask m = *static_cast<const LayerMask*>(src);
+      if (m == LayerMask::everything()) return "Everything";
+      if (project) return project->layerNames(m);
+      json a = json::array();
+      for (int i = 0; i < 32; ++i)
+        if (m.contains(i)) a.push_back(i);
+      return a;
+    }
+    case FieldKind::Optional: {
+      void* held = t.valueAt(const_cast<void*>(src));
+      return held ? encodeValue(*t.element, held, project) : json(nullptr);
+    }
   }
   return nullptr;
 }
 
-json encodeFields(const TypeInfo& info, const void* self) {
+json encodeFields(const TypeInfo& info, const void* self, const Project* project) {
   json o = json::object();
-  for (auto& f : info.fields) o[f.name] = encodeValue(*f.type, f.access(const_cast<void*>(self)));
+  for (auto& f : info.fields) o[f.name] = encodeValue(*f.type, f.access(const_cast<void*>(self)), project);
   return o;
 }
 

@@ -10,6 +10,7 @@
 
 namespace engine {
 
+class Project;
 class TemplateData;
 
 // How references in the JSON are found: ids inside a file, names from a script.
@@ -22,6 +23,9 @@ class RefResolver {
   virtual Component* component(const nlohmann::json& v, const ValueType& type, std::string& error) = 0;
   virtual std::shared_ptr<const TemplateData> templ(const std::string& path, std::string& error) = 0;
   virtual bool assetExists(const std::string& path) = 0;
+  // The tags and layers names are checked against; without one only the built-in
+  // "Untagged" and "Default" are known.
+  virtual const Project* project() { return nullptr; }
 };
 
 // Writes `v` into the value at `dst`. Faults are appended as "<path>: <what>".
@@ -32,7 +36,8 @@ void decodeFields(const TypeInfo& info, void* self, const nlohmann::json& obj, c
                   RefResolver& refs, std::vector<std::string>& errors);
 
 // References come out as the object's name, or "object/component type"; null when unset.
-nlohmann::json encodeValue(const ValueType& type, const void* src);
-nlohmann::json encodeFields(const TypeInfo& info, const void* self);
+// Layer masks come out as layer names with a project, as indices without.
+nlohmann::json encodeValue(const ValueType& type, const void* src, const Project* project = nullptr);
+nlohmann::json encodeFields(const TypeInfo& info, const void* self, const Project* project = nullptr);
 
 }  // namespace engine

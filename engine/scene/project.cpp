@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <stdexcept>
+
+#include "engine/scene/quoted.h"
 
 namespace engine {
 
@@ -23,11 +26,31 @@ int Project::layer(std::string_view name) const {
   return -1;
 }
 
-std::uint32_t Project::mask(const std::vector<std::string>& names) const {
-  std::uint32_t m = 0;
-  for (auto& n : names)
-    if (int l = layer(n); l >= 0) m |= 1u << l;
+std::optional<LayerMask> Project::tryLayerMask(const std::vector<std::string>& names, std::string& error) const {
+  LayerMask m;
+  for (auto& n : names) {
+    const int l = layer(n);
+    if (l < 0) {
+      error = "unknown layer " + shortQuote(n) + " (layers are named in content/project.json)";
+      return std::nullopt;
+    }
+    m.bits |= 1u << l;
+  }
   return m;
+}
+
+LayerMask Project::layerMask(const std::vector<std::string>& names) const {
+  std::string error;
+  auto m = tryLayerMask(names, error);
+  if (!m) throw std::invalid_argument(error);
+  return *m;
+}
+
+std::vector<std::string> Project::layerNames(LayerMask m) const {
+  std::vector<std::string> out;
+  for (int i = 0; i < kLayers; ++i)
+    if (m.contains(i)) out.push_back(layers_[i].empty() ? std::to_string(i) : layers_[i]);
+  return out;
 }
 
 bool Project::load(const std::filesystem::path& file, const std::string& shown, std::vector<std::string>& errors) {
@@ -44,7 +67,7 @@ bool Project::load(const std::filesystem::path& file, const std::string& shown, 
     return false;
   }
   for (auto& [k, v] : j.items())
-    if (k != "scenes" && k != "tags" && k != "layers" && k != "collisions") fail("/" + k, "unknown key");
+    if (k != "scenes" && k != "tags" && k != "layers" && k != "collisions") fail("/" + clipped(k), "unknown key");
 
   auto strings = [&](const char* key, std::vector<std::string>& out) {
     if (!j.contains(key)) return;
@@ -57,7 +80,7 @@ bool Project::load(const std::filesystem::path& file, const std::string& shown, 
       }
       auto s = a[i].get<std::string>();
       if (std::find(out.begin(), out.end(), s) != out.end())
-        fail(std::string("/") + key + "/" + std::to_string(i), "'" + s + "' is listed twice");
+        fail(std::string("/") + key + "/" + std::to_string(i), shortQuote(s) + " is listed twice");
       else out.push_back(s);
     }
   };
@@ -86,10 +109,12 @@ bool Project::load(const std::filesystem::path& file, const std::string& shown, 
           if (used != k.size()) idx = -1;
         } catch (...) {
         }
-        if (idx < 0 || idx >= kLayers) fail("/layers/" + k, "a layer index is 0 to 31");
+        if (idx < 0 || idx >= kLayers) fail("/layers/" + clipped(k), "a layer index is 0 to 31");
         else if (!v.is_string() || v.get<std::string>().empty()) fail("/layers/" + k, "expected a layer name");
+        else if (v.get<std::string>() == "Everything" || v.get<std::string>() == "Nothing")
+          fail("/layers/" + k, shortQuote(v.get<std::string>()) + " stands for a layer mask and cannot name a layer");
         else if (layer(v.get<std::string>()) >= 0 && layer(v.get<std::string>()) != idx)
-          fail("/layers/" + k, "layer name '" + v.get<std::string>() + "' is used twice");
+          fail("/layers/" + k, "layer name " + shortQuote(v.get<std::string>()) + " is used twice");
         else layers_[idx] = v.get<std::string>();
       }
   }
@@ -100,7 +125,7 @@ bool Project::load(const std::filesystem::path& file, const std::string& shown, 
       fail("/collisions", "expected {\"ignore\": [[\"LayerA\", \"LayerB\"], ...]}");
     } else if (c.contains("ignore")) {
       for (auto& [k, v] : c.items())
-        if (k != "ignore") fail("/collisions/" + k, "unknown key");
+        if (k != "ignore") fail("/collisions/" + clipped(k), "unknown key");
       const json& ig = c["ignore"];
       for (std::size_t i = 0; i < ig.size(); ++i) {
         std::string where = "/collisions/ignore/" + std::to_string(i);
@@ -110,7 +135,7 @@ bool Project::load(const std::filesystem::path& file, const std::string& shown, 
         }
         int a = layer(ig[i][0].get<std::string>()), b = layer(ig[i][1].get<std::string>());
         if (a < 0 || b < 0) {
-          fail(where, "unknown layer '" + ig[i][a < 0 ? 0 : 1].get<std::string>() + "'");
+          fail(where, "unknown layer " + shortQuote(ig[i][a < 0 ? 0 : 1].get<std::string>()));
           continue;
         }
         collide_[a][b] = collide_[b][a] = false;

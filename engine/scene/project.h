@@ -3,11 +3,14 @@
 // which layers collide.
 #include <array>
 #include <bitset>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "engine/core/types.h"
 
 namespace engine {
 
@@ -26,8 +29,13 @@ class Project {
   int layer(std::string_view name) const;
   const std::string& layerName(int index) const { return layers_[index]; }
   bool collides(int a, int b) const { return collide_[a][b]; }
-  // A mask of the named layers, as queries take them.
-  std::uint32_t mask(const std::vector<std::string>& names) const;
+  // The mask of the named layers, as queries take them. An unknown name is an error:
+  // tryLayerMask names it in `error`; layerMask, for names written in code, throws
+  // std::invalid_argument.
+  std::optional<LayerMask> tryLayerMask(const std::vector<std::string>& names, std::string& error) const;
+  LayerMask layerMask(const std::vector<std::string>& names) const;
+  // The names of a mask's layers in index order (an unnamed layer by its index).
+  std::vector<std::string> layerNames(LayerMask m) const;
 
  private:
   std::vector<std::string> scenes_;

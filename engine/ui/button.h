@@ -1,9 +1,12 @@
 #pragma once
 // An interface button's click: calls named methods (the same registry delayed calls
-// use) on components set in the scene, passing `arg` to methods that take an int.
+// use) on components set in the scene, passing `arg` to methods that take an int. A file
+// whose binding names a method its target does not register, or gives `arg` to a method
+// without one (or none to a method that takes one), is refused.
 // Pointer routing lives in UiService; while a finger holds the button its Image (on the
 // same object) is drawn with the pressed tint, and with the disabled tint while it is
 // not interactable. Tints multiply the Image's own colour.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,10 +19,14 @@ class UiService;
 struct ClickBinding {
   Ref<Component> target;
   std::string method;
-  std::int32_t arg = 0;
+  std::optional<std::int32_t> arg;  // exactly for methods that take an int
   static void describe(TypeBuilder<ClickBinding>& t) {
-    t.field("target", &ClickBinding::target).field("method", &ClickBinding::method).field("arg", &ClickBinding::arg);
+    t.field("target", &ClickBinding::target)
+        .field("method", &ClickBinding::method)
+        .field("arg", &ClickBinding::arg)
+        .check(&ClickBinding::check);
   }
+  static void check(const ClickBinding& b, std::vector<FieldFault>& faults);
 };
 
 class Button : public Component {

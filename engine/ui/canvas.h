@@ -23,8 +23,8 @@ class Canvas : public Component {
   float scaleFor(Vec2 screen) const;
 
   static void describe(TypeBuilder<Canvas>& t) {
-    t.field("referenceSize", &Canvas::referenceSize)
-        .field("matchHeight", &Canvas::matchHeight)
+    t.field("referenceSize", &Canvas::referenceSize, {.min = 1, .max = 100000, .unit = "px"})
+        .field("matchHeight", &Canvas::matchHeight, {.min = 0, .max = 1})
         .field("drawOrder", &Canvas::drawOrder);
   }
 

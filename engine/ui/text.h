@@ -28,7 +28,7 @@ class Text : public Component {
 
   static void describe(TypeBuilder<Text>& t) {
     t.field("text", &Text::text)
-        .field("fontSize", &Text::fontSize)
+        .field("fontSize", &Text::fontSize, {.min = 1, .max = 1000, .unit = "px"})
         .field("colour", &Text::colour)
         .field("align", &Text::align)
         .field("verticalAlign", &Text::verticalAlign)

@@ -35,7 +35,7 @@ class UiImage : public Component {
         .field("texture", &UiImage::texture)
         .field("keepAspect", &UiImage::keepAspect)
         .field("fillMode", &UiImage::fillMode)
-        .field("fillAmount", &UiImage::fillAmount_)
+        .field("fillAmount", &UiImage::fillAmount_, {.min = 0, .max = 1})
         .field("fillReversed", &UiImage::fillReversed)
         .field("hitTarget", &UiImage::hitTarget);
   }

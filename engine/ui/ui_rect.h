@@ -30,11 +30,11 @@ class UiRect : public Component {
   const Rect& screenRect() const { return screenRect_; }
 
   static void describe(TypeBuilder<UiRect>& t) {
-    t.field("anchorMin", &UiRect::anchorMin)
-        .field("anchorMax", &UiRect::anchorMax)
-        .field("pivot", &UiRect::pivot)
-        .field("size", &UiRect::size)
-        .field("offset", &UiRect::offset);
+    t.field("anchorMin", &UiRect::anchorMin, {.min = 0, .max = 1})
+        .field("anchorMax", &UiRect::anchorMax, {.min = 0, .max = 1})
+        .field("pivot", &UiRect::pivot, {.min = -10, .max = 10})
+        .field("size", &UiRect::size, {.min = 0, .max = 100000, .unit = "px"})
+        .field("offset", &UiRect::offset, {.min = -100000, .max = 100000, .unit = "px"});
   }
 
  private:

@@ -39,23 +39,23 @@ bool within(const engine::SceneObject* o, const engine::SceneObject* root) {
 
 void OrbitCamera::describe(engine::TypeBuilder<OrbitCamera>& t) {
   t.field("target", &OrbitCamera::target)
-      .field("pivotOffset", &OrbitCamera::pivotOffset)
-      .field("camOffset", &OrbitCamera::camOffset)
+      .field("pivotOffset", &OrbitCamera::pivotOffset, {.min = -100, .max = 100, .unit = "m"})
+      .field("camOffset", &OrbitCamera::camOffset, {.min = -100, .max = 100, .unit = "m"})
       .field("horizontalAxis", &OrbitCamera::horizontalAxis)
       .field("verticalAxis", &OrbitCamera::verticalAxis)
-      .field("horizontalSpeed", &OrbitCamera::horizontalSpeed)
-      .field("verticalSpeed", &OrbitCamera::verticalSpeed)
+      .field("horizontalSpeed", &OrbitCamera::horizontalSpeed, {.min = -100, .max = 100, .unit = "°/unit"})
+      .field("verticalSpeed", &OrbitCamera::verticalSpeed, {.min = -100, .max = 100, .unit = "°/unit"})
       .field("invertVertical", &OrbitCamera::invertVertical)
-      .field("minVerticalAngle", &OrbitCamera::minVerticalAngle)
-      .field("maxVerticalAngle", &OrbitCamera::maxVerticalAngle)
-      .field("smoothing", &OrbitCamera::smoothing)
-      .field("returnSmoothing", &OrbitCamera::returnSmoothing)
+      .field("minVerticalAngle", &OrbitCamera::minVerticalAngle, {.min = -90, .max = 90, .unit = "°"})
+      .field("maxVerticalAngle", &OrbitCamera::maxVerticalAngle, {.min = -90, .max = 90, .unit = "°"})
+      .field("smoothing", &OrbitCamera::smoothing, {.min = 0, .max = 1000, .unit = "1/s"})
+      .field("returnSmoothing", &OrbitCamera::returnSmoothing, {.min = 0, .max = 1000, .unit = "1/s"})
       .field("obstacleLayers", &OrbitCamera::obstacleLayers)
-      .field("wallMargin", &OrbitCamera::wallMargin)
-      .field("probeRadius", &OrbitCamera::probeRadius)
-      .field("minDistance", &OrbitCamera::minDistance)
-      .field("occluderAlpha", &OrbitCamera::occluderAlpha)
-      .field("fadeSpeed", &OrbitCamera::fadeSpeed)
+      .field("wallMargin", &OrbitCamera::wallMargin, {.min = 0, .max = 10, .unit = "m"})
+      .field("probeRadius", &OrbitCamera::probeRadius, {.min = 0, .max = 10, .unit = "m"})
+      .field("minDistance", &OrbitCamera::minDistance, {.min = 0, .max = 100, .unit = "m"})
+      .field("occluderAlpha", &OrbitCamera::occluderAlpha, {.min = 0, .max = 1})
+      .field("fadeSpeed", &OrbitCamera::fadeSpeed, {.min = 0, .max = 1000, .unit = "1/s"})
       .method("resetTargetOffsets", &OrbitCamera::resetTargetOffsets)
       .method("resetMaxVerticalAngle", &OrbitCamera::resetMaxVerticalAngle)
       .method("snap", &OrbitCamera::snap);
@@ -86,15 +86,6 @@ void OrbitCamera::onCreate() {
   pitch_ = std::clamp(-wrapDegrees(e.x), minVerticalAngle, maxPitch_);
   distance_ = glm::length(camOffset);
 
-  obstacleMask_ = 0xffffffffu;
-  if (!obstacleLayers.empty() && world().runtime()) {
-    const auto& project = runtime().content().project();
-    for (const auto& name : obstacleLayers)
-      if (project.layer(name) < 0)
-        log("OrbitCamera on '" + object().name() + "': obstacleLayers: no layer named '" + name +
-            "' in content/project.json; it is left out");
-    obstacleMask_ = project.mask(obstacleLayers);
-  }
 }
 
 void OrbitCamera::onStart() { snap(); }
@@ -124,7 +115,7 @@ void OrbitCamera::readInput() {
 }
 
 std::uint32_t OrbitCamera::blockingMask() const {
-  std::uint32_t mask = obstacleMask_;
+  std::uint32_t mask = obstacleLayers.bits;
   if (auto* t = target.get(); t && t->layer() >= 0 && t->layer() < 32) mask &= ~(1u << t->layer());
   return mask;
 }

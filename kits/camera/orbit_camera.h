@@ -41,9 +41,9 @@ class OrbitCamera : public engine::Component {
   float maxVerticalAngle = 30.0f;  // the default upper limit
   float smoothing = 10.0f;         // offset easing rate, 1/s (63% of the way in 1/rate s)
   float returnSmoothing = 4.0f;    // how fast the camera moves back out after a wall, 1/s
-  // Layers that block the view; empty means every layer. The follow target's own layer
-  // never blocks, whatever this says.
-  std::vector<std::string> obstacleLayers;
+  // Layers that block the view. The follow target's own layer never blocks, whatever
+  // this says.
+  engine::LayerMask obstacleLayers = engine::LayerMask::everything();
   float wallMargin = 0.25f;   // kept between the camera and a wall, above the near plane
   float probeRadius = 0.2f;   // half width of the bundle of rays that stands in for a sphere
   float minDistance = 1.0f;   // nearest the camera comes to the pivot
@@ -135,7 +135,6 @@ class OrbitCamera : public engine::Component {
   float targetMaxPitch_ = 30.0f, maxPitch_ = 30.0f;
   float pullIn_ = 0;    // metres the camera is held in front of its offset by a wall
   float distance_ = 0;
-  std::uint32_t obstacleMask_ = 0xffffffffu;
 };
 
 }  // namespace kits

@@ -45,22 +45,15 @@ float CharacterMotor::fullSpeed() const {
   float s = walkSpeed;
   if (running_) s *= runMultiplier;
   if (crouched_) s *= crouchMultiplier;
-  return std::max(0.0f, s);
+  return s;
 }
 
 void CharacterMotor::onStart() {
   if (engine::Runtime* rt = world().runtime()) {
     physics_ = rt->service<engine::Physics>();
-    const auto& project = rt->content().project();
-    if (!groundLayers.empty()) {
-      groundMask_ = 0;
-      for (const auto& name : groundLayers) {
-        const int l = project.layer(name);
-        if (l < 0) log(who() + ": groundLayers: no layer named '" + name + "' in content/project.json");
-        else groundMask_ |= 1u << l;
-      }
-    }
     // What the body passes through is no ground to stand on either.
+    const auto& project = rt->content().project();
+    groundMask_ = groundLayers.bits;
     const int own = object().layer();
     if (own >= 0 && own < engine::Project::kLayers)
       for (int l = 0; l < engine::Project::kLayers; ++l)
@@ -192,7 +185,7 @@ void CharacterMotor::turn(float dt, float speedShare) {
   const float current = std::atan2(f.x, f.z);
   float delta = std::remainder(std::atan2(move_.x, move_.z) - current, 2.0f * glm::pi<float>());
   const float rate = stationaryTurnSpeed + (movingTurnSpeed - stationaryTurnSpeed) * speedShare;
-  const float most = glm::radians(std::max(0.0f, rate)) * dt;
+  const float most = glm::radians(rate) * dt;
   delta = std::clamp(delta, -most, most);
   if (std::abs(delta) > 1e-6f) t.setRotation(glm::angleAxis(current + delta, kUp));
 }

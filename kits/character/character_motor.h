@@ -47,22 +47,22 @@ class CharacterMotor : public engine::Component {
   float movingTurnSpeed = 360;      // degrees per second at full running speed
   float jumpSpeed = 5.0f;           // m/s upward at take-off: about 1.3 m high
   float groundCheckDistance = 0.1f;  // how far below the feet the ground still counts
-  // Layers the ground check sees, by name; empty: every layer.
-  std::vector<std::string> groundLayers;
+  // Layers the ground check sees.
+  engine::LayerMask groundLayers = engine::LayerMask::everything();
   float crouchHeightFactor = 0.6f;  // crouched capsule height as a share of the standing one
   float stepHeight = 0.3f;          // highest step walked up, metres
 
   static void describe(engine::TypeBuilder<CharacterMotor>& t) {
-    t.field("walkSpeed", &CharacterMotor::walkSpeed)
-        .field("runMultiplier", &CharacterMotor::runMultiplier)
-        .field("crouchMultiplier", &CharacterMotor::crouchMultiplier)
-        .field("stationaryTurnSpeed", &CharacterMotor::stationaryTurnSpeed)
-        .field("movingTurnSpeed", &CharacterMotor::movingTurnSpeed)
-        .field("jumpSpeed", &CharacterMotor::jumpSpeed)
-        .field("groundCheckDistance", &CharacterMotor::groundCheckDistance)
+    t.field("walkSpeed", &CharacterMotor::walkSpeed, {.min = 0, .max = 100, .unit = "m/s"})
+        .field("runMultiplier", &CharacterMotor::runMultiplier, {.min = 0, .max = 20})
+        .field("crouchMultiplier", &CharacterMotor::crouchMultiplier, {.min = 0, .max = 20})
+        .field("stationaryTurnSpeed", &CharacterMotor::stationaryTurnSpeed, {.min = 0, .max = 10000, .unit = "°/s"})
+        .field("movingTurnSpeed", &CharacterMotor::movingTurnSpeed, {.min = 0, .max = 10000, .unit = "°/s"})
+        .field("jumpSpeed", &CharacterMotor::jumpSpeed, {.min = 0, .max = 100, .unit = "m/s"})
+        .field("groundCheckDistance", &CharacterMotor::groundCheckDistance, {.min = 0, .max = 10, .unit = "m"})
         .field("groundLayers", &CharacterMotor::groundLayers)
-        .field("crouchHeightFactor", &CharacterMotor::crouchHeightFactor)
-        .field("stepHeight", &CharacterMotor::stepHeight);
+        .field("crouchHeightFactor", &CharacterMotor::crouchHeightFactor, {.min = 0.1, .max = 1})
+        .field("stepHeight", &CharacterMotor::stepHeight, {.min = 0, .max = 2, .unit = "m"});
   }
 
   // World space; only the horizontal part counts, longer than 1 is cut to 1. The move
@@ -98,7 +98,7 @@ class CharacterMotor : public engine::Component {
   engine::Ref<engine::CapsuleCollider> capsule_;
   engine::Ref<engine::Animator> animator_;
   engine::Physics* physics_ = nullptr;
-  std::uint32_t groundMask_ = 0xffffffffu;
+  std::uint32_t groundMask_ = 0xffffffffu;  // groundLayers less what the body passes through
 
   // The standing capsule, in the object's axes.
   float standHeight_ = 1.8f;

@@ -29,8 +29,8 @@ void CharacterPlayerInput::onUpdate() {
   const float h = in.axis(horizontalAxis);
   const float v = in.axis(verticalAxis);
 
-  if (camera_ && !camera_->compareTag(cameraTag)) camera_.reset();
-  if (!camera_ && !cameraTag.empty()) camera_ = world().findWithTag(cameraTag);
+  if (camera_ && !camera_->compareTag(cameraTag.name)) camera_.reset();
+  if (!camera_ && !cameraTag.name.empty()) camera_ = world().findWithTag(cameraTag.name);
   Vec3 forward{0, 0, 1}, right{1, 0, 0};
   if (engine::SceneObject* cam = camera_.get()) {
     const engine::Transform& t = cam->transform();

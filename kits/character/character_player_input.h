@@ -24,7 +24,7 @@ class CharacterPlayerInput : public engine::Component {
   std::string runButton = "Sprint";     // held: run
   bool alwaysRun = false;               // run without the button (touch screens have none)
   std::string crouchButton = "Crouch";  // held: crouch; unbound names read as released
-  std::string cameraTag = "MainCamera";
+  engine::Tag cameraTag = "MainCamera";
 
   static void describe(engine::TypeBuilder<CharacterPlayerInput>& t) {
     t.field("horizontalAxis", &CharacterPlayerInput::horizontalAxis)

@@ -34,13 +34,6 @@ void KillHeight::onStart() {
   safe_ = transform().position();
   if (engine::Runtime* rt = world().runtime()) {
     physics_ = rt->service<engine::Physics>();
-    if (!groundLayers.empty()) {
-      const auto& project = rt->content().project();
-      for (const auto& name : groundLayers)
-        if (project.layer(name) < 0)
-          log(who() + ": groundLayers: no layer named '" + name + "' in content/project.json; it is left out");
-      mask_ = project.mask(groundLayers);
-    }
   }
 }
 
@@ -58,7 +51,7 @@ bool KillHeight::standingSafely() const {
   // The centre only, and a short reach: a point half over a ledge is no safe point.
   q.reachBelow = 0.1f;
   q.maxSlope = 45;
-  q.layerMask = mask_;
+  q.layerMask = groundLayers.bits;
   q.self = &object();
   engine::GroundHit hit;
   return engine::findGround(*physics_, q, hit);

@@ -23,12 +23,12 @@ class KillHeight : public engine::Component {
  public:
   float killHeight = -30;        // world y under which the character is caught
   float checkInterval = 0.25f;   // seconds between looks for a safe point
-  // Layers that count as safe ground, by name; empty: every layer.
-  std::vector<std::string> groundLayers;
+  // Layers that count as safe ground.
+  engine::LayerMask groundLayers = engine::LayerMask::everything();
 
   static void describe(engine::TypeBuilder<KillHeight>& t) {
-    t.field("killHeight", &KillHeight::killHeight)
-        .field("checkInterval", &KillHeight::checkInterval)
+    t.field("killHeight", &KillHeight::killHeight, {.min = -1e6, .max = 1e6, .unit = "m"})
+        .field("checkInterval", &KillHeight::checkInterval, {.min = 0.01, .max = 60, .unit = "s"})
         .field("groundLayers", &KillHeight::groundLayers)
         .method("putBack", &KillHeight::putBack);
   }
@@ -46,7 +46,6 @@ class KillHeight : public engine::Component {
   std::string who() const;
 
   engine::Physics* physics_ = nullptr;
-  std::uint32_t mask_ = 0xffffffffu;
   engine::Vec3 safe_{0.0f};
   float sinceCheck_ = 0;
   int catches_ = 0;

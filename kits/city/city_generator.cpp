@@ -10,6 +10,7 @@
 #include "engine/physics/box_collider.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/runtime/runtime.h"
+#include "engine/scene/quoted.h"
 #include "kits/city/parked_car.h"
 
 namespace kits {
@@ -18,19 +19,23 @@ using engine::Color;
 using engine::SceneObject;
 using engine::Vec3;
 
+namespace {
+constexpr int kMaxBlocks = 32;
+}  // namespace
+
 void CityGenerator::describe(engine::TypeBuilder<CityGenerator>& t) {
   t.field("seed", &CityGenerator::seed)
-      .field("blocksX", &CityGenerator::blocksX)
-      .field("blocksZ", &CityGenerator::blocksZ)
-      .field("blockSize", &CityGenerator::blockSize)
-      .field("roadWidth", &CityGenerator::roadWidth)
-      .field("sidewalkWidth", &CityGenerator::sidewalkWidth)
-      .field("sidewalkHeight", &CityGenerator::sidewalkHeight)
-      .field("minBuildingHeight", &CityGenerator::minBuildingHeight)
-      .field("maxBuildingHeight", &CityGenerator::maxBuildingHeight)
-      .field("lampSpacing", &CityGenerator::lampSpacing)
-      .field("parkedCarDensity", &CityGenerator::parkedCarDensity)
-      .field("groundMargin", &CityGenerator::groundMargin)
+      .field("blocksX", &CityGenerator::blocksX, {.min = 1, .max = kMaxBlocks})
+      .field("blocksZ", &CityGenerator::blocksZ, {.min = 1, .max = kMaxBlocks})
+      .field("blockSize", &CityGenerator::blockSize, {.min = 4, .max = 500, .unit = "m"})
+      .field("roadWidth", &CityGenerator::roadWidth, {.min = 2, .max = 100, .unit = "m"})
+      .field("sidewalkWidth", &CityGenerator::sidewalkWidth, {.min = 0, .max = 250, .unit = "m"})
+      .field("sidewalkHeight", &CityGenerator::sidewalkHeight, {.min = 0, .max = 5, .unit = "m"})
+      .field("minBuildingHeight", &CityGenerator::minBuildingHeight, {.min = 1, .max = 1000, .unit = "m"})
+      .field("maxBuildingHeight", &CityGenerator::maxBuildingHeight, {.min = 1, .max = 1000, .unit = "m"})
+      .field("lampSpacing", &CityGenerator::lampSpacing, {.min = 0, .max = 1000, .unit = "m"})
+      .field("parkedCarDensity", &CityGenerator::parkedCarDensity, {.min = 0, .max = 1})
+      .field("groundMargin", &CityGenerator::groundMargin, {.min = 0, .max = 1000, .unit = "m"})
       .field("buildingColours", &CityGenerator::buildingColours)
       .field("carColours", &CityGenerator::carColours)
       .field("roadColour", &CityGenerator::roadColour)
@@ -41,13 +46,24 @@ void CityGenerator::describe(engine::TypeBuilder<CityGenerator>& t) {
       .field("lampLightColour", &CityGenerator::lampLightColour)
       .field("roadTag", &CityGenerator::roadTag)
       .field("groundLayer", &CityGenerator::groundLayer)
-      .field("propLayer", &CityGenerator::propLayer);
+      .field("propLayer", &CityGenerator::propLayer)
+      .check([](const CityGenerator& g, std::vector<engine::FieldFault>& out) {
+        auto n = [](float v) { return engine::shortNumber(v); };
+        if (g.maxBuildingHeight < g.minBuildingHeight)
+          out.push_back({"maxBuildingHeight", n(g.maxBuildingHeight) + " m is below minBuildingHeight " +
+                                                  n(g.minBuildingHeight) + " m"});
+        if (g.sidewalkWidth > g.blockSize * 0.5f)
+          out.push_back({"sidewalkWidth", n(g.sidewalkWidth) + " m is more than half of blockSize " + n(g.blockSize) +
+                                              " m"});
+        // Closer lamps would flood the block edges with objects.
+        if (g.lampSpacing > 0 && g.lampSpacing < 2)
+          out.push_back({"lampSpacing", n(g.lampSpacing) + " m: lamps stand at least 2 m apart (0: no lamps)"});
+      });
 }
 
 namespace {
 
 // Cities bigger than this would make a navigation mesh too large for one tile.
-constexpr int kMaxBlocks = 32;
 // Road surface slabs and the ground plate go this far down, so nothing shows through.
 constexpr float kRoadDepth = 0.3f;
 // Parked cars: body, cabin and wheel sizes, in metres.
@@ -144,41 +160,9 @@ engine::Vec2 CityGenerator::citySize() const {
 // --- Checks ---
 
 void CityGenerator::sanitise() {
+  // The fields' ranges are checked when a file sets them; what is left is how they sit
+  // with the navigation settings.
   const std::string who = "CityGenerator on '" + object().name() + "': ";
-  auto atLeast = [&](auto& v, auto min, const char* name) {
-    if (v < min) {
-      log(who + name + " must be at least " + std::to_string(min) + ", not " + std::to_string(v) + "; using " +
-          std::to_string(min));
-      v = min;
-    }
-  };
-  auto atMost = [&](auto& v, auto max, const char* name) {
-    if (v > max) {
-      log(who + name + " must be at most " + std::to_string(max) + ", not " + std::to_string(v) + "; using " +
-          std::to_string(max));
-      v = max;
-    }
-  };
-  atLeast(blocksX, 1, "blocksX");
-  atLeast(blocksZ, 1, "blocksZ");
-  atMost(blocksX, kMaxBlocks, "blocksX");
-  atMost(blocksZ, kMaxBlocks, "blocksZ");
-  atLeast(blockSize, 4.0f, "blockSize");
-  atLeast(roadWidth, 2.0f, "roadWidth");
-  atLeast(sidewalkWidth, 0.0f, "sidewalkWidth");
-  atMost(sidewalkWidth, blockSize * 0.5f, "sidewalkWidth");
-  atLeast(sidewalkHeight, 0.0f, "sidewalkHeight");
-  atLeast(minBuildingHeight, 1.0f, "minBuildingHeight");
-  if (maxBuildingHeight < minBuildingHeight) {
-    log(who + "maxBuildingHeight (" + std::to_string(maxBuildingHeight) + ") is below minBuildingHeight (" +
-        std::to_string(minBuildingHeight) + "); using minBuildingHeight for both");
-    maxBuildingHeight = minBuildingHeight;
-  }
-  atLeast(lampSpacing, 0.0f, "lampSpacing");
-  atLeast(parkedCarDensity, 0.0f, "parkedCarDensity");
-  atMost(parkedCarDensity, 1.0f, "parkedCarDensity");
-  atLeast(groundMargin, 0.0f, "groundMargin");
-
   if (engine::Runtime* rt = world().runtime()) {
     if (auto* nav = rt->service<engine::NavigationService>(); nav && sidewalkHeight > nav->settings().maxClimb)
       log(who + "sidewalkHeight " + std::to_string(sidewalkHeight) + " is above the navigation mesh's maxClimb " +
@@ -418,22 +402,22 @@ void CityGenerator::build() {
   built_ = true;
   sanitise();
   Builder b{*this, gridOf(*this), 0, 0, "Untagged", nullptr, nullptr};
-  b.roadTag = roadTag;
+  b.roadTag = roadTag.name;
   b.buildingColours = buildingColours.empty() ? &defaultBuildingColours() : &buildingColours;
   b.carColours = carColours.empty() ? &defaultCarColours() : &carColours;
   if (engine::Runtime* rt = world().runtime()) {
     const auto& project = rt->content().project();
     const std::string who = "CityGenerator on '" + object().name() + "': ";
-    auto layerOf = [&](const std::string& name, const char* field) {
-      if (name.empty()) return 0;
-      const int l = project.layer(name);
-      if (l < 0) log(who + field + ": no layer named '" + name + "' in content/project.json; using layer 0");
+    // Names set in code were not checked against the project.
+    auto layerOf = [&](const engine::Layer& layer, const char* field) {
+      const int l = project.layer(layer.name);
+      if (l < 0) log(who + field + ": no layer named '" + layer.name + "' in content/project.json; using layer 0");
       return std::max(l, 0);
     };
     b.groundLayer = layerOf(groundLayer, "groundLayer");
     b.propLayer = layerOf(propLayer, "propLayer");
-    if (!roadTag.empty() && !project.hasTag(roadTag)) {
-      log(who + "roadTag: no tag '" + roadTag + "' in content/project.json; the roads are left untagged");
+    if (!roadTag.name.empty() && !project.hasTag(roadTag.name)) {
+      log(who + "roadTag: no tag '" + roadTag.name + "' in content/project.json; the roads are left untagged");
       b.roadTag = "Untagged";
     }
   }

@@ -43,9 +43,9 @@ class CityGenerator : public engine::Component {
   engine::Color groundColour{0.36f, 0.47f, 0.3f, 1};
   engine::Color lampColour{0.2f, 0.22f, 0.24f, 1};
   engine::Color lampLightColour{1.0f, 0.86f, 0.55f, 1};
-  std::string roadTag = "road";
-  std::string groundLayer = "Ground";  // roads, sidewalks and the ground plate
-  std::string propLayer = "Props";     // lamps and cars
+  engine::Tag roadTag = "road";
+  engine::Layer groundLayer = "Ground";  // roads, sidewalks and the ground plate
+  engine::Layer propLayer = "Props";     // lamps and cars
 
   static void describe(engine::TypeBuilder<CityGenerator>& t);
 

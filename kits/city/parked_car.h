@@ -20,9 +20,9 @@ class ParkedCar : public engine::Component {
 
   static void describe(engine::TypeBuilder<ParkedCar>& t) {
     t.field("wheels", &ParkedCar::wheels)
-        .field("wheelRadius", &ParkedCar::wheelRadius)
-        .field("wheelMass", &ParkedCar::wheelMass)
-        .field("wheelImpulse", &ParkedCar::wheelImpulse)
+        .field("wheelRadius", &ParkedCar::wheelRadius, {.min = 0.05, .max = 5, .unit = "m"})
+        .field("wheelMass", &ParkedCar::wheelMass, {.min = 0.001, .max = 10000, .unit = "kg"})
+        .field("wheelImpulse", &ParkedCar::wheelImpulse, {.min = 0, .max = 100000, .unit = "N·s"})
         .method("detachWheels", &ParkedCar::detachWheelsNow);
   }
 

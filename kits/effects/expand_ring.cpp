@@ -46,7 +46,7 @@ void ExpandRing::onUpdate() {
 }
 
 void ExpandRing::apply(float t) {
-  const float grow = 1 - std::pow(1 - t, std::max(easeOut, 0.01f));
+  const float grow = 1 - std::pow(1 - t, easeOut);
   transform().setLocalScale(startScale + (endScale - startScale) * grow);
   const float a = startAlpha + (endAlpha - startAlpha) * t;
   for (auto& f : faded_)

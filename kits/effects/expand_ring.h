@@ -21,12 +21,12 @@ class ExpandRing : public engine::Component {
   bool playOnStart = true;
 
   static void describe(engine::TypeBuilder<ExpandRing>& t) {
-    t.field("startScale", &ExpandRing::startScale)
-        .field("endScale", &ExpandRing::endScale)
-        .field("duration", &ExpandRing::duration)
-        .field("startAlpha", &ExpandRing::startAlpha)
-        .field("endAlpha", &ExpandRing::endAlpha)
-        .field("easeOut", &ExpandRing::easeOut)
+    t.field("startScale", &ExpandRing::startScale, {.min = 0, .max = 10000})
+        .field("endScale", &ExpandRing::endScale, {.min = 0, .max = 10000})
+        .field("duration", &ExpandRing::duration, {.min = 0, .max = 3600, .unit = "s"})
+        .field("startAlpha", &ExpandRing::startAlpha, {.min = 0, .max = 1})
+        .field("endAlpha", &ExpandRing::endAlpha, {.min = 0, .max = 1})
+        .field("easeOut", &ExpandRing::easeOut, {.min = 0.01, .max = 100})
         .field("loop", &ExpandRing::loop)
         .field("playOnStart", &ExpandRing::playOnStart)
         .method("play", &ExpandRing::play);

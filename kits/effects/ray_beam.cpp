@@ -6,7 +6,6 @@
 #include "engine/physics/collider.h"
 #include "engine/physics/physics.h"
 #include "engine/runtime/runtime.h"
-#include "engine/scene/project.h"
 
 namespace kits {
 
@@ -18,15 +17,11 @@ void RayBeam::onUpdate() { cast(); }
 void RayBeam::cast() {
   engine::Runtime* rt = world().runtime();
   engine::Physics* physics = rt ? rt->service<engine::Physics>() : nullptr;
-  if (!maskRead_ && rt) {
-    maskRead_ = true;
-    if (!layers.empty()) mask_ = rt->content().project().mask(layers);
-  }
   const Vec3 origin = transform().position();
   const Vec3 dir = transform().forward();
-  const float maxLength = std::max(length, 0.0f);
+  const float maxLength = length;
   engine::RaycastHit h;
-  hit_ = physics && maxLength > 0 && physics->raycast(origin, dir, maxLength, mask_, h) && h.collider;
+  hit_ = physics && maxLength > 0 && physics->raycast(origin, dir, maxLength, layers.bits, h) && h.collider;
   if (!physics && !warned_) {
     warned_ = true;
     log("ray beam '" + object().name() + "': no physics service; the beam never stops at anything");

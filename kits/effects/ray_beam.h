@@ -1,7 +1,6 @@
 #pragma once
 // A beam that reaches forward from its object until it meets something. Each frame it
-// casts a ray along the object's +Z, at most `length` long, on `layers` (empty: every
-// layer), then:
+// casts a ray along the object's +Z, at most `length` long, on `layers`, then:
 //  - stretches `beam` to the hit (or to the full length): the beam object's local Z
 //    scale becomes the distance and it sits halfway there, so its meshes should be 1 m
 //    long along Z and centred on it;
@@ -19,17 +18,17 @@ namespace kits {
 class RayBeam : public engine::Component {
  public:
   float length = 30;
-  std::vector<std::string> layers;
+  engine::LayerMask layers = engine::LayerMask::everything();
   engine::Ref<engine::SceneObject> beam;
   engine::Ref<engine::SceneObject> impact;
   float impactOffset = 0.05f;
 
   static void describe(engine::TypeBuilder<RayBeam>& t) {
-    t.field("length", &RayBeam::length)
+    t.field("length", &RayBeam::length, {.min = 0, .max = 10000, .unit = "m"})
         .field("layers", &RayBeam::layers)
         .field("beam", &RayBeam::beam)
         .field("impact", &RayBeam::impact)
-        .field("impactOffset", &RayBeam::impactOffset)
+        .field("impactOffset", &RayBeam::impactOffset, {.min = -100, .max = 100, .unit = "m"})
         .method("cast", &RayBeam::cast);
   }
 
@@ -45,8 +44,6 @@ class RayBeam : public engine::Component {
   void onUpdate() override;
 
  private:
-  std::uint32_t mask_ = 0xffffffffu;
-  bool maskRead_ = false;
   bool hit_ = false;
   bool warned_ = false;
   float reach_ = 0;

@@ -14,10 +14,10 @@ namespace kits {
 using engine::Vec3;
 
 void FlightBehaviour::describe(engine::TypeBuilder<FlightBehaviour>& t) {
-  t.field("flySpeed", &FlightBehaviour::flySpeed)
-      .field("sprintFactor", &FlightBehaviour::sprintFactor)
-      .field("acceleration", &FlightBehaviour::acceleration)
-      .field("turnRate", &FlightBehaviour::turnRate)
+  t.field("flySpeed", &FlightBehaviour::flySpeed, {.min = 0, .max = 1000, .unit = "m/s"})
+      .field("sprintFactor", &FlightBehaviour::sprintFactor, {.min = 0, .max = 100})
+      .field("acceleration", &FlightBehaviour::acceleration, {.min = 0, .max = 1000, .unit = "1/s"})
+      .field("turnRate", &FlightBehaviour::turnRate, {.min = 0, .max = 1000, .unit = "1/s"})
       .field("flyButton", &FlightBehaviour::flyButton)
       .method("toggleFlying", &FlightBehaviour::toggleFlying);
 }

@@ -15,14 +15,14 @@ namespace kits {
 using engine::Vec3;
 
 void GroundBehaviour::describe(engine::TypeBuilder<GroundBehaviour>& t) {
-  t.field("walkSpeed", &GroundBehaviour::walkSpeed)
-      .field("runSpeed", &GroundBehaviour::runSpeed)
-      .field("sprintSpeed", &GroundBehaviour::sprintSpeed)
-      .field("walkThreshold", &GroundBehaviour::walkThreshold)
-      .field("acceleration", &GroundBehaviour::acceleration)
-      .field("airControl", &GroundBehaviour::airControl)
-      .field("turnRate", &GroundBehaviour::turnRate)
-      .field("jumpHeight", &GroundBehaviour::jumpHeight)
+  t.field("walkSpeed", &GroundBehaviour::walkSpeed, {.min = 0, .max = 100, .unit = "m/s"})
+      .field("runSpeed", &GroundBehaviour::runSpeed, {.min = 0, .max = 100, .unit = "m/s"})
+      .field("sprintSpeed", &GroundBehaviour::sprintSpeed, {.min = 0, .max = 100, .unit = "m/s"})
+      .field("walkThreshold", &GroundBehaviour::walkThreshold, {.min = 0, .max = 1})
+      .field("acceleration", &GroundBehaviour::acceleration, {.min = 0, .max = 1000, .unit = "1/s"})
+      .field("airControl", &GroundBehaviour::airControl, {.min = 0, .max = 1})
+      .field("turnRate", &GroundBehaviour::turnRate, {.min = 0, .max = 1000, .unit = "1/s"})
+      .field("jumpHeight", &GroundBehaviour::jumpHeight, {.min = 0, .max = 100, .unit = "m"})
       .field("jumpButton", &GroundBehaviour::jumpButton)
       .field("isDefault", &GroundBehaviour::isDefault);
 }

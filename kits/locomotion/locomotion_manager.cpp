@@ -40,8 +40,8 @@ void LocomotionManager::describe(engine::TypeBuilder<LocomotionManager>& t) {
       .field("verticalAxis", &LocomotionManager::verticalAxis)
       .field("sprintButton", &LocomotionManager::sprintButton)
       .field("groundLayers", &LocomotionManager::groundLayers)
-      .field("groundCheckDistance", &LocomotionManager::groundCheckDistance)
-      .field("stepHeight", &LocomotionManager::stepHeight);
+      .field("groundCheckDistance", &LocomotionManager::groundCheckDistance, {.min = 0, .max = 10, .unit = "m"})
+      .field("stepHeight", &LocomotionManager::stepHeight, {.min = 0, .max = 2, .unit = "m"});
 }
 
 // --- Behaviours ---
@@ -199,15 +199,6 @@ void LocomotionManager::turnToward(const Vec3& direction, float rate, float dt) 
 // --- Hooks ---
 
 void LocomotionManager::onCreate() {
-  groundMask_ = 0xffffffffu;
-  if (!groundLayers.empty() && world().runtime()) {
-    const auto& project = runtime().content().project();
-    for (const auto& name : groundLayers)
-      if (project.layer(name) < 0)
-        log("LocomotionManager on '" + object().name() + "': groundLayers: no layer named '" + name +
-            "' in content/project.json; it is left out");
-    groundMask_ = project.mask(groundLayers);
-  }
 }
 
 void LocomotionManager::onStart() {
@@ -251,7 +242,7 @@ bool LocomotionManager::groundQuery(float reachBelow, engine::GroundQuery& q) co
     q.startAbove = std::min(std::max(stepHeight, 0.0f) + 0.05f, half);
   }
   q.reachBelow = reachBelow;
-  q.layerMask = groundMask_;
+  q.layerMask = groundLayers.bits;
   if (object().layer() >= 0 && object().layer() < 32) q.layerMask &= ~(1u << object().layer());
   q.self = &object();
   return true;

@@ -35,9 +35,10 @@ class LocomotionManager : public engine::Component {
   std::string horizontalAxis = "Horizontal";
   std::string verticalAxis = "Vertical";
   std::string sprintButton = "Sprint";
-  std::vector<std::string> groundLayers;  // empty: every layer but the hero's own
-  float groundCheckDistance = 0.15f;      // below the capsule's bottom that still counts as ground
-  float stepHeight = 0.3f;                // highest step walked up, metres
+  // The hero's own layer is never ground, whatever this says.
+  engine::LayerMask groundLayers = engine::LayerMask::everything();
+  float groundCheckDistance = 0.15f;  // below the capsule's bottom that still counts as ground
+  float stepHeight = 0.3f;            // highest step walked up, metres
 
   static void describe(engine::TypeBuilder<LocomotionManager>& t);
 
@@ -122,7 +123,6 @@ class LocomotionManager : public engine::Component {
   std::int32_t activeCode_ = 0, defaultCode_ = 0, lockedBy_ = 0;
   engine::Vec3 lastDirection_{0.0f, 0.0f, 1.0f};
   bool grounded_ = false;
-  std::uint32_t groundMask_ = 0xffffffffu;
   mutable engine::Ref<engine::SceneObject> cameraFound_;
   mutable std::uint64_t cameraSearchFrame_ = ~0ull;
 };

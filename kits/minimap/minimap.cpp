@@ -50,13 +50,14 @@ bool buildingFootprint(const engine::BoxCollider& b, float minHeight, MapRect& o
 void Minimap::describe(engine::TypeBuilder<Minimap>& t) {
   t.field("player", &Minimap::player)
       .field("corner", &Minimap::corner)
-      .field("radius", &Minimap::radius)
-      .field("margin", &Minimap::margin)
-      .field("worldRadius", &Minimap::worldRadius)
+      .field("radius", &Minimap::radius, {.min = 1, .max = 10000, .unit = "px"})
+      .field("margin", &Minimap::margin, {.min = 0, .max = 10000, .unit = "px"})
+      .field("worldRadius", &Minimap::worldRadius, {.min = 0.01, .max = 100000, .unit = "m"})
       .field("rotateWithCamera", &Minimap::rotateWithCamera)
       .field("pinToEdge", &Minimap::pinToEdge)
       .field("scanScene", &Minimap::scanScene)
-      .field("buildingMinHeight", &Minimap::buildingMinHeight)
+      .field("roadTag", &Minimap::roadTag)
+      .field("buildingMinHeight", &Minimap::buildingMinHeight, {.min = 0, .max = 1000, .unit = "m"})
       .field("background", &Minimap::background)
       .field("rimColour", &Minimap::rimColour)
       .field("roadColour", &Minimap::roadColour)
@@ -85,7 +86,7 @@ void Minimap::scan() {
   if (!scanScene) return;
   world().forEach([&](engine::SceneObject& o) {
     if (o.getComponent<MinimapFeature>()) return;
-    if (o.compareTag("road")) {
+    if (o.compareTag(roadTag.name)) {
       if (auto r = footprintOf(o)) features_.push_back({*r, FeatureKind::Road});
       return;
     }

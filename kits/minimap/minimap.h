@@ -13,7 +13,7 @@
 //    moving geometry);
 //  - addFeature() rectangles (a generator that knows its blocks and streets);
 //  - with `scanScene`, a scan of the scene the first time the map draws (and after
-//    rescan()): objects tagged "road" (their MeshRenderer or BoxCollider footprint) and
+//    rescan()): objects tagged `roadTag` (their MeshRenderer or BoxCollider footprint) and
 //    static, solid BoxColliders whose top is at least `buildingMinHeight` up.
 // A city built after the first draw calls rescan() or uses one of the other two.
 #include <array>
@@ -42,6 +42,7 @@ class Minimap : public engine::Component {
   bool rotateWithCamera = true;
   bool pinToEdge = true;     // marks beyond the rim sit on it instead of vanishing
   bool scanScene = true;
+  engine::Tag roadTag = "road";    // objects with it are drawn as roads by the scan
   float buildingMinHeight = 2.5f;  // metres; lower static boxes are kerbs, walls, props
   engine::Color background{0.07f, 0.09f, 0.11f, 0.78f};
   engine::Color rimColour{0.9f, 0.92f, 0.95f, 0.9f};

@@ -24,7 +24,7 @@ class MinimapFeature : public engine::Component {
   engine::Vec2 size{0, 0};
 
   static void describe(engine::TypeBuilder<MinimapFeature>& t) {
-    t.field("kind", &MinimapFeature::kind).field("size", &MinimapFeature::size);
+    t.field("kind", &MinimapFeature::kind).field("size", &MinimapFeature::size, {.min = 0, .max = 100000, .unit = "m"});
   }
 
   // The footprint now; nothing when it has no size and no shape to take one from.

@@ -33,7 +33,7 @@ class MinimapMarker : public engine::Component {
     t.field("kind", &MinimapMarker::kind)
         .field("shape", &MinimapMarker::shape)
         .field("colour", &MinimapMarker::colour)
-        .field("size", &MinimapMarker::size);
+        .field("size", &MinimapMarker::size, {.min = 0, .max = 1000, .unit = "px"});
   }
 
   // What is drawn, overrides applied.

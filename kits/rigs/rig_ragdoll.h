@@ -17,7 +17,7 @@ class RigRagdoll : public engine::Component {
   float mass = 70;  // kg over all limbs
 
   static void describe(engine::TypeBuilder<RigRagdoll>& t) {
-    t.field("mass", &RigRagdoll::mass).method("wake", &RigRagdoll::wake).method("sleep", &RigRagdoll::sleep);
+    t.field("mass", &RigRagdoll::mass, {.min = 0.01, .max = 1e6, .unit = "kg"}).method("wake", &RigRagdoll::wake).method("sleep", &RigRagdoll::sleep);
   }
 
   // Null when the rig has no pelvis bone (logged when building).

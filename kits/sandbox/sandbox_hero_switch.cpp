@@ -18,7 +18,7 @@ void SandboxHeroSwitch::describe(engine::TypeBuilder<SandboxHeroSwitch>& t) {
       .field("followFields", &SandboxHeroSwitch::followFields)
       .field("switchKey", &SandboxHeroSwitch::switchKey)
       .field("switchButton", &SandboxHeroSwitch::switchButton)
-      .field("activeHero", &SandboxHeroSwitch::activeHero)
+      .field("activeHero", &SandboxHeroSwitch::activeHero, {.min = 0})
       .field("inputTypes", &SandboxHeroSwitch::inputTypes)
       .field("activeTag", &SandboxHeroSwitch::activeTag)
       .field("showHint", &SandboxHeroSwitch::showHint)
@@ -61,9 +61,9 @@ void SandboxHeroSwitch::apply() {
         const engine::Vec3 v = body->velocity();
         body->setVelocity({0, v.y, 0});
       }
-      if (!activeTag.empty() && h->compareTag(activeTag)) h->setTag("Untagged");
-    } else if (!activeTag.empty()) {
-      h->setTag(activeTag);
+      if (!activeTag.name.empty() && h->compareTag(activeTag.name)) h->setTag("Untagged");
+    } else if (!activeTag.name.empty()) {
+      h->setTag(activeTag.name);
     }
   }
   std::vector<engine::SceneObject*> who;

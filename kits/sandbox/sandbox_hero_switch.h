@@ -27,7 +27,7 @@ class SandboxHeroSwitch : public engine::Component {
   std::int32_t activeHero = 0;              // index into heroes
   std::vector<std::string> inputTypes{"CharacterPlayerInput", "LocomotionManager", "GroundBehaviour",
                                       "FlightBehaviour"};
-  std::string activeTag = "Player";
+  engine::Tag activeTag = "Player";
   bool showHint = true;                     // a line in the corner naming the hero and the key
 
   static void describe(engine::TypeBuilder<SandboxHeroSwitch>& t);

@@ -24,11 +24,11 @@ class Wander : public engine::Component {
   std::int32_t seed = 0;         // pauses; 0: from the object's name
 
   static void describe(engine::TypeBuilder<Wander>& t) {
-    t.field("radius", &Wander::radius)
-        .field("minPause", &Wander::minPause)
-        .field("maxPause", &Wander::maxPause)
-        .field("arriveDistance", &Wander::arriveDistance)
-        .field("giveUpAfter", &Wander::giveUpAfter)
+    t.field("radius", &Wander::radius, {.min = 0, .max = 10000, .unit = "m"})
+        .field("minPause", &Wander::minPause, {.min = 0, .max = 3600, .unit = "s"})
+        .field("maxPause", &Wander::maxPause, {.min = 0, .max = 3600, .unit = "s"})
+        .field("arriveDistance", &Wander::arriveDistance, {.min = 0, .max = 1000, .unit = "m"})
+        .field("giveUpAfter", &Wander::giveUpAfter, {.min = 0, .max = 3600, .unit = "s"})
         .field("seed", &Wander::seed)
         .method("pickNext", &Wander::pickNext);
   }

@@ -11,6 +11,8 @@
 
 #include "engine/core/log.h"
 #include "engine/scene/content.h"
+#include "engine/scene/project.h"
+#include "engine/scene/quoted.h"
 #include "engine/scene/registry.h"
 #include "tests/support/temp_runtime.h"
 
@@ -31,7 +33,7 @@ constexpr std::array<std::string_view, 2> enumNames(Mood) { return {"Calm", "Ang
 struct Loot {
   std::string item = "coin";
   std::int32_t count = 1;
-  static void describe(TypeBuilder<Loot>& t) { t.field("item", &Loot::item).field("count", &Loot::count); }
+  static void describe(TypeBuilder<Loot>& t) { t.field("item", &Loot::item).field("count", &Loot::count, {.min = 1, .max = 99}); }
 };
 
 struct Target : Component {
@@ -54,12 +56,19 @@ struct Probe : Component {
   Ref<Target> aim;
   engine::TemplateRef spawn;
   engine::AssetRef sound;
+  std::vector<float> weights;
+  std::vector<engine::Tag> tags;
+  engine::Layer home;
+  engine::LayerMask sees;
 
   static void describe(TypeBuilder<Probe>& t) {
-    t.field("armed", &Probe::armed).field("ammo", &Probe::ammo).field("speed", &Probe::speed)
-        .field("label", &Probe::label).field("offset", &Probe::offset).field("tint", &Probe::tint)
-        .field("mood", &Probe::mood).field("loot", &Probe::loot).field("follow", &Probe::follow)
-        .field("aim", &Probe::aim).field("spawn", &Probe::spawn).field("sound", &Probe::sound);
+    t.field("armed", &Probe::armed).field("ammo", &Probe::ammo, {.min = 0, .max = 1000})
+        .field("speed", &Probe::speed, {.min = 0, .max = 50, .unit = "m/s"})
+        .field("label", &Probe::label).field("offset", &Probe::offset, {.min = -10, .max = 10, .unit = "m"})
+        .field("tint", &Probe::tint).field("mood", &Probe::mood).field("loot", &Probe::loot)
+        .field("follow", &Probe::follow).field("aim", &Probe::aim).field("spawn", &Probe::spawn)
+        .field("sound", &Probe::sound).field("weights", &Probe::weights, {.min = 0, .max = 1})
+        .field("tags", &Probe::tags).field("home", &Probe::home).field("sees", &Probe::sees);
   }
 };
 
@@ -70,6 +79,7 @@ void registerTestTypes(engine::Registry& reg) {
 }
 
 const char* kProject = R"({"scenes": ["good", "bad"], "tags": ["Player"], "layers": {"8": "Player"}})";
+const std::string kLong(100000, 'x');
 
 std::string joined(const std::vector<std::string>& lines) {
   std::string s;
@@ -124,6 +134,29 @@ const std::vector<BadCase> kBadCases = {
      {{"scenes/bad.json", probeFields(R"({"ammo": 2147483648, "loot": [{}, {"count": -2147483649}]})")}},
      {kProbeAt + "ammo: integer 2147483648 does not fit in 32 bits",
       kProbeAt + "loot/1/count: integer -2147483649 does not fit in 32 bits"}},
+    {"numbers outside their range, with the unit; an int range reaches records in a list",
+     {{"scenes/bad.json", probeFields(R"({"speed": 1e9, "ammo": -1, "loot": [{"count": 0}]})")}},
+     {kProbeAt + "speed: 1000000000 m/s is out of range (0 m/s to 50 m/s)",
+      kProbeAt + "ammo: -1 is out of range (0 to 1000)", kProbeAt + "loot/0/count: 0 is out of range (1 to 99)"}},
+    {"ranges hold per vector component and per list element",
+     {{"scenes/bad.json", probeFields(R"({"offset": [0, 20, -30], "weights": [0.5, 2]})")}},
+     {kProbeAt + "offset/1: 20 m is out of range", kProbeAt + "offset/2: -30 m is out of range",
+      kProbeAt + "weights/1: 2 is out of range (0 to 1)"}},
+    {"a number no float can hold", {{"scenes/bad.json", scene(R"([{"components": [{"type": "Target", "fields": {"health": 1e39}}]}])")}},
+     {kBad + "/objects/0/components/0/fields/health: 1e+39 does not fit in a float"}},
+    {"tags, layers and masks name what the project lists",
+     {{"scenes/bad.json", probeFields(R"({"tags": ["Player", "Boss"], "home": "Lava", "sees": ["Player", "Lava", 3]})")}},
+     {kProbeAt + "tags/1: unknown tag 'Boss' (tags are listed in content/project.json)",
+      kProbeAt + "home: unknown layer 'Lava'", kProbeAt + "sees/1: unknown layer 'Lava'",
+      kProbeAt + "sees/2: expected a layer name"}},
+    {"a mask is a list of names or Everything / Nothing", {{"scenes/bad.json", probeFields(R"({"sees": "All"})")}},
+     {kProbeAt + "sees: expected a list of layer names, \"Everything\" or \"Nothing\", got a string"}},
+    {"huge values are echoed shortened",
+     {{"scenes/bad.json", scene(R"([{"tag": ")" + kLong + R"(", "components": [{"type": "Probe", "fields": {
+        "mood": ")" + kLong + R"(", "tags": [")" + kLong + R"("], ")" + kLong + R"(": 1}}]}])")}},
+     {kBad + "/objects/0/tag: unknown tag '" + std::string(60, 'x') + "…'",
+      kProbeAt + "mood: '" + std::string(60, 'x') + "…' is not one of", kProbeAt + "tags/0: unknown tag 'xxx",
+      "has no field 'xxx"}},
     {"dangling object reference", {{"scenes/bad.json", probeFields(R"({"follow": 99})")}},
      {kProbeAt + "follow: no object or component has id 99 in this file"}},
     {"component reference to the wrong type",
@@ -139,7 +172,7 @@ const std::vector<BadCase> kBadCases = {
     {"unknown tag", {{"scenes/bad.json", scene(R"([{"tag": "Boss"}])")}},
      {kBad + "/objects/0/tag: unknown tag 'Boss'"}},
     {"unknown layer", {{"scenes/bad.json", scene(R"([{"layer": "Lava"}])")}},
-     {kBad + "/objects/0/layer: unknown layer \"Lava\""}},
+     {kBad + "/objects/0/layer: unknown layer 'Lava'"}},
     {"missing template file", {{"scenes/bad.json", scene(R"([{"template": "templates/gone.json"}])")}},
      {kBad + "/objects/0/template: template 'content/templates/gone.json' cannot be used",
       "content/templates/gone.json: missing file"}},
@@ -187,6 +220,7 @@ TEST(SceneData, BadFilesAreRefusedWithFileAndPath) {
 
     EXPECT_EQ(content.prepareScene("bad", errors), nullptr);
     for (auto& fragment : c.expect) EXPECT_TRUE(anyContains(errors, fragment)) << fragment << "\nin:" << joined(errors);
+    for (auto& e : errors) EXPECT_LT(e.size(), 500u) << "a message repeats a value whole: " << e.substr(0, 200);
   }
 }
 
@@ -205,13 +239,14 @@ class GoodScene : public ::testing::Test {
        "components": [{"type": "Probe", "id": 10, "fields": {
          "ammo": 30, "tint": "#ff8000", "mood": "Angry",
          "loot": [{"item": "key"}, {"count": 5}],
-         "follow": 2, "aim": 22, "spawn": "templates/crate.json", "sound": "sounds/hit.wav"}}],
+         "follow": 2, "aim": 22, "spawn": "templates/crate.json", "sound": "sounds/hit.wav",
+         "weights": [0, 1], "tags": ["Player", "Untagged"], "home": "Player", "sees": ["Player", "Default"]}}],
        "children": [
          {"id": 2, "name": "Eye", "active": false, "components": [
            {"type": "Decoy"},
            {"type": "Target", "id": 21, "fields": {"health": 5}},
            {"type": "Target", "id": 22, "fields": {"health": 6}}]}]},
-      {"name": "Spotter", "components": [{"type": "Probe", "enabled": false, "fields": {"aim": 2, "follow": 1}}]},
+      {"name": "Spotter", "components": [{"type": "Probe", "enabled": false, "fields": {"aim": 2, "follow": 1, "sees": "Everything"}}]},
       {"id": 3, "template": "templates/crate.json", "name": "Crate2", "position": [5, 0, 0]},
       {"template": "templates/crate.json", "name": "Crate3", "overrides": {"": {"Target": {"health": 75}}}},
       {"template": "templates/squad.json", "name": "Squad1",
@@ -258,6 +293,11 @@ TEST_F(GoodScene, FieldsComeFromTheFileOverConstructorDefaults) {
   EXPECT_EQ(p->aim->health, 6) << "a component id names that very component";
   EXPECT_EQ(p->spawn.path, "templates/crate.json");
   EXPECT_EQ(p->sound.path, "sounds/hit.wav");
+  EXPECT_EQ(p->weights, (std::vector<float>{0, 1})) << "range bounds are inclusive";
+  EXPECT_EQ(p->tags, (std::vector<engine::Tag>{"Player", "Untagged"}));
+  EXPECT_EQ(p->home.name, "Player");
+  EXPECT_EQ(p->sees.bits, (1u << 8) | 1u);
+  EXPECT_EQ(p->sees, t.rt->content().project().layerMask({"Default", "Player"}));
   // Untouched fields keep the constructor's values.
   EXPECT_TRUE(p->armed);
   EXPECT_FLOAT_EQ(p->speed, 3.5f);
@@ -279,6 +319,7 @@ TEST_F(GoodScene, FieldsComeFromTheFileOverConstructorDefaults) {
   EXPECT_EQ(spotter->aim->health, 5) << "an object id names its first component of the wanted type";
   EXPECT_EQ(spotter->follow.get(), hero);
   EXPECT_EQ(spotter->ammo, 12);
+  EXPECT_EQ(spotter->sees, engine::LayerMask::everything());
   ASSERT_EQ(spotter->loot.size(), 1u);
   EXPECT_EQ(spotter->loot[0].item, "gem");
 
@@ -327,6 +368,71 @@ TEST_F(GoodScene, ValidateAllFindsFaultsInUnusedTemplates) {
   EXPECT_TRUE(anyContains(errors, "content/templates/props/unused.json: /object/components/0/fields/hp: "
                                   "Target has no field 'hp'"))
       << joined(errors);
+}
+
+}  // namespace
+
+namespace {
+
+// Engine fields carry their ranges: a particle system asking for a billion particles a
+// second and 2^31 - 1 at once ran out of memory in play; now the file is refused.
+TEST(SceneData, EngineFieldsRefuseValuesThatCannotWork) {
+  TempRuntime t;
+  t.content.write("scenes/a.json", R"({"objects": [{"components": [
+    {"type": "ParticleSystem", "fields": {"emissionRate": 1e9, "maxParticles": 2147483647,
+                                           "bursts": [{"count": 2000000000}], "lifetime": [0, 2]}},
+    {"type": "RigidBody", "fields": {"mass": 0}},
+    {"type": "Camera", "fields": {"nearClip": 5, "farClip": 2}}]}]})");
+  t.start();
+  EXPECT_FALSE(t.rt->scenes().loadNow("a"));
+  const std::string at = "content/scenes/a.json: /objects/0/components/";
+  auto lines = t.rt->log().lines();
+  for (const std::string& fragment : {at + "0/fields/emissionRate: 1000000000/s is out of range (0/s to 10000/s)",
+                                     at + "0/fields/maxParticles: 2147483647 is out of range",
+                                     at + "0/fields/bursts/0/count: 2000000000 is out of range",
+                                     at + "0/fields/lifetime/0: 0 s is out of range", at + "1/fields/mass: 0 kg",
+                                      at + "2/fields/farClip: must be greater than nearClip"})
+    EXPECT_TRUE(anyContains(lines, fragment)) << fragment << joined(lines);
+}
+
+TEST(Project, LayerNamesMakeMasksAndUnknownNamesAreFaults) {
+  TempDir dir;
+  dir.write("project.json", R"({"scenes": ["a"], "layers": {"3": "Glass", "8": "Player"}})");
+  engine::Project p;
+  std::vector<std::string> errors;
+  ASSERT_TRUE(p.load(dir.path() / "project.json", "content/project.json", errors)) << joined(errors);
+  EXPECT_EQ(p.layerMask({"Player", "Default"}).bits, (1u << 8) | 1u);
+  EXPECT_EQ(p.layerMask({}), engine::LayerMask::nothing());
+  EXPECT_EQ(p.layerNames(p.layerMask({"Player", "Glass"})), (std::vector<std::string>{"Glass", "Player"}));
+  std::string error;
+  EXPECT_FALSE(p.tryLayerMask({"Player", "Lava"}, error));
+  EXPECT_EQ(error, "unknown layer 'Lava' (layers are named in content/project.json)");
+  EXPECT_THROW(p.layerMask({"Lava"}), std::invalid_argument);
+
+  // The words a mask is written with cannot name a layer.
+  dir.write("project.json", R"({"scenes": ["a"], "layers": {"3": "Everything"}})");
+  errors.clear();
+  EXPECT_FALSE(p.load(dir.path() / "project.json", "content/project.json", errors));
+  EXPECT_TRUE(anyContains(errors, "content/project.json: /layers/3: 'Everything' stands for a layer mask")) << joined(errors);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Messages, EchoedValuesAreCutOnWholeCharactersAndStayOnOneLine) {
+  struct Case {
+    std::string in, out;
+  } cases[] = {
+      {"short", "'short'"},
+      {std::string(60, 'a'), std::string("'") + std::string(60, 'a') + "'"},
+      {std::string(61, 'a'), std::string("'") + std::string(60, 'a') + "…'"},
+      // 59 ASCII then a two-byte letter that would straddle the cut.
+      {std::string(59, 'a') + "éé", std::string("'") + std::string(59, 'a') + "…'"},
+      {std::string(58, 'a') + "éé", std::string("'") + std::string(58, 'a') + "é…'"},
+      {"two\nlines\x01", "'two\\nlines\\x01'"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(engine::shortQuote(c.in), c.out) << c.in.size();
 }
 
 }  // namespace

@@ -307,7 +307,7 @@ TEST(CharacterMotor, GroundCheckSeesSolidGroundOnItsLayers) {
     SceneObject& hero = f.character({0, 0.02f, 0});
     hero.getComponent<engine::RigidBody>()->setUseGravity(false);  // hovers over the trigger
     auto* motor = hero.getComponent<CharacterMotor>();
-    motor->groundLayers = {"Ground"};
+    motor->groundLayers = f.t.rt->content().project().layerMask({"Ground"});
     f.frames(5);
     EXPECT_EQ(motor->grounded(), k.grounded);
   }
@@ -434,17 +434,16 @@ TEST(KillHeight, PutsAFallenCharacterBackWhereItLastStoodSafely) {
   EXPECT_GT(diver.transform().position().y, 0.0f);
 }
 
-TEST(CharacterController, MissingPartsAndBadLayersAreNamed) {
+TEST(CharacterController, MissingPartsAreNamed) {
   Fixture f;
   auto& bare = f.world().create("Bare");
-  bare.addComponent<CharacterMotor>().groundLayers = {"Default", "Nowhere"};
+  bare.addComponent<CharacterMotor>();
   bare.addComponent<CharacterAI>();
   f.world().create("Lonely").addComponent<CharacterPlayerInput>();
   f.frames(2);
   const std::string log = f.log();
   for (const char* line : {
            "CharacterMotor on 'Bare': needs a RigidBody and a CapsuleCollider on the same object",
-           "CharacterMotor on 'Bare': groundLayers: no layer named 'Nowhere' in content/project.json",
            "CharacterAI on 'Bare': needs a NavAgent and a CharacterMotor on the same object",
            "CharacterPlayerInput on 'Lonely': needs a CharacterMotor on the same object",
        })

@@ -92,22 +92,52 @@ TEST(CityGenerator, SameSeedSameCityAnotherSeedAnother) {
   EXPECT_EQ(f.log().find("CityGenerator"), std::string::npos) << "sound fields log nothing:\n" << f.log();
 }
 
-TEST(CityGenerator, FaultyFieldsAreNamedAndBroughtIntoRange) {
+// Out-of-range sizes (a huge blockSize took the navigation bake down) are refused with
+// the file and field, and the city is never built.
+TEST(CityGenerator, FaultyFieldsInAFileAreRefusedWithTheirPath) {
+  Fixture f(R"({"objects": [{"name": "Town", "components": [{"type": "CityGenerator", "fields": {
+    "blocksX": 0, "blockSize": 1e30, "minBuildingHeight": 10, "maxBuildingHeight": 5,
+    "lampSpacing": 0.01, "roadTag": "street", "propLayer": "Clutter"}}]}]})");
+  EXPECT_FALSE(f.t.rt->scenes().loadNow("a"));
+  EXPECT_EQ(f.world().findFirst<CityGenerator>(), nullptr);
+  const std::string at = "content/scenes/a.json: /objects/0/components/0/fields/";
+  const std::string log = f.log();
+  for (const std::string& line : {
+           at + "blocksX: 0 is out of range (1 to 32)",
+           at + "blockSize: 1e+30 m is out of range (4 m to 500 m)",
+           at + "roadTag: unknown tag 'street'",
+           at + "propLayer: unknown layer 'Clutter'",
+       })
+    EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+}
+
+TEST(CityGenerator, RulesAcrossFieldsAreCheckedOnceEachFieldIsSound) {
+  Fixture f(R"({"objects": [{"name": "Town", "components": [{"type": "CityGenerator", "fields": {
+    "minBuildingHeight": 10, "maxBuildingHeight": 5, "lampSpacing": 0.01, "blockSize": 10, "sidewalkWidth": 6}}]}]})");
+  EXPECT_FALSE(f.t.rt->scenes().loadNow("a"));
+  const std::string at = "content/scenes/a.json: /objects/0/components/0/fields/";
+  const std::string log = f.log();
+  for (const std::string& line : {
+           at + "maxBuildingHeight: 5 m is below minBuildingHeight 10 m",
+           at + "lampSpacing: 0.01 m: lamps stand at least 2 m apart",
+           at + "sidewalkWidth: 6 m is more than half of blockSize 10 m",
+       })
+    EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+}
+
+// Names set in code are not checked at load: the generator says so and falls back.
+TEST(CityGenerator, UnknownNamesSetInCodeAreNamedAndLeftOut) {
   Fixture f;
   auto& o = f.world().create("Town");
   o.setActive(false);
   auto& g = o.addComponent<CityGenerator>();
-  g.blocksX = 0;
-  g.maxBuildingHeight = 2;
+  g.blocksX = g.blocksZ = 1;
   g.roadTag = "street";
   g.propLayer = "Clutter";
   o.setActive(true);
   const std::string log = f.log();
-  EXPECT_NE(log.find("CityGenerator on 'Town': blocksX must be at least 1"), std::string::npos) << log;
-  EXPECT_NE(log.find("maxBuildingHeight"), std::string::npos) << log;
   EXPECT_NE(log.find("roadTag: no tag 'street'"), std::string::npos) << log;
   EXPECT_NE(log.find("propLayer: no layer named 'Clutter'"), std::string::npos) << log;
-  EXPECT_EQ(g.blocksX, 1);
   EXPECT_GT(g.buildingCount(), 0u);
 }
 
