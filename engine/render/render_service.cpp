@@ -420,15 +420,12 @@ std::shared_ptr<const ModelAsset> RenderService::model(const std::string& path) 
   const std::string shown = Content::shown(path);
   const auto file = runtime_.content().resolve(path);
   std::vector<std::string> errors;
-  std::ifstream in(file, std::ios::binary);
-  if (file.empty() || !in) {
+  if (file.empty()) {
     errors.push_back(shown + ": the model file is missing");
   } else {
-    std::stringstream ss;
-    ss << in.rdbuf();
     auto a = std::make_shared<ModelAsset>();
     a->path = path;
-    if (parseModel(ss.str(), shown, *a, errors)) asset = a;
+    if (loadModel(file, shown, *a, errors)) asset = a;
   }
   for (auto& e : errors) runtime_.log().write("render: " + e);
   models_.emplace(path, asset);

@@ -72,11 +72,8 @@ void addAssetChecks(Runtime& rt) {
     loadController(root, rel, [root](const std::string& clip, std::vector<std::string>& e) { return loadClip(root, clip, e); }, errors);
   });
   c.addAssetCheck(".model.json", [root](const std::string& rel, std::vector<std::string>& errors) {
-    std::ifstream in(root / rel, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
     ModelAsset model;
-    parseModel(text.str(), Content::shown(rel), model, errors);
+    loadModel(root / rel, Content::shown(rel), model, errors);
   });
 }
 

@@ -1,8 +1,9 @@
 #include "engine/scene/project.h"
 
 #include <algorithm>
-#include <fstream>
 #include <nlohmann/json.hpp>
+
+#include "engine/scene/json_file.h"
 
 namespace engine {
 
@@ -33,14 +34,10 @@ std::uint32_t Project::mask(const std::vector<std::string>& names) const {
 bool Project::load(const std::filesystem::path& file, const std::string& shown, std::vector<std::string>& errors) {
   const std::size_t before = errors.size();
   auto fail = [&](const std::string& where, const std::string& what) { errors.push_back(shown + ": " + where + ": " + what); };
-  std::ifstream in(file);
-  if (!in) {
-    errors.push_back(shown + ": missing file");
-    return false;
-  }
-  json j = json::parse(in, nullptr, false);
-  if (j.is_discarded() || !j.is_object()) {
-    errors.push_back(shown + ": not a JSON object (syntax error?)");
+  json j;
+  if (!readJsonFile(file, shown, j, errors)) return false;
+  if (!j.is_object()) {
+    errors.push_back(shown + ": /: expected an object, found " + j.type_name());
     return false;
   }
   for (auto& [k, v] : j.items())
