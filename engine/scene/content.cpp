@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <unordered_map>
+#include <utility>
 
 #include "engine/core/log.h"
 #include "engine/core/world.h"
@@ -17,6 +19,13 @@ using nlohmann::json;
 
 namespace {
 
+// Objects inside objects on this thread, counting through templates (a template's check
+// and each copy build inside whatever is being built). Bounds the recursion.
+thread_local int tNesting = 0;
+// Set when tNesting hit its limit: a template refused for that inside a deep build may be
+// fine on its own, so its verdict is not kept.
+thread_local bool tNestingHit = false;
+
 std::size_t countObjects(const json& o) {
   std::size_t n = 1;
   if (o.is_object())
@@ -27,12 +36,20 @@ std::size_t countObjects(const json& o) {
 
 }  // namespace
 
+// How many objects one file has made so far, copies of templates included.
+struct Expansion {
+  std::string file;  // as shown
+  std::size_t objects = 0;
+  bool refused = false;
+};
+
 // Builds the objects a scene or template file describes, detached from any world.
 // Ids are local to one file; a template used inside another file gets its own.
 class Decoder final : public RefResolver {
  public:
-  Decoder(Content& content, std::string shown, std::vector<std::string>& errors, std::vector<std::string> stack)
-      : content_(content), shown_(std::move(shown)), errors_(errors), stack_(std::move(stack)) {}
+  Decoder(Content& content, std::string shown, std::vector<std::string>& errors, std::vector<std::string> stack,
+          Expansion& expansion)
+      : content_(content), shown_(std::move(shown)), errors_(errors), stack_(std::move(stack)), expansion_(expansion) {}
 
   std::vector<std::unique_ptr<SceneObject>> objects;
   std::function<void()> onObject;  // progress
@@ -46,6 +63,24 @@ class Decoder final : public RefResolver {
       errors_.push_back(at + ": expected an object, got " + j.dump().substr(0, 40));
       return nullptr;
     }
+    if (expansion_.refused) return nullptr;
+    // A copy of a template counts the objects it makes, not itself.
+    if (!j.contains("template") && ++expansion_.objects > Content::kMaxObjects) {
+      expansion_.refused = true;
+      errors_.push_back(expansion_.file + ": expands to more than " + std::to_string(Content::kMaxObjects) +
+                        " objects (copies of templates included); refused at " + at);
+      return nullptr;
+    }
+    if (tNesting >= Content::kMaxNesting) {
+      tNestingHit = true;
+      errors_.push_back(at + ": objects nest deeper than " + std::to_string(Content::kMaxNesting) +
+                        " levels (children and templates together); refused");
+      return nullptr;
+    }
+    ++tNesting;
+    struct Leave {
+      ~Leave() { --tNesting; }
+    } leave;
     if (onObject) onObject();
     const bool fromTemplate = j.contains("template");
     for (auto& [k, v] : j.items()) {
@@ -280,6 +315,8 @@ class Decoder final : public RefResolver {
   std::string shown_;
   std::vector<std::string>& errors_;
   std::vector<std::string> stack_;
+  Expansion& expansion_;
+  std::set<std::string, std::less<>> explained_;  // broken templates whose faults are listed
   std::unordered_map<std::int64_t, Target> ids_;
   std::vector<Pending> pending_;
 };
@@ -294,9 +331,9 @@ class TemplateImpl final : public TemplateData {
 
   // Builds a detached copy; `stack` holds the templates being built around this one.
   SceneObject* build(std::vector<std::unique_ptr<SceneObject>>& out, SceneObject* parent,
-                     std::vector<std::string>& errors, std::vector<std::string> stack) const {
+                     std::vector<std::string>& errors, std::vector<std::string> stack, Expansion& expansion) const {
     stack.push_back(rel_);
-    Decoder d(content_, Content::shown(rel_), errors, std::move(stack));
+    Decoder d(content_, Content::shown(rel_), errors, std::move(stack), expansion);
     SceneObject* root = d.build(root_, "/object", nullptr);
     d.finish();
     if (root && parent) root->setParent(parent, false);
@@ -307,7 +344,8 @@ class TemplateImpl final : public TemplateData {
   SceneObject* instantiate(World& world, SceneObject* parent) const override {
     std::vector<std::string> errors;
     std::vector<std::unique_ptr<SceneObject>> objects;
-    SceneObject* root = build(objects, nullptr, errors, {});
+    Expansion expansion{Content::shown(rel_)};
+    SceneObject* root = build(objects, nullptr, errors, {}, expansion);
     if (!errors.empty() || !root) {
       world.log().write("instantiate: template 'content/" + rel_ + "' refused:");
       for (auto& e : errors) world.log().write("  " + e);
@@ -339,12 +377,17 @@ SceneObject* Decoder::buildFromTemplate(const json& v, const std::string& at, Sc
   std::vector<std::string> errs;
   auto data = std::static_pointer_cast<const TemplateImpl>(content_.loadTemplate(rel, errs));
   if (!data) {
+    // Its faults once per file: a broken template used many times must not multiply them.
+    if (!explained_.insert(rel).second) {
+      errors_.push_back(at + ": template 'content/" + rel + "' cannot be used (see above)");
+      return nullptr;
+    }
     errors_.push_back(at + ": template 'content/" + rel + "' cannot be used");
     for (auto& e : errs) errors_.push_back("  " + e);
     return nullptr;
   }
   std::vector<std::unique_ptr<SceneObject>> built;
-  SceneObject* root = data->build(built, parent, errors_, stack_);
+  SceneObject* root = data->build(built, parent, errors_, stack_, expansion_);
   for (auto& o : built) objects.push_back(std::move(o));
   return root;
 }
@@ -403,8 +446,13 @@ std::shared_ptr<const TemplateData> Content::loadTemplate(const std::string& rel
   auto t = std::make_shared<TemplateImpl>(*this, rel, std::move(j["object"]));
   templates_[rel] = t;
   std::vector<std::unique_ptr<SceneObject>> scratch;
-  t->build(scratch, nullptr, t->errors, {});
+  Expansion expansion{name};
+  const bool outerHit = std::exchange(tNestingHit, false);
+  const bool nested = tNesting > 0;
+  t->build(scratch, nullptr, t->errors, {}, expansion);
   t->checked = true;
+  const bool hit = std::exchange(tNestingHit, outerHit || tNestingHit);
+  if (hit && nested && !t->errors.empty()) templates_.erase(rel);  // judged again on its own
   if (!t->errors.empty()) {
     errors.insert(errors.end(), t->errors.begin(), t->errors.end());
     return nullptr;
@@ -440,7 +488,8 @@ std::unique_ptr<PreparedScene> Content::prepareScene(std::string_view name, std:
   auto scene = std::make_unique<PreparedScene>();
   scene->name = std::string(name);
   scene->index = project_.sceneIndex(name);
-  Decoder d(*this, shownName, errors, {});
+  Expansion expansion{shownName};
+  Decoder d(*this, shownName, errors, {}, expansion);
   if (progress) {
     d.onObject = [&] {
       ++done;

@@ -29,6 +29,10 @@ struct PreparedScene {
 
 class Content {
  public:
+  // Limits a real scene never reaches; past them a file is refused, not built.
+  static constexpr int kMaxNesting = 64;               // objects inside objects, through templates
+  static constexpr std::size_t kMaxObjects = 200'000;  // objects one file makes, template copies included
+
   Content(Log& log, const Registry& registry);
   ~Content();
 

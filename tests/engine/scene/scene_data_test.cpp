@@ -330,3 +330,62 @@ TEST_F(GoodScene, ValidateAllFindsFaultsInUnusedTemplates) {
 }
 
 }  // namespace
+
+namespace {
+
+// Files that would overflow the stack, hang or exhaust memory are refused with a message.
+TEST(SceneLimits, DeepOrExplodingFilesAreRefusedNamingFileAndPath) {
+  engine::Registry reg;
+  TempDir dir;
+  dir.write("project.json", R"({"scenes": ["deep"]})");
+
+  // Children 20,000 deep in one scene: the reader stops it.
+  std::string deep;
+  for (int i = 0; i < 20000; ++i) deep += R"({"children": [)";
+  deep += "{}";
+  for (int i = 0; i < 20000; ++i) deep += "]}";
+  dir.write("scenes/deep.json", R"({"objects": [)" + deep + "]}");
+
+  // A chain of 2,000 templates, each holding the next; the last 30 alone are fine.
+  const int chain = 2000;
+  auto link = [](int i) { return "chain/" + std::to_string(10000 + i) + ".json"; };
+  for (int i = 0; i < chain; ++i)
+    dir.write(link(i), i + 1 < chain ? R"({"object": {"children": [{"template": ")" + link(i + 1) + R"("}]}})"
+                                     : R"({"object": {}})");
+
+  // 24 templates, each two copies of the one before: 16 million objects.
+  auto twice = [](int i) { return "double/" + std::to_string(100 + i) + ".json"; };
+  dir.write(twice(0), R"({"object": {}})");
+  for (int i = 1; i < 24; ++i)
+    dir.write(twice(i), R"({"object": {"children": [{"template": ")" + twice(i - 1) + R"("}, {"template": ")" +
+                            twice(i - 1) + R"("}]}})");
+
+  engine::Log log;
+  log.setEcho(false);
+  engine::Content content(log, reg);
+  std::vector<std::string> errors;
+  ASSERT_TRUE(content.open(dir.path(), errors)) << joined(errors);
+
+  EXPECT_EQ(content.prepareScene("deep", errors), nullptr);
+  ASSERT_FALSE(errors.empty());
+  EXPECT_EQ(errors[0].rfind("content/scenes/deep.json: /objects/0/children/0/children/0/", 0), 0u) << errors[0].substr(0, 200);
+  EXPECT_NE(errors[0].find("nest deeper than 128 levels"), std::string::npos) << errors[0].substr(0, 200);
+
+  errors.clear();
+  EXPECT_EQ(content.loadTemplate(link(0), errors), nullptr);
+  EXPECT_TRUE(anyContains(errors, "objects nest deeper than 64 levels (children and templates together)")) << joined(errors);
+  errors.clear();
+  EXPECT_NE(content.loadTemplate(link(chain - 30), errors), nullptr) << "judged on its own, not by the deep build it met first"
+                                                                     << joined(errors);
+
+  errors.clear();
+  EXPECT_EQ(content.loadTemplate(twice(23), errors), nullptr);
+  EXPECT_TRUE(anyContains(errors, "content/" + twice(17) + ": expands to more than 200000 objects (copies of "
+                                  "templates included); refused at content/" + twice(1) + ": /object"))
+      << joined(errors);
+  EXPECT_LT(errors.size(), 40u) << "each broken template's faults once per file:\n" << joined(errors);
+  errors.clear();
+  EXPECT_NE(content.loadTemplate(twice(16), errors), nullptr) << joined(errors);
+}
+
+}  // namespace
