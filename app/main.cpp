@@ -47,8 +47,11 @@ bool readFile(const std::string& path, std::string& out) {
 }
 
 int validate(engine::Runtime& rt) {
+  // Start-up faults (project, settings, input) and then every other file, so one run
+  // lists everything; only a project file that cannot be read leaves nothing to check.
   std::vector<std::string> errors = rt.startupErrors();
-  if (rt.ok()) rt.content().validateAll(errors);
+  if (rt.content().isOpen()) rt.content().validateAll(errors);
+  for (auto& w : rt.startupWarnings()) std::cerr << "warning: " << w << "\n";
   for (auto& e : errors) std::cerr << e << "\n";
   if (!errors.empty()) {
     std::cerr << "validate: " << errors.size() << " fault" << (errors.size() == 1 ? "" : "s") << " in "
@@ -184,6 +187,7 @@ int main(int argc, char** argv) {
   ro.dataDir = opts->dataDir;
   ro.userConfig = opts->userConfig;
   ro.logFile = opts->logFile;
+  ro.echoLog = !opts->validate;  // validation lists what it found once, below
   engine::Runtime rt(registry, ro);
   engine::addStandardServices(rt, opts->windowed() && opts->script.empty() ? engine::Devices::Open : engine::Devices::None);
 

@@ -417,7 +417,7 @@ void RenderService::warnOnce(const std::string& key, const std::string& line) {
 std::shared_ptr<const ModelAsset> RenderService::model(const std::string& path) {
   if (auto it = models_.find(path); it != models_.end()) return it->second;
   std::shared_ptr<ModelAsset> asset;
-  const std::string shown = Content::shown(path);
+  const std::string shown = runtime_.content().shown(path);
   const auto file = runtime_.content().resolve(path);
   std::vector<std::string> errors;
   if (file.empty()) {
@@ -577,7 +577,7 @@ void RenderService::render() {
             SceneObject* bone = part.bone.empty() ? nullptr : r->object().findChild(part.bone);
             if (!part.bone.empty() && !bone)
               warnOnce("bone:" + r->object().name() + "/" + part.bone,
-                       "render: '" + r->object().name() + "': " + Content::shown(r->model.path) + ": bone '" + part.bone +
+                       "render: '" + r->object().name() + "': " + runtime_.content().shown(r->model.path) + ": bone '" + part.bone +
                            "' is not a child of the object; the part follows the object");
             r->bones_.emplace_back(bone);
           }

@@ -71,9 +71,12 @@ void addAssetChecks(Runtime& rt) {
   c.addAssetCheck(".controller.json", [root](const std::string& rel, std::vector<std::string>& errors) {
     loadController(root, rel, [root](const std::string& clip, std::vector<std::string>& e) { return loadClip(root, clip, e); }, errors);
   });
-  c.addAssetCheck(".model.json", [root](const std::string& rel, std::vector<std::string>& errors) {
+  c.addAssetCheck(".model.json", [&c](const std::string& rel, std::vector<std::string>& errors) {
     ModelAsset model;
-    loadModel(root / rel, Content::shown(rel), model, errors);
+    loadModel(c.root() / rel, c.shown(rel), model, errors);
+  });
+  c.addFileCheck("navigation.json", [&c](const std::string& rel, std::vector<std::string>& errors) {
+    readNavSettings(c.root() / rel, errors);
   });
 }
 

@@ -22,6 +22,7 @@ Runtime::Runtime(const Registry& registry, const RuntimeOptions& o)
   if (!settings_.load(o.contentDir / "settings.json", o.userConfig.empty() ? Settings::userConfigPath() : o.userConfig) &&
       !settings_.contentMissing())
     startupErrors_.insert(startupErrors_.end(), settings_.faults().begin(), settings_.faults().end());
+  startupWarnings_ = settings_.userFaults();
   app_.version = settings_.get("appVersion");
   loadInput(o);
   prefs_ = std::make_unique<Prefs>(log_, o.dataDir.empty() ? Prefs::defaultDirectory() : o.dataDir);
@@ -40,7 +41,10 @@ void Runtime::loadInput(const RuntimeOptions& o) {
     }
   }
   const auto user = o.userConfig.empty() ? userInputPath() : o.userConfig.parent_path() / "input.json";
-  for (auto& m : loadUserInput(user, input_)) log_.write("input: " + m);
+  for (auto& m : loadUserInput(user, input_)) {
+    log_.write("input: " + m);
+    startupWarnings_.push_back("input: " + m);
+  }
 }
 
 Runtime::~Runtime() {

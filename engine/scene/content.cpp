@@ -118,12 +118,12 @@ class Decoder final : public RefResolver {
     if (auto it = j.find("tag"); it != j.end()) {
       if (!it->is_string()) fail("tag", "expected a string");
       else if (!content_.project().hasTag(it->get<std::string>()))
-        fail("tag", "unknown tag '" + it->get<std::string>() + "' (tags are listed in content/project.json)");
+        fail("tag", "unknown tag '" + it->get<std::string>() + "' (tags are listed in " + content_.shown("project.json") + ")");
       else o->setTag(it->get<std::string>());
     }
     if (auto it = j.find("layer"); it != j.end()) {
       int l = it->is_string() ? content_.project().layer(it->get<std::string>()) : -1;
-      if (l < 0) fail("layer", "unknown layer " + it->dump() + " (layers are named in content/project.json)");
+      if (l < 0) fail("layer", "unknown layer " + it->dump() + " (layers are named in " + content_.shown("project.json") + ")");
       else o->setLayer(l);
     }
     if (auto it = j.find("active"); it != j.end()) {
@@ -333,7 +333,7 @@ class TemplateImpl final : public TemplateData {
   SceneObject* build(std::vector<std::unique_ptr<SceneObject>>& out, SceneObject* parent,
                      std::vector<std::string>& errors, std::vector<std::string> stack, Expansion& expansion) const {
     stack.push_back(rel_);
-    Decoder d(content_, Content::shown(rel_), errors, std::move(stack), expansion);
+    Decoder d(content_, content_.shown(rel_), errors, std::move(stack), expansion);
     SceneObject* root = d.build(root_, "/object", nullptr);
     d.finish();
     if (root && parent) root->setParent(parent, false);
@@ -344,10 +344,10 @@ class TemplateImpl final : public TemplateData {
   SceneObject* instantiate(World& world, SceneObject* parent) const override {
     std::vector<std::string> errors;
     std::vector<std::unique_ptr<SceneObject>> objects;
-    Expansion expansion{Content::shown(rel_)};
+    Expansion expansion{content_.shown(rel_)};
     SceneObject* root = build(objects, nullptr, errors, {}, expansion);
     if (!errors.empty() || !root) {
-      world.log().write("instantiate: template 'content/" + rel_ + "' refused:");
+      world.log().write("instantiate: template '" + content_.shown(rel_) + "' refused:");
       for (auto& e : errors) world.log().write("  " + e);
       return nullptr;
     }
@@ -366,12 +366,12 @@ class TemplateImpl final : public TemplateData {
 
 SceneObject* Decoder::buildFromTemplate(const json& v, const std::string& at, SceneObject* parent) {
   if (!v.is_string()) {
-    errors_.push_back(at + ": expected a template path under content/");
+    errors_.push_back(at + ": expected a template path inside the content folder");
     return nullptr;
   }
   auto rel = v.get<std::string>();
   if (std::find(stack_.begin(), stack_.end(), rel) != stack_.end()) {
-    errors_.push_back(at + ": template 'content/" + rel + "' includes itself");
+    errors_.push_back(at + ": template '" + content_.shown(rel) + "' includes itself");
     return nullptr;
   }
   std::vector<std::string> errs;
@@ -379,10 +379,10 @@ SceneObject* Decoder::buildFromTemplate(const json& v, const std::string& at, Sc
   if (!data) {
     // Its faults once per file: a broken template used many times must not multiply them.
     if (!explained_.insert(rel).second) {
-      errors_.push_back(at + ": template 'content/" + rel + "' cannot be used (see above)");
+      errors_.push_back(at + ": template '" + content_.shown(rel) + "' cannot be used (see above)");
       return nullptr;
     }
-    errors_.push_back(at + ": template 'content/" + rel + "' cannot be used");
+    errors_.push_back(at + ": template '" + content_.shown(rel) + "' cannot be used");
     for (auto& e : errs) errors_.push_back("  " + e);
     return nullptr;
   }
@@ -395,15 +395,43 @@ SceneObject* Decoder::buildFromTemplate(const json& v, const std::string& at, Sc
 Content::Content(Log& log, const Registry& registry) : log_(log), registry_(registry) {}
 Content::~Content() = default;
 
+std::string Content::display(const std::filesystem::path& file) {
+  std::error_code ec;
+  const auto cwd = std::filesystem::current_path(ec);
+  if (!ec && !cwd.empty()) {
+    const auto full = std::filesystem::absolute(file, ec).lexically_normal();
+    if (!ec) {
+      const auto rel = full.lexically_relative(cwd);
+      if (!rel.empty() && *rel.begin() != "..") return rel.generic_string();
+    }
+  }
+  return file.lexically_normal().generic_string();
+}
+
+std::string Content::shownIn(const std::filesystem::path& root, std::string_view relative) {
+  std::string dir = display(root);
+  if (dir == ".") dir.clear();
+  else if (!dir.empty() && dir.back() != '/') dir += '/';
+  return dir + std::string(relative);
+}
+
 bool Content::open(const std::filesystem::path& root, std::vector<std::string>& errors) {
   root_ = root;
+  shownRoot_ = shownIn(root, "");
+  open_ = false;
   std::lock_guard lock(templatesMutex_);
   templates_.clear();
   if (!std::filesystem::is_directory(root)) {
     errors.push_back("content folder '" + root.string() + "' does not exist");
     return false;
   }
-  return project_.load(root / "project.json", shown("project.json"), errors);
+  const bool ok = project_.load(root / "project.json", shown("project.json"), errors);
+  // A project file with faults inside still names scenes, tags and layers enough for
+  // --validate to go on and list the faults of every other file.
+  json j;
+  std::string why;
+  open_ = ok || (readJson(root / "project.json", j, why) == JsonRead::Ok && j.is_object());
+  return ok;
 }
 
 bool Content::exists(std::string_view relative) const { return !resolve(relative).empty(); }
@@ -432,7 +460,7 @@ std::shared_ptr<const TemplateData> Content::loadTemplate(const std::string& rel
   json j;
   std::vector<std::string> errs;
   if (rel.find("..") != std::string::npos || (!rel.empty() && rel[0] == '/')) {
-    errors.push_back(name + ": a template path stays inside content/");
+    errors.push_back(name + ": a template path stays inside the content folder");
     return nullptr;
   }
   if (!readJsonFile(root_ / rel, name, j, errs)) {
@@ -471,7 +499,7 @@ std::unique_ptr<PreparedScene> Content::prepareScene(std::string_view name, std:
   json j;
   if (!readJsonFile(root_ / rel, shownName, j, errors)) {
     if (project_.sceneIndex(name) < 0)
-      errors.back() += " (and '" + std::string(name) + "' is not in the scene list of content/project.json)";
+      errors.back() += " (and '" + std::string(name) + "' is not in the scene list of " + shown("project.json") + ")";
     return nullptr;
   }
   const std::size_t before = errors.size();
@@ -508,7 +536,7 @@ std::unique_ptr<PreparedScene> Content::prepareScene(std::string_view name, std:
 std::unique_ptr<PreparedScene> Content::prepareScene(int index, std::vector<std::string>& errors) {
   if (index < 0 || index >= static_cast<int>(project_.scenes().size())) {
     errors.push_back("scene index " + std::to_string(index) + " is not in the scene list (0 to " +
-                     std::to_string(static_cast<int>(project_.scenes().size()) - 1) + ", content/project.json)");
+                     std::to_string(static_cast<int>(project_.scenes().size()) - 1) + ", " + shown("project.json") + ")");
     return nullptr;
   }
   return prepareScene(project_.scenes()[index], errors);
@@ -517,16 +545,22 @@ std::unique_ptr<PreparedScene> Content::prepareScene(int index, std::vector<std:
 bool Content::validateAll(std::vector<std::string>& errors) {
   const std::size_t before = errors.size();
   for (auto& s : project_.scenes())
-    if (!exists(sceneFile(s))) errors.push_back(shown(sceneFile(s)) + ": missing file (listed in content/project.json)");
+    if (!exists(sceneFile(s))) errors.push_back(shown(sceneFile(s)) + ": missing file (listed in " + shown("project.json") + ")");
   std::error_code ec;
   std::vector<std::string> files;
   for (auto& e : std::filesystem::recursive_directory_iterator(root_, ec))
-    if (e.is_regular_file() && e.path().parent_path() != root_) files.push_back(std::filesystem::relative(e.path(), root_).generic_string());
+    if (e.is_regular_file()) files.push_back(std::filesystem::relative(e.path(), root_).generic_string());
   std::sort(files.begin(), files.end());  // the same order every run
   auto endsWith = [](const std::string& s, const std::string& end) {
     return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
   };
   for (auto& rel : files) {
+    auto exact = std::find_if(fileChecks_.begin(), fileChecks_.end(), [&](auto& c) { return c.first == rel; });
+    if (exact != fileChecks_.end()) {
+      exact->second(rel, errors);
+      continue;
+    }
+    if (rel.find('/') == std::string::npos) continue;  // the top folder's files are read at start-up
     if (rel.rfind("scenes/", 0) == 0) {
       if (endsWith(rel, ".json") && rel.find('/', 7) == std::string::npos) prepareScene(rel.substr(7, rel.size() - 12), errors);
       continue;

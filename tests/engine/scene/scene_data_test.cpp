@@ -96,7 +96,8 @@ std::string probeFields(const std::string& fields) {
   return scene(R"([{"components": [{"type": "Probe", "fields": )" + fields + "}]}]");
 }
 
-const std::string kBad = "content/scenes/bad.json: ";
+// "$/" stands for the content folder as messages show it.
+const std::string kBad = "$/scenes/bad.json: ";
 const std::string kProbeAt = kBad + "/objects/0/components/0/fields/";
 
 const std::vector<BadCase> kBadCases = {
@@ -141,12 +142,12 @@ const std::vector<BadCase> kBadCases = {
     {"unknown layer", {{"scenes/bad.json", scene(R"([{"layer": "Lava"}])")}},
      {kBad + "/objects/0/layer: unknown layer \"Lava\""}},
     {"missing template file", {{"scenes/bad.json", scene(R"([{"template": "templates/gone.json"}])")}},
-     {kBad + "/objects/0/template: template 'content/templates/gone.json' cannot be used",
-      "content/templates/gone.json: missing file"}},
+     {kBad + "/objects/0/template: template '$/templates/gone.json' cannot be used",
+      "$/templates/gone.json: missing file"}},
     {"template that includes itself",
      {{"scenes/bad.json", scene(R"([{"template": "templates/loop.json"}])")},
       {"templates/loop.json", R"({"object": {"name": "L", "children": [{"template": "templates/loop.json"}]}})"}},
-     {"content/templates/loop.json: /object/children/0/template: template 'content/templates/loop.json' includes itself"}},
+     {"$/templates/loop.json: /object/children/0/template: template '$/templates/loop.json' includes itself"}},
     {"template overrides naming nothing",
      {{"scenes/bad.json", scene(R"([{"template": "templates/one.json",
         "overrides": {"Arm": {"Probe": {}}, "": {"Probe": {}, "Decoy[1]": {}}}}])")},
@@ -186,7 +187,10 @@ TEST(SceneData, BadFilesAreRefusedWithFileAndPath) {
     ASSERT_TRUE(content.open(dir.path(), errors)) << joined(errors);
 
     EXPECT_EQ(content.prepareScene("bad", errors), nullptr);
-    for (auto& fragment : c.expect) EXPECT_TRUE(anyContains(errors, fragment)) << fragment << "\nin:" << joined(errors);
+    for (auto fragment : c.expect) {
+      for (std::size_t at; (at = fragment.find("$/")) != std::string::npos;) fragment.replace(at, 2, content.shown(""));
+      EXPECT_TRUE(anyContains(errors, fragment)) << fragment << "\nin:" << joined(errors);
+    }
   }
 }
 
@@ -308,8 +312,9 @@ TEST_F(GoodScene, RefusedSceneKeepsTheCurrentOne) {
   EXPECT_EQ(find("Intruder"), nullptr);
   auto lines = t.rt->log().lines();
   EXPECT_TRUE(anyContains(lines, "scene 'bad' refused (2 faults)")) << joined(lines);
-  EXPECT_TRUE(anyContains(lines, "content/scenes/bad.json: /objects/0/tag: unknown tag 'Boss'")) << joined(lines);
-  EXPECT_TRUE(anyContains(lines, "content/scenes/bad.json: /objects/0/components/0/type: unknown component type 'Nope'"))
+  const std::string bad = t.rt->content().shown("scenes/bad.json");
+  EXPECT_TRUE(anyContains(lines, bad + ": /objects/0/tag: unknown tag 'Boss'")) << joined(lines);
+  EXPECT_TRUE(anyContains(lines, bad + ": /objects/0/components/0/type: unknown component type 'Nope'"))
       << joined(lines);
 }
 
@@ -324,7 +329,7 @@ TEST_F(GoodScene, ValidateAllFindsFaultsInUnusedTemplates) {
   engine::Content fresh(t.rt->log(), t.registry);
   ASSERT_TRUE(fresh.open(t.content.path(), errors)) << joined(errors);
   EXPECT_FALSE(fresh.validateAll(errors));
-  EXPECT_TRUE(anyContains(errors, "content/templates/props/unused.json: /object/components/0/fields/hp: "
+  EXPECT_TRUE(anyContains(errors, fresh.shown("templates/props/unused.json") + ": /object/components/0/fields/hp: "
                                   "Target has no field 'hp'"))
       << joined(errors);
 }
@@ -368,7 +373,8 @@ TEST(SceneLimits, DeepOrExplodingFilesAreRefusedNamingFileAndPath) {
 
   EXPECT_EQ(content.prepareScene("deep", errors), nullptr);
   ASSERT_FALSE(errors.empty());
-  EXPECT_EQ(errors[0].rfind("content/scenes/deep.json: /objects/0/children/0/children/0/", 0), 0u) << errors[0].substr(0, 200);
+  EXPECT_EQ(errors[0].rfind(content.shown("scenes/deep.json") + ": /objects/0/children/0/children/0/", 0), 0u)
+      << errors[0].substr(0, 200);
   EXPECT_NE(errors[0].find("nest deeper than 128 levels"), std::string::npos) << errors[0].substr(0, 200);
 
   errors.clear();
@@ -380,8 +386,8 @@ TEST(SceneLimits, DeepOrExplodingFilesAreRefusedNamingFileAndPath) {
 
   errors.clear();
   EXPECT_EQ(content.loadTemplate(twice(23), errors), nullptr);
-  EXPECT_TRUE(anyContains(errors, "content/" + twice(17) + ": expands to more than 200000 objects (copies of "
-                                  "templates included); refused at content/" + twice(1) + ": /object"))
+  EXPECT_TRUE(anyContains(errors, content.shown(twice(17)) + ": expands to more than 200000 objects (copies of "
+                                  "templates included); refused at " + content.shown(twice(1)) + ": /object"))
       << joined(errors);
   EXPECT_LT(errors.size(), 40u) << "each broken template's faults once per file:\n" << joined(errors);
   errors.clear();
