@@ -42,43 +42,74 @@ std::string jsonPath(const std::string& at, std::string_view key) {
 
 std::string jsonPath(const std::string& at, std::size_t index) { return at + "/" + std::to_string(index); }
 
-std::string parseJson(std::string_view text, json& out) {
-  // Where the parser is, so a refusal can name the path. Each open list or object is one
-  // entry: its key or index within its parent.
+namespace {
+
+// Builds the tree as the library's own parser does, and refuses to open a list or object
+// deeper than the limit. Where each open level is (its key or index in its parent) is kept
+// so the refusal can name the path.
+class DepthLimitedBuilder {
+ public:
+  explicit DepthLimitedBuilder(json& out) : dom_(out, true) {}
+
+  bool null() { return element() && dom_.null(); }
+  bool boolean(bool v) { return element() && dom_.boolean(v); }
+  bool number_integer(json::number_integer_t v) { return element() && dom_.number_integer(v); }
+  bool number_unsigned(json::number_unsigned_t v) { return element() && dom_.number_unsigned(v); }
+  bool number_float(json::number_float_t v, const json::string_t& s) { return element() && dom_.number_float(v, s); }
+  bool string(json::string_t& v) { return element() && dom_.string(v); }
+  bool binary(json::binary_t& v) { return element() && dom_.binary(v); }
+  bool start_object(std::size_t n) { return open(false) && dom_.start_object(n); }
+  bool key(json::string_t& k) {
+    levels_.back().key = k;
+    return dom_.key(k);
+  }
+  bool end_object() {
+    levels_.pop_back();
+    return dom_.end_object();
+  }
+  bool start_array(std::size_t n) { return open(true) && dom_.start_array(n); }
+  bool end_array() {
+    levels_.pop_back();
+    return dom_.end_array();
+  }
+  template <class Exception>
+  bool parse_error(std::size_t at, const std::string& token, const Exception& e) {
+    return dom_.parse_error(at, token, e);  // throws e
+  }
+
+ private:
   struct Level {
     bool list;
-    long index;  // in a list: the element being read
-    std::string key;
+    std::size_t index;  // in a list: elements begun so far
+    std::string key;    // in an object: the current key
   };
-  std::vector<Level> levels;
-  auto here = [&] {
-    std::string p;
-    for (std::size_t i = 0; i + 1 < levels.size(); ++i)
-      p = levels[i].list ? jsonPath(p, static_cast<std::size_t>(levels[i].index)) : jsonPath(p, levels[i].key);
-    return p.empty() ? std::string("/") : p;
-  };
-  auto open = [&](bool list) {
-    if (!levels.empty() && levels.back().list) ++levels.back().index;
-    levels.push_back({list, -1, {}});
-    if (static_cast<int>(levels.size()) > kMaxJsonDepth) throw TooDeep{here()};
-  };
-  json::parser_callback_t watch = [&](int, json::parse_event_t event, json& parsed) {
-    switch (event) {
-      case json::parse_event_t::object_start: open(false); break;
-      case json::parse_event_t::array_start: open(true); break;
-      case json::parse_event_t::key:
-        if (parsed.is_string()) levels.back().key = parsed.get<std::string>();
-        break;
-      case json::parse_event_t::value:
-        if (!levels.empty() && levels.back().list) ++levels.back().index;
-        break;
-      case json::parse_event_t::object_end:
-      case json::parse_event_t::array_end: levels.pop_back(); break;
-    }
+
+  bool element() {
+    if (!levels_.empty() && levels_.back().list) ++levels_.back().index;
     return true;
-  };
+  }
+  bool open(bool list) {
+    element();
+    if (static_cast<int>(levels_.size()) >= kMaxJsonDepth) {
+      std::string path;
+      for (auto& l : levels_) path = l.list ? jsonPath(path, l.index - 1) : jsonPath(path, l.key);
+      throw TooDeep{path.empty() ? std::string("/") : path};
+    }
+    levels_.push_back({list, 0, {}});
+    return true;
+  }
+
+  nlohmann::detail::json_sax_dom_parser<json> dom_;
+  std::vector<Level> levels_;
+};
+
+}  // namespace
+
+std::string parseJson(std::string_view text, json& out) {
   try {
-    json parsed = json::parse(text.begin(), text.end(), watch);
+    json parsed;
+    DepthLimitedBuilder builder(parsed);
+    json::sax_parse(text.begin(), text.end(), &builder);
     out = std::move(parsed);
     return {};
   } catch (const TooDeep& deep) {
