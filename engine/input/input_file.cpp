@@ -31,7 +31,7 @@ void members(const json& j, const std::string& where, std::initializer_list<std:
   for (auto& [k, v] : j.items()) {
     bool ok = false;
     for (auto a : allowed) ok = ok || a == k;
-    if (!ok) throw Bad{where, "unknown member \"" + k + "\""};
+    if (!ok) throw Bad{jsonPath(where, k), "unknown member"};
   }
 }
 

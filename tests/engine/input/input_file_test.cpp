@@ -61,7 +61,7 @@ TEST(InputFile, BadEntriesNameTheFileAndThePath) {
       {R"({"axes": {"Horizontal": {"deadZone": 2}}})", "/axes/Horizontal/deadZone: must be at least 0 and below 1"},
       {R"({"axes": {"Aim": {"analog": [{"source": "pad lefttrigger", "scale": "big"}]}}})",
        R"(/axes/Aim/analog/0/scale: expected a number, found "big")"},
-      {R"({"axes": {"Aim": {"positve": ["mouse right"]}}})", R"(/axes/Aim: unknown member "positve")"},
+      {R"({"axes": {"Aim": {"positve": ["mouse right"]}}})", "/axes/Aim/positve: unknown member"},
       {R"({"buttons": {"Jump": "space"}})", R"(/buttons/Jump: expected a list of input names, found "space")"},
       {R"({"keys": {"kk": ["pad x"]}})", R"(/keys/kk: unknown key "kk")"},
       {R"({"buttons": {}, "touch": {"buttons": [{"id": "j", "rect": [0, 0, 10, 10], "button": "Jump"}]}})",
