@@ -52,9 +52,13 @@ int validate(engine::Runtime& rt) {
   std::vector<std::string> errors = rt.startupErrors();
   if (rt.content().isOpen()) rt.content().validateAll(errors);
   for (auto& w : rt.startupWarnings()) std::cerr << "warning: " << w << "\n";
-  for (auto& e : errors) std::cerr << e << "\n";
+  std::size_t faults = 0;
+  for (auto& e : errors) {
+    std::cerr << e << "\n";
+    faults += !e.starts_with(' ');  // indented lines explain the fault above them
+  }
   if (!errors.empty()) {
-    std::cerr << "validate: " << errors.size() << " fault" << (errors.size() == 1 ? "" : "s") << " in "
+    std::cerr << "validate: " << faults << " fault" << (faults == 1 ? "" : "s") << " in "
               << rt.content().root().string() << "\n";
     return 1;
   }

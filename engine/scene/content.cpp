@@ -188,8 +188,11 @@ class Decoder final : public RefResolver {
     std::vector<std::string> errs;
     auto t = content_.loadTemplate(path, errs);
     if (!t) {
-      error = "template '" + path + "' cannot be used";
-      for (auto& e : errs) error += "\n  " + e;
+      error = "template '" + content_.shown(path) + "' cannot be used";
+      // Its faults once per file, as for copies.
+      if (!explained_.insert(path).second) error += " (see above)";
+      else
+        for (auto& e : errs) error += "\n  " + e;
     }
     return t;
   }

@@ -341,6 +341,7 @@ namespace {
 // Files that would overflow the stack, hang or exhaust memory are refused with a message.
 TEST(SceneLimits, DeepOrExplodingFilesAreRefusedNamingFileAndPath) {
   engine::Registry reg;
+  registerTestTypes(reg);
   TempDir dir;
   dir.write("project.json", R"({"scenes": ["deep"]})");
 
@@ -365,11 +366,24 @@ TEST(SceneLimits, DeepOrExplodingFilesAreRefusedNamingFileAndPath) {
     dir.write(twice(i), R"({"object": {"children": [{"template": ")" + twice(i - 1) + R"("}, {"template": ")" +
                             twice(i - 1) + R"("}]}})");
 
+  // 24 templates whose two fields name the one before, the first broken: its fault is
+  // told once per file, not 2^23 times.
+  auto named = [](int i) { return "named/" + std::to_string(100 + i) + ".json"; };
+  dir.write(named(0), R"({"object": {"tag": "Nope"}})");
+  for (int i = 1; i < 24; ++i)
+    dir.write(named(i), R"({"object": {"components": [{"type": "Probe", "fields": {"spawn": ")" + named(i - 1) +
+                            R"("}}, {"type": "Probe", "fields": {"spawn": ")" + named(i - 1) + R"("}}]}})");
+
   engine::Log log;
   log.setEcho(false);
   engine::Content content(log, reg);
   std::vector<std::string> errors;
   ASSERT_TRUE(content.open(dir.path(), errors)) << joined(errors);
+
+  EXPECT_EQ(content.loadTemplate(named(23), errors), nullptr);
+  EXPECT_LT(joined(errors).size(), 100000u);
+  EXPECT_TRUE(anyContains(errors, content.shown(named(0)) + ": /object/tag: unknown tag 'Nope'")) << joined(errors);
+  errors.clear();
 
   EXPECT_EQ(content.prepareScene("deep", errors), nullptr);
   ASSERT_FALSE(errors.empty());
