@@ -12,7 +12,7 @@ using nlohmann::json;
 
 namespace {
 
-// Thrown from the parser callback to stop at the first level too deep.
+// Thrown by the builder to stop at the first level too deep.
 struct TooDeep {
   std::string path;
 };
