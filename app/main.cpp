@@ -61,11 +61,18 @@ bool readFile(const std::string& path, std::string& out) {
 }
 
 int validate(engine::Runtime& rt) {
+  // Start-up faults (project, settings, input) and then every other file, so one run
+  // lists everything; only a project file that cannot be read leaves nothing to check.
   std::vector<std::string> errors = rt.startupErrors();
-  if (rt.ok()) rt.content().validateAll(errors);
-  for (auto& e : errors) std::cerr << e << "\n";
+  if (rt.content().isOpen()) rt.content().validateAll(errors);
+  for (auto& w : rt.startupWarnings()) std::cerr << "warning: " << w << "\n";
+  std::size_t faults = 0;
+  for (auto& e : errors) {
+    std::cerr << e << "\n";
+    faults += !e.starts_with(' ');  // indented lines explain the fault above them
+  }
   if (!errors.empty()) {
-    std::cerr << "validate: " << errors.size() << " fault" << (errors.size() == 1 ? "" : "s") << " in "
+    std::cerr << "validate: " << faults << " fault" << (faults == 1 ? "" : "s") << " in "
               << rt.content().root().string() << "\n";
     return 1;
   }
@@ -259,6 +266,7 @@ int main(int argc, char** argv) {
   ro.dataDir = opts->dataDir;
   ro.userConfig = opts->userConfig;
   ro.logFile = opts->logFile;
+  ro.echoLog = !opts->validate;  // validation lists what it found once, below
   engine::Runtime rt(registry, ro);
   // Scripted sessions stay silent, in a window too.
   engine::addStandardServices(rt, opts->windowed() && opts->script.empty() ? engine::Devices::Open : engine::Devices::None);

@@ -27,7 +27,7 @@ const char* usage() {
          "  --config FILE          the user's settings file (default: ~/.config/roarstrike/settings.json)\n"
          "  --content DIR          the content folder (default: the one beside the sources)\n"
          "  --log-file FILE        also append the log to FILE\n"
-         "  --validate             check every scene and template, then exit (non-zero on a fault)\n"
+         "  --validate             check every file the game reads, then exit (non-zero on a fault)\n"
          "  --bench [NAME]         run the benchmarks (all, or those whose name contains NAME)\n";
 }
 

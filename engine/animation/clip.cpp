@@ -73,7 +73,7 @@ float Clip::timeAt(float normalizedTime, bool looping) const {
 
 std::shared_ptr<const Clip> loadClip(const std::filesystem::path& root, const std::string& relative,
                                      std::vector<std::string>& errors) {
-  Reader r(Content::shown(relative), errors);
+  Reader r(Content::shownIn(root, relative), errors);
   const std::size_t before = r.errorCount();
   json j;
   if (!r.load(root / relative, j) || !r.isObject(j, "")) return nullptr;

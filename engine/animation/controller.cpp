@@ -38,7 +38,7 @@ class Parser {
  public:
   Parser(const std::filesystem::path& root, const std::string& rel, const ClipSource& clips,
          std::vector<std::string>& errors)
-      : root_(root), clips_(clips), errors_(errors), r_(Content::shown(rel), errors) {
+      : root_(root), clips_(clips), errors_(errors), r_(Content::shownIn(root, rel), errors) {
     asset_->path = rel;
   }
 
@@ -197,7 +197,7 @@ class Parser {
         std::vector<std::string> clipErrors;
         d.clip = clips_(clipPath, clipErrors);
         if (!d.clip) {
-          r_.fail(at + "/clip", "clip 'content/" + clipPath + "' could not be loaded");
+          r_.fail(at + "/clip", "clip '" + Content::shownIn(root_, clipPath) + "' could not be loaded");
           errors_.insert(errors_.end(), clipErrors.begin(), clipErrors.end());
         }
       }

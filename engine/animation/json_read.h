@@ -13,7 +13,7 @@ namespace engine::anim_json {
 
 using nlohmann::json;
 
-// Collects messages of the form "content/<file>: /json/path: what was wrong".
+// Collects messages of the form "<content folder>/<file>: /json/path: what was wrong".
 class Reader {
  public:
   Reader(std::string shown, std::vector<std::string>& errors) : shown_(std::move(shown)), errors_(errors) {}

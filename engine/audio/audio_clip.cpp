@@ -69,7 +69,7 @@ bool oggLength(const std::filesystem::path& file, double& seconds, std::string& 
 
 std::shared_ptr<AudioClip> loadAudioClip(const std::filesystem::path& file, const std::string& relative,
                                          bool forDevice, std::string& error) {
-  const std::string shown = Content::shown(relative);
+  const std::string shown = Content::display(file);
   const std::string ext = lowerExtension(file);
   if (ext != ".wav" && ext != ".ogg") {
     error = shown + ": unsupported sound format '" + ext + "' (use .wav or .ogg)";

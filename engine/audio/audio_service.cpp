@@ -72,7 +72,7 @@ std::shared_ptr<const AudioClip> AudioService::clip(const std::string& relative)
   std::shared_ptr<const AudioClip> loaded;
   const auto file = runtime_.content().resolve(relative);
   if (file.empty()) {
-    runtime_.log().write(Content::shown(relative) +
+    runtime_.log().write(runtime_.content().shown(relative) +
                          ": no such sound file (looked in content/ and the generated folder)");
   } else {
     std::string error;
@@ -132,7 +132,7 @@ AudioService::Handle AudioService::start(AudioSource& owner, std::shared_ptr<con
       if (!voices_[c].loop && (!oldest || voices_[c].serial < oldest)) oldest = voices_[c].serial, channel = c;
     if (channel < 0) {
       runtime_.log().write("audio: all " + std::to_string(kChannels) + " channels are playing loops; " +
-                           Content::shown(clip->path()) + " not played");
+                           runtime_.content().shown(clip->path()) + " not played");
       return {};
     }
     release(channel);
@@ -148,7 +148,7 @@ AudioService::Handle AudioService::start(AudioSource& owner, std::shared_ptr<con
     v.applied = volumeOf(v);
     Mix_Volume(channel, static_cast<int>(v.applied * MIX_MAX_VOLUME + 0.5f));
     if (Mix_PlayChannel(channel, v.clip->chunk(), loop ? -1 : 0) < 0) {
-      runtime_.log().write("audio: cannot play " + Content::shown(v.clip->path()) + ": " + Mix_GetError());
+      runtime_.log().write("audio: cannot play " + runtime_.content().shown(v.clip->path()) + ": " + Mix_GetError());
       v = Voice{};
       return {};
     }

@@ -14,6 +14,7 @@
 #include "engine/input/keys.h"
 #include "engine/runtime/runtime.h"
 #include "engine/scene/field_json.h"
+#include "engine/scene/json_file.h"
 #include "engine/ui/button.h"
 
 namespace engine {
@@ -152,9 +153,9 @@ class Session {
 
   ScriptResult run(const std::string& text) {
     ScriptResult r;
-    json script = json::parse(text, nullptr, false);
-    if (script.is_discarded()) {
-      r.fatal = "the script is not valid JSON";
+    json script;
+    if (std::string why = parseJson(text, script); !why.empty()) {
+      r.fatal = "the script is " + (why.starts_with("not valid JSON") ? why : "refused: " + why);
       return r;
     }
     if (!script.is_object() || !script.contains("steps") || !script["steps"].is_array()) {

@@ -9,6 +9,7 @@
 
 #include "engine/input/input.h"
 #include "engine/input/keys.h"
+#include "engine/scene/json_file.h"
 #include "engine/settings/settings.h"
 
 namespace fs = std::filesystem;
@@ -18,7 +19,7 @@ namespace engine {
 
 namespace {
 
-// Thrown with the dotted path of the entry at fault; turned into "file: path: message".
+// Thrown with the JSON path of the entry at fault; turned into "file: path: message".
 struct Bad {
   std::string where, what;
 };
@@ -30,7 +31,7 @@ void members(const json& j, const std::string& where, std::initializer_list<std:
   for (auto& [k, v] : j.items()) {
     bool ok = false;
     for (auto a : allowed) ok = ok || a == k;
-    if (!ok) throw Bad{where, "unknown member \"" + k + "\""};
+    if (!ok) throw Bad{jsonPath(where, k), "unknown member"};
   }
 }
 
@@ -54,30 +55,30 @@ InputSource source(const json& j, const std::string& where) {
 std::vector<InputSource> sources(const json& j, const std::string& where) {
   if (!j.is_array()) throw Bad{where, "expected a list of input names, found " + quoted(j)};
   std::vector<InputSource> out;
-  for (std::size_t i = 0; i < j.size(); ++i) out.push_back(source(j[i], where + "[" + std::to_string(i) + "]"));
+  for (std::size_t i = 0; i < j.size(); ++i) out.push_back(source(j[i], jsonPath(where, i)));
   return out;
 }
 
 AxisBinding axisBinding(const json& j, const std::string& where) {
   members(j, where, {"negative", "positive", "analog", "deadZone"});
   AxisBinding a;
-  if (j.contains("negative")) a.negative = sources(j["negative"], where + ".negative");
-  if (j.contains("positive")) a.positive = sources(j["positive"], where + ".positive");
+  if (j.contains("negative")) a.negative = sources(j["negative"], jsonPath(where, "negative"));
+  if (j.contains("positive")) a.positive = sources(j["positive"], jsonPath(where, "positive"));
   if (j.contains("analog")) {
     const json& list = j["analog"];
-    if (!list.is_array()) throw Bad{where + ".analog", "expected a list, found " + quoted(list)};
+    if (!list.is_array()) throw Bad{jsonPath(where, "analog"), "expected a list, found " + quoted(list)};
     for (std::size_t i = 0; i < list.size(); ++i) {
-      const std::string at = where + ".analog[" + std::to_string(i) + "]";
+      const std::string at = jsonPath(jsonPath(where, "analog"), i);
       AnalogBinding an;
       if (list[i].is_string()) {
         an.source = source(list[i], at);
       } else {
         members(list[i], at, {"source", "scale", "invert"});
         if (!list[i].contains("source")) throw Bad{at, "needs \"source\""};
-        an.source = source(list[i]["source"], at + ".source");
-        if (list[i].contains("scale")) an.scale = number(list[i]["scale"], at + ".scale");
+        an.source = source(list[i]["source"], jsonPath(at, "source"));
+        if (list[i].contains("scale")) an.scale = number(list[i]["scale"], jsonPath(at, "scale"));
         if (list[i].contains("invert")) {
-          if (!list[i]["invert"].is_boolean()) throw Bad{at + ".invert", "expected true or false"};
+          if (!list[i]["invert"].is_boolean()) throw Bad{jsonPath(at, "invert"), "expected true or false"};
           an.invert = list[i]["invert"].get<bool>();
         }
       }
@@ -85,8 +86,8 @@ AxisBinding axisBinding(const json& j, const std::string& where) {
     }
   }
   if (j.contains("deadZone")) {
-    a.deadZone = number(j["deadZone"], where + ".deadZone");
-    if (a.deadZone < 0 || a.deadZone >= 1) throw Bad{where + ".deadZone", "must be at least 0 and below 1"};
+    a.deadZone = number(j["deadZone"], jsonPath(where, "deadZone"));
+    if (a.deadZone < 0 || a.deadZone >= 1) throw Bad{jsonPath(where, "deadZone"), "must be at least 0 and below 1"};
   }
   return a;
 }
@@ -99,85 +100,86 @@ int keyCode(const std::string& name, const std::string& where) {
 
 Rect rect(const json& j, const std::string& where) {
   if (!j.is_array() || j.size() != 4) throw Bad{where, "expected [x, y, width, height], found " + quoted(j)};
-  Rect r{{number(j[0], where + "[0]"), number(j[1], where + "[1]")},
-         {number(j[2], where + "[2]"), number(j[3], where + "[3]")}};
+  Rect r{{number(j[0], jsonPath(where, 0)), number(j[1], jsonPath(where, 1))},
+         {number(j[2], jsonPath(where, 2)), number(j[3], jsonPath(where, 3))}};
   if (r.size.x < 0 || r.size.y < 0) throw Bad{where, "width and height must not be negative"};
   return r;
 }
 
 Vec2 point(const json& j, const std::string& where) {
   if (!j.is_array() || j.size() != 2) throw Bad{where, "expected [x, y], found " + quoted(j)};
-  return {number(j[0], where + "[0]"), number(j[1], where + "[1]")};
+  return {number(j[0], jsonPath(where, 0)), number(j[1], jsonPath(where, 1))};
 }
 
-TouchLayout touchLayout(const json& j, const InputBindings& b) {
-  members(j, "touch", {"stick", "drag", "buttons"});
+// Each part and button on its own, so every broken one is named.
+TouchLayout touchLayout(const json& j, const InputBindings& b, const std::function<void(const Bad&)>& note) {
   TouchLayout t;
-  if (j.contains("stick")) {
-    const json& s = j["stick"];
-    members(s, "touch.stick", {"zone", "rest", "radius", "deadZone"});
-    t.stick.enabled = true;
-    if (!s.contains("zone")) throw Bad{"touch.stick", "needs \"zone\""};
-    t.stick.zone = rect(s["zone"], "touch.stick.zone");
-    t.stick.rest = s.contains("rest") ? point(s["rest"], "touch.stick.rest") : t.stick.zone.centre();
-    if (s.contains("radius")) t.stick.radius = number(s["radius"], "touch.stick.radius");
-    if (t.stick.radius <= 0) throw Bad{"touch.stick.radius", "must be above 0"};
-    if (s.contains("deadZone")) t.stick.deadZone = number(s["deadZone"], "touch.stick.deadZone");
-    if (t.stick.deadZone < 0 || t.stick.deadZone >= 1) throw Bad{"touch.stick.deadZone", "must be at least 0 and below 1"};
-  }
-  if (j.contains("drag")) {
-    members(j["drag"], "touch.drag", {"zone"});
-    t.drag.enabled = true;
-    if (!j["drag"].contains("zone")) throw Bad{"touch.drag", "needs \"zone\""};
-    t.drag.zone = rect(j["drag"]["zone"], "touch.drag.zone");
-  }
+  auto part = [&](auto&& read) {
+    try {
+      read();
+    } catch (const Bad& bad) {
+      note(bad);
+    }
+  };
+  part([&] { members(j, "/touch", {"stick", "drag", "buttons"}); });
+  if (!j.is_object()) return t;
+  if (j.contains("stick")) part([&] {
+      const json& s = j["stick"];
+      members(s, "/touch/stick", {"zone", "rest", "radius", "deadZone"});
+      t.stick.enabled = true;
+      if (!s.contains("zone")) throw Bad{"/touch/stick", "needs \"zone\""};
+      t.stick.zone = rect(s["zone"], "/touch/stick/zone");
+      t.stick.rest = s.contains("rest") ? point(s["rest"], "/touch/stick/rest") : t.stick.zone.centre();
+      if (s.contains("radius")) t.stick.radius = number(s["radius"], "/touch/stick/radius");
+      if (t.stick.radius <= 0) throw Bad{"/touch/stick/radius", "must be above 0"};
+      if (s.contains("deadZone")) t.stick.deadZone = number(s["deadZone"], "/touch/stick/deadZone");
+      if (t.stick.deadZone < 0 || t.stick.deadZone >= 1)
+        throw Bad{"/touch/stick/deadZone", "must be at least 0 and below 1"};
+    });
+  if (j.contains("drag")) part([&] {
+      members(j["drag"], "/touch/drag", {"zone"});
+      t.drag.enabled = true;
+      if (!j["drag"].contains("zone")) throw Bad{"/touch/drag", "needs \"zone\""};
+      t.drag.zone = rect(j["drag"]["zone"], "/touch/drag/zone");
+    });
   if (j.contains("buttons")) {
     const json& list = j["buttons"];
-    if (!list.is_array()) throw Bad{"touch.buttons", "expected a list, found " + quoted(list)};
-    std::set<std::string> ids;
-    for (std::size_t i = 0; i < list.size(); ++i) {
-      const std::string at = "touch.buttons[" + std::to_string(i) + "]";
-      const json& e = list[i];
-      members(e, at, {"id", "rect", "key", "button", "axis", "label", "hidden"});
-      TouchLayout::Button btn;
-      if (!e.contains("id")) throw Bad{at, "needs \"id\""};
-      btn.id = text(e["id"], at + ".id");
-      if (!ids.insert(btn.id).second) throw Bad{at + ".id", "\"" + btn.id + "\" is used twice"};
-      if (!e.contains("rect")) throw Bad{at, "needs \"rect\""};
-      btn.rect = rect(e["rect"], at + ".rect");
-      if (e.contains("key")) btn.key = keyCode(text(e["key"], at + ".key"), at + ".key");
-      if (e.contains("button")) {
-        btn.button = text(e["button"], at + ".button");
-        if (!b.buttons.count(btn.button)) throw Bad{at + ".button", "no button \"" + btn.button + "\" in \"buttons\""};
-      }
-      if (e.contains("axis")) {
-        btn.axis = text(e["axis"], at + ".axis");
-        if (!b.axes.count(btn.axis)) throw Bad{at + ".axis", "no axis \"" + btn.axis + "\" in \"axes\""};
-      }
-      if (!btn.key && btn.button.empty() && btn.axis.empty()) throw Bad{at, "needs \"key\", \"button\" or \"axis\""};
-      if (e.contains("label")) btn.label = text(e["label"], at + ".label");
-      if (e.contains("hidden")) {
-        if (!e["hidden"].is_boolean()) throw Bad{at + ".hidden", "expected true or false, found " + quoted(e["hidden"])};
-        btn.hidden = e["hidden"].get<bool>();
-      }
-      t.buttons.push_back(std::move(btn));
+    if (!list.is_array()) {
+      note(Bad{"/touch/buttons", "expected a list, found " + quoted(list)});
+      return t;
     }
+    std::set<std::string> ids;
+    for (std::size_t i = 0; i < list.size(); ++i) part([&] {
+        const std::string at = jsonPath("/touch/buttons", i);
+        const json& e = list[i];
+        members(e, at, {"id", "rect", "key", "button", "axis", "label", "hidden"});
+        TouchLayout::Button btn;
+        if (!e.contains("id")) throw Bad{at, "needs \"id\""};
+        btn.id = text(e["id"], jsonPath(at, "id"));
+        if (!ids.insert(btn.id).second) throw Bad{jsonPath(at, "id"), "\"" + btn.id + "\" is used twice"};
+        if (!e.contains("rect")) throw Bad{at, "needs \"rect\""};
+        btn.rect = rect(e["rect"], jsonPath(at, "rect"));
+        if (e.contains("key")) btn.key = keyCode(text(e["key"], jsonPath(at, "key")), jsonPath(at, "key"));
+        if (e.contains("button")) {
+          btn.button = text(e["button"], jsonPath(at, "button"));
+          if (!b.buttons.count(btn.button))
+            throw Bad{jsonPath(at, "button"), "no button \"" + btn.button + "\" in \"buttons\""};
+        }
+        if (e.contains("axis")) {
+          btn.axis = text(e["axis"], jsonPath(at, "axis"));
+          if (!b.axes.count(btn.axis)) throw Bad{jsonPath(at, "axis"), "no axis \"" + btn.axis + "\" in \"axes\""};
+        }
+        if (!btn.key && btn.button.empty() && btn.axis.empty()) throw Bad{at, "needs \"key\", \"button\" or \"axis\""};
+        if (e.contains("label")) btn.label = text(e["label"], jsonPath(at, "label"));
+        if (e.contains("hidden")) {
+          if (!e["hidden"].is_boolean())
+            throw Bad{jsonPath(at, "hidden"), "expected true or false, found " + quoted(e["hidden"])};
+          btn.hidden = e["hidden"].get<bool>();
+        }
+        t.buttons.push_back(std::move(btn));
+      });
   }
   return t;
-}
-
-std::optional<json> readJson(const fs::path& file, std::string& error) {
-  std::ifstream in(file);
-  if (!in) {
-    error = file.string() + ": cannot be read";
-    return std::nullopt;
-  }
-  try {
-    return json::parse(in);
-  } catch (const json::parse_error& e) {
-    error = file.string() + ": not valid JSON (" + e.what() + ")";
-    return std::nullopt;
-  }
 }
 
 json sourceList(const std::vector<InputSource>& list) {
@@ -207,58 +209,74 @@ json axisJson(const AxisBinding& a) {
 
 }  // namespace
 
-bool loadInputContent(const fs::path& file, Input& input, std::string& error) {
-  auto doc = readJson(file, error);
-  if (!doc) return false;
-  try {
-    const json& d = *doc;
-    members(d, "(top level)", {"axes", "buttons", "keys", "touch"});
-    InputBindings b;
-    if (d.contains("axes")) {
-      if (!d["axes"].is_object()) throw Bad{"axes", "expected an object of axis names"};
-      for (auto& [name, v] : d["axes"].items()) b.axes[name] = axisBinding(v, "axes." + name);
-    }
-    if (d.contains("buttons")) {
-      if (!d["buttons"].is_object()) throw Bad{"buttons", "expected an object of button names"};
-      for (auto& [name, v] : d["buttons"].items()) b.buttons[name].inputs = sources(v, "buttons." + name);
-    }
-    if (d.contains("keys")) {
-      if (!d["keys"].is_object()) throw Bad{"keys", "expected an object of key names"};
-      for (auto& [name, v] : d["keys"].items()) b.keys[keyCode(name, "keys." + name)] = sources(v, "keys." + name);
-    }
-    TouchLayout layout;
-    if (d.contains("touch")) layout = touchLayout(d["touch"], b);
-    input.setBindings(std::move(b));
-    input.touchControls().setLayout(std::move(layout));
-    return true;
-  } catch (const Bad& bad) {
-    error = file.string() + ": " + bad.where + ": " + bad.what;
+bool loadInputContent(const fs::path& file, Input& input, std::vector<std::string>& errors) {
+  const std::string name = file.string();
+  json d;
+  if (!readJsonFile(file, name, d, errors)) return false;
+  const std::size_t before = errors.size();
+  auto note = [&](const Bad& bad) { errors.push_back(name + ": " + bad.where + ": " + bad.what); };
+  if (!d.is_object()) {
+    errors.push_back(name + ": /: expected an object, found " + std::string(d.type_name()));
     return false;
   }
+  for (auto& [k, v] : d.items())
+    if (k != "axes" && k != "buttons" && k != "keys" && k != "touch") note(Bad{jsonPath("", k), "unknown member"});
+  InputBindings b;
+  // Each entry on its own, so every broken one is named.
+  auto section = [&](const char* key, const char* what, auto&& entry) {
+    if (!d.contains(key)) return;
+    if (!d[key].is_object()) return note(Bad{jsonPath("", key), std::string("expected an object of ") + what});
+    for (auto& [n, v] : d[key].items()) {
+      try {
+        entry(n, v, jsonPath(jsonPath("", key), n));
+      } catch (const Bad& bad) {
+        note(bad);
+      }
+    }
+  };
+  section("axes", "axis names", [&](const std::string& n, const json& v, const std::string& at) { b.axes[n] = axisBinding(v, at); });
+  section("buttons", "button names",
+          [&](const std::string& n, const json& v, const std::string& at) { b.buttons[n].inputs = sources(v, at); });
+  section("keys", "key names",
+          [&](const std::string& n, const json& v, const std::string& at) { b.keys[keyCode(n, at)] = sources(v, at); });
+  TouchLayout layout;
+  if (d.contains("touch")) layout = touchLayout(d["touch"], b, note);
+  if (errors.size() != before) return false;
+  input.setBindings(std::move(b));
+  input.touchControls().setLayout(std::move(layout));
+  return true;
+}
+
+bool loadInputContent(const fs::path& file, Input& input, std::string& error) {
+  std::vector<std::string> errors;
+  const bool ok = loadInputContent(file, input, errors);
+  error.clear();
+  for (auto& e : errors) error += (error.empty() ? "" : "\n") + e;
+  return ok;
 }
 
 std::vector<std::string> loadUserInput(const fs::path& file, Input& input) {
   std::vector<std::string> messages;
   std::error_code ec;
   if (!fs::exists(file, ec)) return messages;
-  std::string error;
-  auto doc = readJson(file, error);
-  if (!doc) return {error + "; the input bindings from the game are used"};
   const std::string name = file.string();
+  json doc;
+  std::string reason;
+  if (readJson(file, doc, reason) != JsonRead::Ok) return {name + ": " + reason + "; the input bindings from the game are used"};
   auto note = [&](const Bad& b) { messages.push_back(name + ": " + b.where + ": " + b.what + "; entry skipped"); };
-  const json& d = *doc;
-  if (!d.is_object()) return {name + ": expected an object; the input bindings from the game are used"};
+  const json& d = doc;
+  if (!d.is_object()) return {name + ": /: expected an object; the input bindings from the game are used"};
   for (auto& [section, body] : d.items()) {
     if (section != "axes" && section != "buttons" && section != "keys") {
-      messages.push_back(name + ": " + section + ": unknown member; skipped");
+      messages.push_back(name + ": " + jsonPath("", section) + ": unknown member; skipped");
       continue;
     }
     if (!body.is_object()) {
-      messages.push_back(name + ": " + section + ": expected an object; skipped");
+      messages.push_back(name + ": " + jsonPath("", section) + ": expected an object; skipped");
       continue;
     }
     for (auto& [entry, v] : body.items()) {
-      const std::string where = section + "." + entry;
+      const std::string where = jsonPath(jsonPath("", section), entry);
       try {
         if (section == "axes") {
           if (!input.rebindAxis(entry, axisBinding(v, where))) throw Bad{where, "the game has no such axis"};

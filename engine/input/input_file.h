@@ -11,8 +11,10 @@ namespace engine {
 class Input;
 
 // Sets the bindings (as the defaults) and the touch layout. On failure nothing is
-// changed and `error` names the file and the entry, e.g.
-// "content/input.json: axes.Horizontal.positive[1]: unknown input \"spcae\"".
+// changed and `errors` gets one line per broken entry, naming the file and the entry, e.g.
+// "<dir>/input.json: /axes/Horizontal/positive/1: unknown input \"spcae\"".
+bool loadInputContent(const std::filesystem::path& file, Input& input, std::vector<std::string>& errors);
+// The same, the lines joined by newlines.
 bool loadInputContent(const std::filesystem::path& file, Input& input, std::string& error);
 
 // Applies the user's file over the content's bindings, name by name. A missing file is

@@ -19,6 +19,7 @@
 #include "engine/core/scene_object.h"
 #include "engine/navigation/nav_agent.h"
 #include "engine/runtime/runtime.h"
+#include "engine/scene/json_file.h"
 
 namespace engine {
 
@@ -99,20 +100,24 @@ NavigationService::~NavigationService() {
 void NavigationService::log(const std::string& line) const { runtime_.log().write(line); }
 
 NavSettings readNavSettings(const std::filesystem::path& file, Log& log) {
+  std::vector<std::string> faults;
+  NavSettings settings = readNavSettings(file, faults);
+  for (auto& f : faults) log.write(f);
+  return settings;
+}
+
+NavSettings readNavSettings(const std::filesystem::path& file, std::vector<std::string>& faults) {
   NavSettings settings;
-  std::error_code ec;
-  if (!std::filesystem::exists(file, ec)) return settings;
-  const std::string where = "content/" + file.filename().string();
+  const std::string where = file.string();
   nlohmann::json j;
-  try {
-    std::ifstream in(file);
-    j = nlohmann::json::parse(in);
-  } catch (const std::exception& e) {
-    log.write(where + ": not valid JSON (" + e.what() + "); using the default navigation settings");
-    return settings;
+  std::string reason;
+  switch (readJson(file, j, reason)) {
+    case JsonRead::Missing: return settings;
+    case JsonRead::Ok: break;
+    default: faults.push_back(where + ": " + reason + "; using the default navigation settings"); return settings;
   }
   if (!j.is_object()) {
-    log.write(where + ": expected an object of settings; using the defaults");
+    faults.push_back(where + ": /: expected an object of settings; using the defaults");
     return settings;
   }
   struct Key {
@@ -135,7 +140,7 @@ NavSettings readNavSettings(const std::filesystem::path& file, Log& log) {
     if (!k) {
       std::string known;
       for (auto& c : keys) known += std::string(known.empty() ? "" : ", ") + c.name;
-      log.write(where + ": unknown key '" + name + "' (known: " + known + ")");
+      faults.push_back(where + ": " + jsonPath("", name) + ": unknown key (known: " + known + ")");
       continue;
     }
     const bool slope = name == "maxSlope";
@@ -144,9 +149,9 @@ NavSettings readNavSettings(const std::filesystem::path& file, Log& log) {
     if (!ok) {
       char kept[32];
       std::snprintf(kept, sizeof kept, "%g", *k->value);
-      log.write(where + ": '" + name + "' must be a number " + (k->inclusive ? "of at least " : "above ") +
-                std::to_string(static_cast<int>(k->min)) + (slope ? " and below 90" : "") + ", not " + value.dump() +
-                "; using " + kept);
+      faults.push_back(where + ": " + jsonPath("", name) + ": must be a number " +
+                       (k->inclusive ? "of at least " : "above ") + std::to_string(static_cast<int>(k->min)) +
+                       (slope ? " and below 90" : "") + ", not " + value.dump() + "; using " + kept);
       continue;
     }
     *k->value = value.get<float>();

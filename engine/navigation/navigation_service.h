@@ -24,6 +24,7 @@
 #include <functional>
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "engine/core/types.h"
@@ -44,6 +45,8 @@ class Runtime;
 // Settings from a navigation.json (see above); faults are logged, naming the file and
 // key, and leave that setting at its default. A missing file gives the defaults.
 NavSettings readNavSettings(const std::filesystem::path& file, Log& log);
+// The same, each fault a line in `faults` instead of the log (--validate).
+NavSettings readNavSettings(const std::filesystem::path& file, std::vector<std::string>& faults);
 
 class NavigationService : public Service {
  public:

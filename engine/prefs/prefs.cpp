@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/log.h"
+#include "engine/scene/json_file.h"
 
 namespace engine {
 
@@ -24,14 +25,6 @@ constexpr int kFormat = 1;
 std::string errnoText(int error) { return std::strerror(error); }
 
 std::string keyCount(std::size_t n) { return std::to_string(n) + (n == 1 ? " key" : " keys"); }
-
-// nlohmann prefixes every message with "[json.exception.<kind>.<id>] ".
-std::string jsonReason(const json::exception& e) {
-  std::string_view what = e.what();
-  if (auto close = what.find("] "); what.starts_with("[json.exception.") && close != what.npos)
-    what.remove_prefix(close + 2);
-  return std::string(what);
-}
 
 bool writeAll(int fd, std::string_view data) {
   while (!data.empty()) {
@@ -160,38 +153,14 @@ fs::path Prefs::defaultDirectory(std::string_view app) {
 
 Prefs::ReadResult Prefs::read(const fs::path& path) const {
   ReadResult result;
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    // ENOTDIR: the data directory itself is not a directory, so nothing was saved there.
-    if (errno == ENOENT || errno == ENOTDIR) return result;
-    result.status = ReadStatus::Bad;
-    result.reason = errnoText(errno);
-    return result;
-  }
-  std::string text;
-  char buffer[16 * 1024];
-  for (;;) {
-    ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      result.status = ReadStatus::Bad;
-      result.reason = errnoText(errno);
-      ::close(fd);
-      return result;
-    }
-    if (n == 0) break;
-    text.append(buffer, static_cast<std::size_t>(n));
-  }
-  ::close(fd);
-
-  result.status = ReadStatus::Bad;
   json doc;
-  try {
-    doc = json::parse(text);
-  } catch (const json::parse_error& e) {
-    result.reason = jsonReason(e);
-    return result;
+  switch (readJson(path, doc, result.reason)) {
+    case JsonRead::Missing: result.reason.clear(); return result;
+    case JsonRead::Unreadable:
+    case JsonRead::Invalid: result.status = ReadStatus::Bad; return result;
+    case JsonRead::Ok: break;
   }
+  result.status = ReadStatus::Bad;
   if (!doc.is_object()) {
     result.reason = std::string("the top level is ") + doc.type_name() + ", not an object";
     return result;

@@ -3,6 +3,8 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <nlohmann/json.hpp>
 
+#include "engine/scene/json_file.h"
+
 namespace engine {
 
 namespace {
@@ -38,20 +40,20 @@ bool readColour(const json& j, Color& out) {
 
 }  // namespace
 
-bool parseModel(const std::string& text, const std::string& shown, ModelAsset& out, std::vector<std::string>& errors) {
+namespace {
+
+bool decodeModel(const json& doc, const std::string& shown, ModelAsset& out, std::vector<std::string>& errors) {
   const std::size_t before = errors.size();
-  json doc = json::parse(text, nullptr, false);
-  if (doc.is_discarded()) {
-    errors.push_back(shown + ": not valid JSON");
-    return false;
-  }
   if (!doc.is_object() || !doc.contains("parts") || !doc["parts"].is_array()) {
-    errors.push_back(shown + ": parts: expected a list of parts");
+    errors.push_back(shown + ": /parts: expected a list of parts");
     return false;
   }
+  for (auto& [key, v] : doc.items())
+    if (key != "parts") errors.push_back(shown + ": " + jsonPath("", key) + ": unknown key (a model holds \"parts\")");
   const json& parts = doc["parts"];
   for (std::size_t i = 0; i < parts.size(); ++i) {
-    const std::string where = shown + ": parts[" + std::to_string(i) + "]";
+    const std::string at = jsonPath("/parts", i);
+    const std::string where = shown + ": " + at;
     const json& p = parts[i];
     if (!p.is_object()) {
       errors.push_back(where + ": expected an object");
@@ -69,17 +71,17 @@ bool parseModel(const std::string& text, const std::string& shown, ModelAsset& o
             part.shape = static_cast<MeshShape>(n);
             found = true;
           }
-        if (!found) errors.push_back(where + ".shape: " + v.dump() + " is not one of " + shapeList());
+        if (!found) errors.push_back(shown + ": " + jsonPath(at, "shape") + ": " + v.dump() + " is not one of " + shapeList());
       } else if (key == "size" || key == "offset" || key == "rotation") {
         Vec3& dst = key == "size" ? part.size : key == "offset" ? part.offset : part.rotation;
-        if (!readVec3(v, dst)) errors.push_back(where + "." + key + ": expected [x, y, z] numbers, got " + v.dump());
+        if (!readVec3(v, dst)) errors.push_back(shown + ": " + jsonPath(at, key) + ": expected [x, y, z] numbers, got " + v.dump());
       } else if (key == "colour") {
-        if (!readColour(v, part.colour)) errors.push_back(where + ".colour: expected [r, g, b] or [r, g, b, a], got " + v.dump());
+        if (!readColour(v, part.colour)) errors.push_back(shown + ": " + jsonPath(at, "colour") + ": expected [r, g, b] or [r, g, b, a], got " + v.dump());
       } else if (key == "bone") {
         if (v.is_string()) part.bone = v.get<std::string>();
-        else errors.push_back(where + ".bone: expected a name, got " + v.dump());
+        else errors.push_back(shown + ": " + jsonPath(at, "bone") + ": expected a name, got " + v.dump());
       } else {
-        errors.push_back(where + ": unknown key '" + key + "' (shape, size, offset, rotation, colour, bone)");
+        errors.push_back(shown + ": " + jsonPath(at, key) + ": unknown key (shape, size, offset, rotation, colour, bone)");
       }
     }
     if (!p.contains("shape")) errors.push_back(where + ": shape is missing (one of " + shapeList() + ")");
@@ -87,6 +89,23 @@ bool parseModel(const std::string& text, const std::string& shown, ModelAsset& o
     out.parts.push_back(std::move(part));
   }
   return errors.size() == before;
+}
+
+}  // namespace
+
+bool parseModel(const std::string& text, const std::string& shown, ModelAsset& out, std::vector<std::string>& errors) {
+  json doc;
+  if (std::string why = parseJson(text, doc); !why.empty()) {
+    errors.push_back(shown + ": " + why);
+    return false;
+  }
+  return decodeModel(doc, shown, out, errors);
+}
+
+bool loadModel(const std::filesystem::path& file, const std::string& shown, ModelAsset& out,
+               std::vector<std::string>& errors) {
+  json doc;
+  return readJsonFile(file, shown, doc, errors) && decodeModel(doc, shown, out, errors);
 }
 
 }  // namespace engine

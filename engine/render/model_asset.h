@@ -6,6 +6,7 @@
 // rotation (Euler degrees) place the part relative to its bone, or to the renderer's
 // object without one; colour tints the renderer's base colour; bone names a descendant
 // of the renderer's object (a path like "Hips/Spine" works too).
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -32,5 +33,8 @@ struct ModelAsset {
 // Parses a model; on faults returns false with one line each in `errors`, naming the
 // file (as `shownPath`) and the key.
 bool parseModel(const std::string& text, const std::string& shownPath, ModelAsset& out, std::vector<std::string>& errors);
+// The same for a file ("<shownPath>: missing file" when there is none).
+bool loadModel(const std::filesystem::path& file, const std::string& shownPath, ModelAsset& out,
+               std::vector<std::string>& errors);
 
 }  // namespace engine

@@ -417,18 +417,15 @@ void RenderService::warnOnce(const std::string& key, const std::string& line) {
 std::shared_ptr<const ModelAsset> RenderService::model(const std::string& path) {
   if (auto it = models_.find(path); it != models_.end()) return it->second;
   std::shared_ptr<ModelAsset> asset;
-  const std::string shown = Content::shown(path);
+  const std::string shown = runtime_.content().shown(path);
   const auto file = runtime_.content().resolve(path);
   std::vector<std::string> errors;
-  std::ifstream in(file, std::ios::binary);
-  if (file.empty() || !in) {
+  if (file.empty()) {
     errors.push_back(shown + ": the model file is missing");
   } else {
-    std::stringstream ss;
-    ss << in.rdbuf();
     auto a = std::make_shared<ModelAsset>();
     a->path = path;
-    if (parseModel(ss.str(), shown, *a, errors)) asset = a;
+    if (loadModel(file, shown, *a, errors)) asset = a;
   }
   for (auto& e : errors) runtime_.log().write("render: " + e);
   models_.emplace(path, asset);
@@ -580,7 +577,7 @@ void RenderService::render() {
             SceneObject* bone = part.bone.empty() ? nullptr : r->object().findChild(part.bone);
             if (!part.bone.empty() && !bone)
               warnOnce("bone:" + r->object().name() + "/" + part.bone,
-                       "render: '" + r->object().name() + "': " + Content::shown(r->model.path) + ": bone '" + part.bone +
+                       "render: '" + r->object().name() + "': " + runtime_.content().shown(r->model.path) + ": bone '" + part.bone +
                            "' is not a child of the object; the part follows the object");
             r->bones_.emplace_back(bone);
           }

@@ -17,7 +17,12 @@ Runtime::Runtime(const Registry& registry, const RuntimeOptions& o)
   content_.open(o.contentDir, startupErrors_);
   content_.setGeneratedRoot(o.generatedDir);
   for (auto& e : startupErrors_) log_.write(e);
-  settings_.load(o.contentDir / "settings.json", o.userConfig.empty() ? Settings::userConfigPath() : o.userConfig);
+  // The content's own settings file broken stops the game (its faults are logged by the
+  // load); none at all is allowed. The player's config broken only warns.
+  if (!settings_.load(o.contentDir / "settings.json", o.userConfig.empty() ? Settings::userConfigPath() : o.userConfig) &&
+      !settings_.contentMissing())
+    startupErrors_.insert(startupErrors_.end(), settings_.faults().begin(), settings_.faults().end());
+  startupWarnings_ = settings_.userFaults();
   app_.version = settings_.get("appVersion");
   loadInput(o);
   prefs_ = std::make_unique<Prefs>(log_, o.dataDir.empty() ? Prefs::defaultDirectory() : o.dataDir);
@@ -29,14 +34,17 @@ void Runtime::loadInput(const RuntimeOptions& o) {
   std::error_code ec;
   const auto file = o.contentDir / "input.json";
   if (std::filesystem::exists(file, ec)) {
-    std::string error;
-    if (!loadInputContent(file, input_, error)) {
-      log_.write(error);
-      startupErrors_.push_back(error);
+    std::vector<std::string> errors;
+    if (!loadInputContent(file, input_, errors)) {
+      for (auto& e : errors) log_.write(e);
+      startupErrors_.insert(startupErrors_.end(), errors.begin(), errors.end());
     }
   }
   const auto user = o.userConfig.empty() ? userInputPath() : o.userConfig.parent_path() / "input.json";
-  for (auto& m : loadUserInput(user, input_)) log_.write("input: " + m);
+  for (auto& m : loadUserInput(user, input_)) {
+    log_.write("input: " + m);
+    startupWarnings_.push_back("input: " + m);
+  }
 }
 
 Runtime::~Runtime() {

@@ -40,6 +40,8 @@ class Runtime {
   // False when the content folder or its project file could not be read.
   bool ok() const { return startupErrors_.empty(); }
   const std::vector<std::string>& startupErrors() const { return startupErrors_; }
+  // What was wrong with the player's own files (config, rebinding); the game went on.
+  const std::vector<std::string>& startupWarnings() const { return startupWarnings_; }
 
   Log& log() { return log_; }
   Time& time() { return time_; }
@@ -83,7 +85,7 @@ class Runtime {
   Input input_;
   AppServices app_;
   std::vector<std::unique_ptr<Service>> services_;
-  std::vector<std::string> startupErrors_;
+  std::vector<std::string> startupErrors_, startupWarnings_;
 };
 
 }  // namespace engine

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <unordered_map>
+#include <utility>
 
 #include "engine/core/log.h"
 #include "engine/core/world.h"
@@ -18,6 +20,13 @@ using nlohmann::json;
 
 namespace {
 
+// Objects inside objects on this thread, counting through templates (a template's check
+// and each copy build inside whatever is being built). Bounds the recursion.
+thread_local int tNesting = 0;
+// Set when tNesting hit its limit: a template refused for that inside a deep build may be
+// fine on its own, so its verdict is not kept.
+thread_local bool tNestingHit = false;
+
 std::size_t countObjects(const json& o) {
   std::size_t n = 1;
   if (o.is_object())
@@ -28,12 +37,20 @@ std::size_t countObjects(const json& o) {
 
 }  // namespace
 
+// How many objects one file has made so far, copies of templates included.
+struct Expansion {
+  std::string file;  // as shown
+  std::size_t objects = 0;
+  bool refused = false;
+};
+
 // Builds the objects a scene or template file describes, detached from any world.
 // Ids are local to one file; a template used inside another file gets its own.
 class Decoder final : public RefResolver {
  public:
-  Decoder(Content& content, std::string shown, std::vector<std::string>& errors, std::vector<std::string> stack)
-      : content_(content), shown_(std::move(shown)), errors_(errors), stack_(std::move(stack)) {}
+  Decoder(Content& content, std::string shown, std::vector<std::string>& errors, std::vector<std::string> stack,
+          Expansion& expansion)
+      : content_(content), shown_(std::move(shown)), errors_(errors), stack_(std::move(stack)), expansion_(expansion) {}
 
   std::vector<std::unique_ptr<SceneObject>> objects;
   std::function<void()> onObject;  // progress
@@ -47,6 +64,24 @@ class Decoder final : public RefResolver {
       errors_.push_back(at + ": expected an object, got " + clipped(j.dump()));
       return nullptr;
     }
+    if (expansion_.refused) return nullptr;
+    // A copy of a template counts the objects it makes, not itself.
+    if (!j.contains("template") && ++expansion_.objects > Content::kMaxObjects) {
+      expansion_.refused = true;
+      errors_.push_back(expansion_.file + ": expands to more than " + std::to_string(Content::kMaxObjects) +
+                        " objects (copies of templates included); refused at " + at);
+      return nullptr;
+    }
+    if (tNesting >= Content::kMaxNesting) {
+      tNestingHit = true;
+      errors_.push_back(at + ": objects nest deeper than " + std::to_string(Content::kMaxNesting) +
+                        " levels (children and templates together); refused");
+      return nullptr;
+    }
+    ++tNesting;
+    struct Leave {
+      ~Leave() { --tNesting; }
+    } leave;
     if (onObject) onObject();
     const bool fromTemplate = j.contains("template");
     for (auto& [k, v] : j.items()) {
@@ -84,12 +119,12 @@ class Decoder final : public RefResolver {
     if (auto it = j.find("tag"); it != j.end()) {
       if (!it->is_string()) fail("tag", "expected a string");
       else if (!content_.project().hasTag(it->get<std::string>()))
-        fail("tag", "unknown tag " + shortQuote(it->get<std::string>()) + " (tags are listed in content/project.json)");
+        fail("tag", "unknown tag " + shortQuote(it->get<std::string>()) + " (tags are listed in " + content_.shown("project.json") + ")");
       else o->setTag(it->get<std::string>());
     }
     if (auto it = j.find("layer"); it != j.end()) {
       int l = it->is_string() ? content_.project().layer(it->get<std::string>()) : -1;
-      if (l < 0) fail("layer", "unknown layer " + (it->is_string() ? shortQuote(it->get<std::string>()) : clipped(it->dump())) + " (layers are named in content/project.json)");
+      if (l < 0) fail("layer", "unknown layer " + (it->is_string() ? shortQuote(it->get<std::string>()) : clipped(it->dump())) + " (layers are named in " + content_.shown("project.json") + ")");
       else o->setLayer(l);
     }
     if (auto it = j.find("active"); it != j.end()) {
@@ -156,8 +191,11 @@ class Decoder final : public RefResolver {
     std::vector<std::string> errs;
     auto t = content_.loadTemplate(path, errs);
     if (!t) {
-      error = "template '" + path + "' cannot be used";
-      for (auto& e : errs) error += "\n  " + e;
+      error = "template '" + content_.shown(path) + "' cannot be used";
+      // Its faults once per file, as for copies.
+      if (!explained_.insert(path).second) error += " (see above)";
+      else
+        for (auto& e : errs) error += "\n  " + e;
     }
     return t;
   }
@@ -283,6 +321,8 @@ class Decoder final : public RefResolver {
   std::string shown_;
   std::vector<std::string>& errors_;
   std::vector<std::string> stack_;
+  Expansion& expansion_;
+  std::set<std::string, std::less<>> explained_;  // broken templates whose faults are listed
   std::unordered_map<std::int64_t, Target> ids_;
   std::vector<Pending> pending_;
 };
@@ -297,9 +337,9 @@ class TemplateImpl final : public TemplateData {
 
   // Builds a detached copy; `stack` holds the templates being built around this one.
   SceneObject* build(std::vector<std::unique_ptr<SceneObject>>& out, SceneObject* parent,
-                     std::vector<std::string>& errors, std::vector<std::string> stack) const {
+                     std::vector<std::string>& errors, std::vector<std::string> stack, Expansion& expansion) const {
     stack.push_back(rel_);
-    Decoder d(content_, Content::shown(rel_), errors, std::move(stack));
+    Decoder d(content_, content_.shown(rel_), errors, std::move(stack), expansion);
     SceneObject* root = d.build(root_, "/object", nullptr);
     d.finish();
     if (root && parent) root->setParent(parent, false);
@@ -310,9 +350,10 @@ class TemplateImpl final : public TemplateData {
   SceneObject* instantiate(World& world, SceneObject* parent) const override {
     std::vector<std::string> errors;
     std::vector<std::unique_ptr<SceneObject>> objects;
-    SceneObject* root = build(objects, nullptr, errors, {});
+    Expansion expansion{content_.shown(rel_)};
+    SceneObject* root = build(objects, nullptr, errors, {}, expansion);
     if (!errors.empty() || !root) {
-      world.log().write("instantiate: template 'content/" + rel_ + "' refused:");
+      world.log().write("instantiate: template '" + content_.shown(rel_) + "' refused:");
       for (auto& e : errors) world.log().write("  " + e);
       return nullptr;
     }
@@ -331,23 +372,28 @@ class TemplateImpl final : public TemplateData {
 
 SceneObject* Decoder::buildFromTemplate(const json& v, const std::string& at, SceneObject* parent) {
   if (!v.is_string()) {
-    errors_.push_back(at + ": expected a template path under content/");
+    errors_.push_back(at + ": expected a template path inside the content folder");
     return nullptr;
   }
   auto rel = v.get<std::string>();
   if (std::find(stack_.begin(), stack_.end(), rel) != stack_.end()) {
-    errors_.push_back(at + ": template 'content/" + rel + "' includes itself");
+    errors_.push_back(at + ": template '" + content_.shown(rel) + "' includes itself");
     return nullptr;
   }
   std::vector<std::string> errs;
   auto data = std::static_pointer_cast<const TemplateImpl>(content_.loadTemplate(rel, errs));
   if (!data) {
-    errors_.push_back(at + ": template 'content/" + rel + "' cannot be used");
+    // Its faults once per file: a broken template used many times must not multiply them.
+    if (!explained_.insert(rel).second) {
+      errors_.push_back(at + ": template '" + content_.shown(rel) + "' cannot be used (see above)");
+      return nullptr;
+    }
+    errors_.push_back(at + ": template '" + content_.shown(rel) + "' cannot be used");
     for (auto& e : errs) errors_.push_back("  " + e);
     return nullptr;
   }
   std::vector<std::unique_ptr<SceneObject>> built;
-  SceneObject* root = data->build(built, parent, errors_, stack_);
+  SceneObject* root = data->build(built, parent, errors_, stack_, expansion_);
   for (auto& o : built) objects.push_back(std::move(o));
   return root;
 }
@@ -355,15 +401,43 @@ SceneObject* Decoder::buildFromTemplate(const json& v, const std::string& at, Sc
 Content::Content(Log& log, const Registry& registry) : log_(log), registry_(registry) {}
 Content::~Content() = default;
 
+std::string Content::display(const std::filesystem::path& file) {
+  std::error_code ec;
+  const auto cwd = std::filesystem::current_path(ec);
+  if (!ec && !cwd.empty()) {
+    const auto full = std::filesystem::absolute(file, ec).lexically_normal();
+    if (!ec) {
+      const auto rel = full.lexically_relative(cwd);
+      if (!rel.empty() && *rel.begin() != "..") return rel.generic_string();
+    }
+  }
+  return file.lexically_normal().generic_string();
+}
+
+std::string Content::shownIn(const std::filesystem::path& root, std::string_view relative) {
+  std::string dir = display(root);
+  if (dir == ".") dir.clear();
+  else if (!dir.empty() && dir.back() != '/') dir += '/';
+  return dir + std::string(relative);
+}
+
 bool Content::open(const std::filesystem::path& root, std::vector<std::string>& errors) {
   root_ = root;
+  shownRoot_ = shownIn(root, "");
+  open_ = false;
   std::lock_guard lock(templatesMutex_);
   templates_.clear();
   if (!std::filesystem::is_directory(root)) {
     errors.push_back("content folder '" + root.string() + "' does not exist");
     return false;
   }
-  return project_.load(root / "project.json", shown("project.json"), errors);
+  const bool ok = project_.load(root / "project.json", shown("project.json"), errors);
+  // A project file with faults inside still names scenes, tags and layers enough for
+  // --validate to go on and list the faults of every other file.
+  json j;
+  std::string why;
+  open_ = ok || (readJson(root / "project.json", j, why) == JsonRead::Ok && j.is_object());
+  return ok;
 }
 
 bool Content::exists(std::string_view relative) const { return !resolve(relative).empty(); }
@@ -392,7 +466,7 @@ std::shared_ptr<const TemplateData> Content::loadTemplate(const std::string& rel
   json j;
   std::vector<std::string> errs;
   if (rel.find("..") != std::string::npos || (!rel.empty() && rel[0] == '/')) {
-    errors.push_back(name + ": a template path stays inside content/");
+    errors.push_back(name + ": a template path stays inside the content folder");
     return nullptr;
   }
   if (!readJsonFile(root_ / rel, name, j, errs)) {
@@ -406,8 +480,13 @@ std::shared_ptr<const TemplateData> Content::loadTemplate(const std::string& rel
   auto t = std::make_shared<TemplateImpl>(*this, rel, std::move(j["object"]));
   templates_[rel] = t;
   std::vector<std::unique_ptr<SceneObject>> scratch;
-  t->build(scratch, nullptr, t->errors, {});
+  Expansion expansion{name};
+  const bool outerHit = std::exchange(tNestingHit, false);
+  const bool nested = tNesting > 0;
+  t->build(scratch, nullptr, t->errors, {}, expansion);
   t->checked = true;
+  const bool hit = std::exchange(tNestingHit, outerHit || tNestingHit);
+  if (hit && nested && !t->errors.empty()) templates_.erase(rel);  // judged again on its own
   if (!t->errors.empty()) {
     errors.insert(errors.end(), t->errors.begin(), t->errors.end());
     return nullptr;
@@ -426,7 +505,7 @@ std::unique_ptr<PreparedScene> Content::prepareScene(std::string_view name, std:
   json j;
   if (!readJsonFile(root_ / rel, shownName, j, errors)) {
     if (project_.sceneIndex(name) < 0)
-      errors.back() += " (and '" + std::string(name) + "' is not in the scene list of content/project.json)";
+      errors.back() += " (and '" + std::string(name) + "' is not in the scene list of " + shown("project.json") + ")";
     return nullptr;
   }
   const std::size_t before = errors.size();
@@ -443,7 +522,8 @@ std::unique_ptr<PreparedScene> Content::prepareScene(std::string_view name, std:
   auto scene = std::make_unique<PreparedScene>();
   scene->name = std::string(name);
   scene->index = project_.sceneIndex(name);
-  Decoder d(*this, shownName, errors, {});
+  Expansion expansion{shownName};
+  Decoder d(*this, shownName, errors, {}, expansion);
   if (progress) {
     d.onObject = [&] {
       ++done;
@@ -462,7 +542,7 @@ std::unique_ptr<PreparedScene> Content::prepareScene(std::string_view name, std:
 std::unique_ptr<PreparedScene> Content::prepareScene(int index, std::vector<std::string>& errors) {
   if (index < 0 || index >= static_cast<int>(project_.scenes().size())) {
     errors.push_back("scene index " + std::to_string(index) + " is not in the scene list (0 to " +
-                     std::to_string(static_cast<int>(project_.scenes().size()) - 1) + ", content/project.json)");
+                     std::to_string(static_cast<int>(project_.scenes().size()) - 1) + ", " + shown("project.json") + ")");
     return nullptr;
   }
   return prepareScene(project_.scenes()[index], errors);
@@ -471,16 +551,22 @@ std::unique_ptr<PreparedScene> Content::prepareScene(int index, std::vector<std:
 bool Content::validateAll(std::vector<std::string>& errors) {
   const std::size_t before = errors.size();
   for (auto& s : project_.scenes())
-    if (!exists(sceneFile(s))) errors.push_back(shown(sceneFile(s)) + ": missing file (listed in content/project.json)");
+    if (!exists(sceneFile(s))) errors.push_back(shown(sceneFile(s)) + ": missing file (listed in " + shown("project.json") + ")");
   std::error_code ec;
   std::vector<std::string> files;
   for (auto& e : std::filesystem::recursive_directory_iterator(root_, ec))
-    if (e.is_regular_file() && e.path().parent_path() != root_) files.push_back(std::filesystem::relative(e.path(), root_).generic_string());
+    if (e.is_regular_file()) files.push_back(std::filesystem::relative(e.path(), root_).generic_string());
   std::sort(files.begin(), files.end());  // the same order every run
   auto endsWith = [](const std::string& s, const std::string& end) {
     return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
   };
   for (auto& rel : files) {
+    auto exact = std::find_if(fileChecks_.begin(), fileChecks_.end(), [&](auto& c) { return c.first == rel; });
+    if (exact != fileChecks_.end()) {
+      exact->second(rel, errors);
+      continue;
+    }
+    if (rel.find('/') == std::string::npos) continue;  // the top folder's files are read at start-up
     if (rel.rfind("scenes/", 0) == 0) {
       if (endsWith(rel, ".json") && rel.find('/', 7) == std::string::npos) prepareScene(rel.substr(7, rel.size() - 12), errors);
       continue;

@@ -29,6 +29,10 @@ struct PreparedScene {
 
 class Content {
  public:
+  // Limits a real scene never reaches; past them a file is refused, not built.
+  static constexpr int kMaxNesting = 64;               // objects inside objects, through templates
+  static constexpr std::size_t kMaxObjects = 200'000;  // objects one file makes, template copies included
+
   Content(Log& log, const Registry& registry);
   ~Content();
 
@@ -39,8 +43,16 @@ class Content {
   const Project& project() const { return project_; }
   const Registry& registry() const { return registry_; }
   Log& log() const { return log_; }
-  // How messages name a file: "content/scenes/env.json".
-  static std::string shown(std::string_view relative) { return "content/" + std::string(relative); }
+  // How messages name a content file: where it really is, relative to the working folder
+  // when below it ("content/scenes/env.json"), else as the folder was given
+  // ("/tmp/mine/scenes/env.json" under --content /tmp/mine).
+  std::string shown(std::string_view relative) const { return shownRoot_ + std::string(relative); }
+  // The same for a content folder known only by its path, and for any file.
+  static std::string shownIn(const std::filesystem::path& root, std::string_view relative);
+  static std::string display(const std::filesystem::path& file);
+  // project.json was read as an object, faults inside it or not: the other files can be
+  // checked against what it names.
+  bool isOpen() const { return open_; }
   bool exists(std::string_view relative) const;
   // Where a content file is: under the content folder, else under a folder of files made
   // at build time (generated sounds); empty when in neither.
@@ -60,20 +72,25 @@ class Content {
   // models): by the end of the file name, e.g. ".controller.json".
   using AssetCheck = std::function<void(const std::string& relative, std::vector<std::string>& errors)>;
   void addAssetCheck(std::string suffix, AssetCheck check) { checks_.emplace_back(std::move(suffix), std::move(check)); }
+  // The same for one file by its path, e.g. "navigation.json" (also in the top folder).
+  void addFileCheck(std::string relative, AssetCheck check) { fileChecks_.emplace_back(std::move(relative), std::move(check)); }
 
-  // Every file under content/: scenes, asset kinds with a check, and every other JSON file
-  // below the top folder as a template (the top folder's files are read at start-up).
+  // Every file under content/: scenes, files and asset kinds with a check, and every other
+  // JSON file below the top folder as a template (project, settings and input in the top
+  // folder are read at start-up, and their faults are the runtime's start-up errors).
   bool validateAll(std::vector<std::string>& errors);
 
  private:
   Log& log_;
   const Registry& registry_;
   std::filesystem::path root_;
+  std::string shownRoot_ = "content/";
+  bool open_ = false;
   std::filesystem::path generatedRoot_;
   Project project_;
   std::recursive_mutex templatesMutex_;
   std::map<std::string, std::shared_ptr<TemplateData>, std::less<>> templates_;
-  std::vector<std::pair<std::string, AssetCheck>> checks_;
+  std::vector<std::pair<std::string, AssetCheck>> checks_, fileChecks_;
 };
 
 }  // namespace engine

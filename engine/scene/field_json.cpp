@@ -169,7 +169,7 @@ void decodeValue(const ValueType& t, void* dst, const json& v, const std::string
       auto s = v.get<std::string>();
       const Project* p = refs.project();
       if (!(p ? p->hasTag(s) : s == "Untagged"))
-        return fail("unknown tag " + shortQuote(s) + " (tags are listed in content/project.json)");
+        return fail("unknown tag " + shortQuote(s) + " (not among the tags in project.json)");
       static_cast<Tag*>(dst)->name = std::move(s);
       return;
     }
@@ -178,7 +178,7 @@ void decodeValue(const ValueType& t, void* dst, const json& v, const std::string
       auto s = v.get<std::string>();
       const Project* p = refs.project();
       if (!(p ? p->layer(s) >= 0 : s == "Default"))
-        return fail("unknown layer " + shortQuote(s) + " (layers are named in content/project.json)");
+        return fail("unknown layer " + shortQuote(s) + " (not among the layers in project.json)");
       static_cast<Layer*>(dst)->name = std::move(s);
       return;
     }
@@ -200,7 +200,7 @@ void decodeValue(const ValueType& t, void* dst, const json& v, const std::string
         const Project* p = refs.project();
         const int l = p ? p->layer(name) : (name == "Default" ? 0 : -1);
         if (l < 0) {
-          errors.push_back(at + ": unknown layer " + shortQuote(name) + " (layers are named in content/project.json)");
+          errors.push_back(at + ": unknown layer " + shortQuote(name) + " (not among the layers in project.json)");
           ok = false;
           continue;
         }

@@ -1,11 +1,12 @@
 #include "engine/scene/project.h"
 
 #include <algorithm>
-#include <fstream>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
 #include "engine/scene/quoted.h"
+
+#include "engine/scene/json_file.h"
 
 namespace engine {
 
@@ -31,7 +32,7 @@ std::optional<LayerMask> Project::tryLayerMask(const std::vector<std::string>& n
   for (auto& n : names) {
     const int l = layer(n);
     if (l < 0) {
-      error = "unknown layer " + shortQuote(n) + " (layers are named in content/project.json)";
+      error = "unknown layer " + shortQuote(n) + " (not among the layers in project.json)";
       return std::nullopt;
     }
     m.bits |= 1u << l;
@@ -56,14 +57,10 @@ std::vector<std::string> Project::layerNames(LayerMask m) const {
 bool Project::load(const std::filesystem::path& file, const std::string& shown, std::vector<std::string>& errors) {
   const std::size_t before = errors.size();
   auto fail = [&](const std::string& where, const std::string& what) { errors.push_back(shown + ": " + where + ": " + what); };
-  std::ifstream in(file);
-  if (!in) {
-    errors.push_back(shown + ": missing file");
-    return false;
-  }
-  json j = json::parse(in, nullptr, false);
-  if (j.is_discarded() || !j.is_object()) {
-    errors.push_back(shown + ": not a JSON object (syntax error?)");
+  json j;
+  if (!readJsonFile(file, shown, j, errors)) return false;
+  if (!j.is_object()) {
+    errors.push_back(shown + ": /: expected an object, found " + j.type_name());
     return false;
   }
   for (auto& [k, v] : j.items())

@@ -1,16 +1,12 @@
 #include "engine/settings/settings.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cctype>
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <nlohmann/json.hpp>
 #include <optional>
 
 #include "engine/core/log.h"
+#include "engine/scene/json_file.h"
 
 namespace engine {
 
@@ -19,68 +15,23 @@ using json = nlohmann::json;
 
 namespace {
 
-struct FileText {
-  bool missing = false;
-  int error = 0;  // errno when the file exists but cannot be read
-  std::string text;
-};
-
-FileText readFile(const fs::path& path) {
-  FileText result;
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    result.missing = errno == ENOENT || errno == ENOTDIR;
-    result.error = errno;
-    return result;
-  }
-  char buffer[16 * 1024];
-  for (;;) {
-    ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      result.error = errno;
-      break;
-    }
-    if (n == 0) break;
-    result.text.append(buffer, static_cast<std::size_t>(n));
-  }
-  ::close(fd);
-  return result;
-}
-
-// The parser quotes the token it choked on ("; last read: '...'"), which can be
-// part of a secret value, so that part never reaches the log.
-std::string parseReason(const json::parse_error& e) {
-  std::string_view what = e.what();
-  if (auto close = what.find("] "); what.starts_with("[json.exception.") && close != what.npos)
-    what.remove_prefix(close + 2);
-  if (auto cut = what.find("; last read:"); cut != what.npos) what = what.substr(0, cut);
-  return std::string(what);
-}
-
-// Reads a settings file shaped {"values": {...}, ...}. When it cannot be used,
-// logs why followed by `consequence` and returns nothing; `missingOk` keeps a
-// missing file quiet.
-std::optional<json> readSettingsFile(Log& log, const fs::path& path, bool missingOk,
-                                     std::string_view consequence) {
+// Reads a settings file shaped {"values": {...}, ...}. When it cannot be used, says why
+// (naming the file) followed by `consequence` and returns nothing; `missingOk` keeps a
+// missing file quiet. The reader never quotes the text, which may hold a secret.
+std::optional<json> readSettingsFile(const fs::path& path, bool missingOk, std::string_view consequence,
+                                     std::vector<std::string>& faults) {
   const std::string name = path.string();
-  FileText file = readFile(path);
-  if (file.missing && missingOk) return std::nullopt;
-  if (file.error != 0) {
-    log.write("settings: cannot read " + name + ": " + std::strerror(file.error) + "; " +
-              std::string(consequence));
-    return std::nullopt;
-  }
   json doc;
-  try {
-    doc = json::parse(file.text);
-  } catch (const json::parse_error& e) {
-    log.write("settings: " + name + " could not be read (" + parseReason(e) + "); " + std::string(consequence));
+  std::string reason;
+  const JsonRead read = readJson(path, doc, reason);
+  if (read == JsonRead::Missing && missingOk) return std::nullopt;
+  if (read != JsonRead::Ok) {
+    faults.push_back("settings: " + name + ": " + reason + "; " + std::string(consequence));
     return std::nullopt;
   }
   auto values = doc.is_object() ? doc.find("values") : doc.end();
   if (values == doc.end() || !values->is_object()) {
-    log.write("settings: " + name + " is not shaped like {\"values\": {...}}; " + std::string(consequence));
+    faults.push_back("settings: " + name + ": not shaped like {\"values\": {...}}; " + std::string(consequence));
     return std::nullopt;
   }
   return doc;
@@ -115,38 +66,40 @@ fs::path Settings::userConfigPath(const Getenv& getenv) {
 bool Settings::load(const fs::path& contentFile, const fs::path& userFile) {
   values_.clear();
   secrets_.clear();
-  bool ok = true;
+  faults_.clear();
+  userFaults_.clear();
+  contentMissing_ = false;
+  auto fault = [&](std::string line) {
+    log_.write(line);
+    faults_.push_back(std::move(line));
+  };
 
   // Content file: defines the known keys and which of them are secret.
   const std::string contentName = contentFile.string();
-  std::optional<json> content = readSettingsFile(log_, contentFile, false, "no settings loaded");
+  std::error_code ec;
+  contentMissing_ = !fs::exists(contentFile, ec);
+  std::optional<json> content = readSettingsFile(contentFile, false, "no settings loaded", faults_);
+  for (auto& f : faults_) log_.write(f);
   if (!content) return false;
+  const std::string at = "settings: " + contentName + ": ";
   for (const auto& [member, value] : content->items()) {
     if (member != "values" && member != "secret")
-      log_.write("settings: " + contentName + ": ignoring unknown member '" + member + "'");
+      fault(at + jsonPath("", member) + ": unknown member (a settings file holds \"values\" and \"secret\")");
   }
   if (auto secret = content->find("secret"); secret != content->end()) {
     if (!secret->is_array()) {
-      log_.write("settings: " + contentName + ": 'secret' is " + secret->type_name() +
-                 ", not a list of key names; no key is treated as secret");
-      ok = false;
+      fault(at + "/secret: " + secret->type_name() + ", not a list of key names; no key is treated as secret");
     } else {
-      for (const json& key : *secret) {
-        if (key.is_string()) {
-          secrets_.insert(key.get<std::string>());
-        } else {
-          log_.write("settings: " + contentName + ": 'secret' holds " + key.type_name() +
-                     ", not a key name; ignored it");
-          ok = false;
-        }
+      for (std::size_t i = 0; i < secret->size(); ++i) {
+        const json& key = (*secret)[i];
+        if (key.is_string()) secrets_.insert(key.get<std::string>());
+        else fault(at + jsonPath("/secret", i) + ": " + key.type_name() + ", not a key name; ignored it");
       }
     }
   }
   for (const auto& [key, value] : content->at("values").items()) {
     if (!value.is_string()) {
-      log_.write("settings: " + contentName + ": key '" + key + "' is " + value.type_name() +
-                 ", not a string; ignored it");
-      ok = false;
+      fault(at + jsonPath("/values", key) + ": " + value.type_name() + ", not a string; ignored it");
       continue;
     }
     values_[key] = value.get<std::string>();
@@ -163,9 +116,15 @@ bool Settings::load(const fs::path& contentFile, const fs::path& userFile) {
   std::string userState = "not used";
   if (!userFile.empty()) {
     const std::string userName = userFile.string();
-    std::error_code ec;
     const bool present = fs::exists(userFile, ec);
-    std::optional<json> user = readSettingsFile(log_, userFile, true, "ignored it");
+    std::optional<json> user =
+        readSettingsFile(userFile, true, "ignored it; the game's own settings are used", userFaults_);
+    auto warn = [&](std::string line) {
+      log_.write(line);
+      userFaults_.push_back(std::move(line));
+    };
+    for (auto& f : userFaults_) log_.write(f);
+    const std::string uat = "settings: " + userName + ": ";
     if (!present) {
       userState = userName + " (not present)";
     } else if (!user) {
@@ -173,16 +132,14 @@ bool Settings::load(const fs::path& contentFile, const fs::path& userFile) {
     } else {
       userState = userName;
       for (const auto& [member, value] : user->items()) {
-        if (member != "values")
-          log_.write("settings: " + userName + ": ignoring member '" + member + "'; only 'values' is read here");
+        if (member != "values") warn(uat + jsonPath("", member) + ": ignoring it; only \"values\" is read here");
       }
       for (const auto& [key, value] : user->at("values").items()) {
         if (!value.is_string()) {
-          log_.write("settings: " + userName + ": key '" + key + "' is " + value.type_name() +
-                     ", not a string; ignored it");
+          warn(uat + jsonPath("/values", key) + ": " + value.type_name() + ", not a string; ignored it");
           continue;
         }
-        if (!known.contains(key)) log_.write("settings: unknown key '" + key + "' in " + userName);
+        if (!known.contains(key)) warn(uat + jsonPath("/values", key) + ": unknown key (the game does not read it)");
         values_[key] = value.get<std::string>();
         overrides.push_back(key + " (user)");
       }
@@ -211,7 +168,7 @@ bool Settings::load(const fs::path& contentFile, const fs::path& userFile) {
   if (overrides.empty()) summary += "none";
   for (std::size_t i = 0; i < overrides.size(); ++i) summary += (i ? ", " : "") + overrides[i];
   log_.write(summary);
-  return ok;
+  return faults_.empty();
 }
 
 std::string Settings::get(std::string_view key, std::string_view fallback) const {

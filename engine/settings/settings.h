@@ -27,9 +27,13 @@ class Settings {
   explicit Settings(Log& log, Getenv getenv = {});
 
   // Replaces everything held. Returns false when the content file is missing or
-  // broken (nothing from it is used). A missing user file is fine; a broken one
-  // is logged and ignored. An empty userFile path skips that layer.
+  // has any fault (a file that cannot be read gives nothing). A missing user file is
+  // fine; a broken one is logged and ignored. An empty userFile path skips that layer.
   bool load(const std::filesystem::path& contentFile, const std::filesystem::path& userFile);
+  // What the last load found wrong, one line each as logged ("settings: <file>: /values/x: …").
+  const std::vector<std::string>& faults() const { return faults_; }
+  const std::vector<std::string>& userFaults() const { return userFaults_; }
+  bool contentMissing() const { return contentMissing_; }
 
   std::string get(std::string_view key, std::string_view fallback = "") const;
   bool has(std::string_view key) const;
@@ -50,6 +54,8 @@ class Settings {
   Getenv getenv_;
   std::map<std::string, std::string, std::less<>> values_;
   std::set<std::string, std::less<>> secrets_;
+  std::vector<std::string> faults_, userFaults_;
+  bool contentMissing_ = false;
 };
 
 }  // namespace engine

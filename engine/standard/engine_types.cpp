@@ -71,12 +71,12 @@ void addAssetChecks(Runtime& rt) {
   c.addAssetCheck(".controller.json", [root](const std::string& rel, std::vector<std::string>& errors) {
     loadController(root, rel, [root](const std::string& clip, std::vector<std::string>& e) { return loadClip(root, clip, e); }, errors);
   });
-  c.addAssetCheck(".model.json", [root](const std::string& rel, std::vector<std::string>& errors) {
-    std::ifstream in(root / rel, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
+  c.addAssetCheck(".model.json", [&c](const std::string& rel, std::vector<std::string>& errors) {
     ModelAsset model;
-    parseModel(text.str(), Content::shown(rel), model, errors);
+    loadModel(c.root() / rel, c.shown(rel), model, errors);
+  });
+  c.addFileCheck("navigation.json", [&c](const std::string& rel, std::vector<std::string>& errors) {
+    readNavSettings(c.root() / rel, errors);
   });
 }
 

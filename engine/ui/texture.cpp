@@ -43,17 +43,17 @@ Texture TextureCache::get(const AssetRef& ref) {
   Texture& t = textures_[ref.path];  // a failure is remembered too, so it is told once
   const std::filesystem::path file = content_.resolve(ref.path);
   if (file.empty()) {
-    log_.write(Content::shown(ref.path) + ": texture not found");
+    log_.write(content_.shown(ref.path) + ": texture not found");
     return t;
   }
   Pixels px;
   if (std::string why = decode(file, px); !why.empty()) {
-    log_.write(Content::shown(ref.path) + ": " + why);
+    log_.write(content_.shown(ref.path) + ": " + why);
     return t;
   }
   t.id = upload(px);
   if (!t.id) {
-    log_.write(Content::shown(ref.path) + ": the renderer could not make a texture of it");
+    log_.write(content_.shown(ref.path) + ": the renderer could not make a texture of it");
     return t;
   }
   t.width = px.width;

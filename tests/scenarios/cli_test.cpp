@@ -99,12 +99,13 @@ TEST(Cli, ValidateNamesEveryFaultAndFailsOnIt) {
   content.write("animation/short.clip.json", R"({"length": -1, "bones": {"Arm": {}}})");
   Outcome r = run("--validate --content " + content.path().string());
   EXPECT_EQ(r.exitCode, 1) << r.output;
-  EXPECT_NE(r.output.find("content/scenes/entry.json: /objects/0/tag: unknown tag 'Nope'"), std::string::npos) << r.output;
-  EXPECT_NE(r.output.find("content/templates/broken.json: /object/components/0/type: unknown component type 'NoSuchType'"),
+  const std::string dir = content.path().string() + "/";  // messages name the real files
+  EXPECT_NE(r.output.find(dir + "scenes/entry.json: /objects/0/tag: unknown tag 'Nope'"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find(dir + "templates/broken.json: /object/components/0/type: unknown component type 'NoSuchType'"),
             std::string::npos)
       << r.output;
-  EXPECT_NE(r.output.find("content/rigs/odd.json: /object/tag: unknown tag 'Nope'"), std::string::npos) << r.output;
-  EXPECT_NE(r.output.find("content/animation/short.clip.json: /length"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find(dir + "rigs/odd.json: /object/tag: unknown tag 'Nope'"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find(dir + "animation/short.clip.json: /length"), std::string::npos) << r.output;
 }
 
 // Windowed runs use SDL's offscreen driver (Mesa draws, no display needed). Under the

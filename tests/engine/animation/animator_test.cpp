@@ -274,7 +274,8 @@ TEST_F(AnimatorTest, BrokenControllerIsReportedOnceAndLeavesAnimatorsIdle) {
   EXPECT_FALSE(a.ready());
   EXPECT_EQ(a.currentStateName(0), "");
   EXPECT_EQ(a.normalizedTime(0), 0.0f);
-  const std::string line = "content/animation/test.controller.json: /layers/0/states/0/speed: expected a number";
+  const std::string line =
+      t.rt->content().shown("animation/test.controller.json") + ": /layers/0/states/0/speed: expected a number";
   std::size_t count = 0;
   for (auto& l : t.rt->log().lines()) count += l == line;
   EXPECT_EQ(count, 1u) << log();
@@ -282,7 +283,8 @@ TEST_F(AnimatorTest, BrokenControllerIsReportedOnceAndLeavesAnimatorsIdle) {
   auto& c = t.rt->world().create("Third").addComponent<Animator>();
   c.controller.path = "animation/none.controller.json";
   frame();
-  EXPECT_NE(log().find("content/animation/none.controller.json: missing file"), std::string::npos) << log();
+  EXPECT_NE(log().find(t.rt->content().shown("animation/none.controller.json") + ": missing file"), std::string::npos)
+      << log();
   auto& d = t.rt->world().create("Fourth").addComponent<Animator>();
   frame();
   EXPECT_FALSE(d.ready());

@@ -1,6 +1,8 @@
 // Controller and clip files: every fault names the file and the JSON path.
 #include <gtest/gtest.h>
 
+#include "engine/scene/content.h"
+
 #include "engine/animation/controller.h"
 #include "tests/support/temp_runtime.h"
 
@@ -21,6 +23,12 @@ std::string joined(const std::vector<std::string>& lines) {
   std::string s;
   for (auto& l : lines) s += l + "\n";
   return s;
+}
+
+// `text` with each "$/" replaced by the content folder as messages show it.
+std::string shownIn(const TempDir& dir, std::string text) {
+  for (std::size_t at; (at = text.find("$/")) != std::string::npos;) text.replace(at, 2, engine::Content::shownIn(dir.path(), ""));
+  return text;
 }
 
 const char* kClip = R"({"length": 1, "loop": true, "bones": {"Arm": {
@@ -76,7 +84,7 @@ TEST(ControllerFile, FaultsNameFileAndPath) {
     std::string text;  // of animation/c.controller.json; empty: no file
     std::string expected;
   };
-  const std::string f = "content/animation/c.controller.json: ";
+  const std::string f = "$/animation/c.controller.json: ";  // "$/": the content folder as shown
   const std::vector<Case> cases = {
       {"missing file", "", f + "missing file"},
       {"not JSON", "{", f + "not valid JSON"},
@@ -85,8 +93,8 @@ TEST(ControllerFile, FaultsNameFileAndPath) {
       {"bad parameter type", R"({"parameters": [{"name": "x", "type": "double"}], "layers": []})",
        f + "/parameters/0/type: 'double' is not a parameter type"},
       {"missing clip", controller(R"([{"name": "A"}, {"name": "B", "clip": "animation/none.clip.json"}])", "[]"),
-       f + "/layers/0/states/1/clip: clip 'content/animation/none.clip.json' could not be loaded\n"
-           "content/animation/none.clip.json: missing file"},
+       f + "/layers/0/states/1/clip: clip '$/animation/none.clip.json' could not be loaded\n"
+           "$/animation/none.clip.json: missing file"},
       {"clip outside content", controller(R"([{"name": "A", "clip": "../x.json"}])", "[]"),
        f + "/layers/0/states/0/clip: '../x.json' is not a path inside content/"},
       {"unknown target", controller(R"([{"name": "A"}])", R"([{"from": "A", "to": "Jump", "exitTime": 1}])"),
@@ -114,7 +122,8 @@ TEST(ControllerFile, FaultsNameFileAndPath) {
     if (!c.text.empty()) dir.write("animation/c.controller.json", c.text);
     std::vector<std::string> errors;
     EXPECT_FALSE(load(dir, "animation/c.controller.json", errors)) << c.what;
-    EXPECT_NE(joined(errors).find(c.expected), std::string::npos) << c.what << "\n got:\n" << joined(errors);
+    const std::string expected = shownIn(dir, c.expected);
+    EXPECT_NE(joined(errors).find(expected), std::string::npos) << c.what << "\n got:\n" << joined(errors);
   }
 }
 
@@ -124,7 +133,7 @@ TEST(ClipFile, FaultsNameFileAndPath) {
     std::string text;
     std::string expected;
   };
-  const std::string f = "content/animation/c.clip.json: ";
+  const std::string f = "$/animation/c.clip.json: ";
   const std::vector<Case> cases = {
       {"keys out of order",
        R"({"bones": {"Arm": {"rotation": [{"t": 0.5, "euler": [0,0,0]}, {"t": 0.2, "euler": [0,0,0]}]}}})",
@@ -144,7 +153,7 @@ TEST(ClipFile, FaultsNameFileAndPath) {
     dir.write("animation/c.clip.json", c.text);
     std::vector<std::string> errors;
     EXPECT_FALSE(engine::loadClip(dir.path(), "animation/c.clip.json", errors)) << c.what;
-    EXPECT_NE(joined(errors).find(c.expected), std::string::npos) << c.what << "\n got:\n" << joined(errors);
+    EXPECT_NE(joined(errors).find(shownIn(dir, c.expected)), std::string::npos) << c.what << "\n got:\n" << joined(errors);
   }
 }
 

@@ -204,10 +204,10 @@ TEST_F(AudioSourceTest, UnreadableClipsAreReportedOnceAndStaySilent) {
     const char* path;
     const char* message;
   } cases[] = {
-      {"sounds/missing.wav", "content/sounds/missing.wav: no such sound file"},
-      {"sounds/broken.wav", "content/sounds/broken.wav: cannot load sound"},
-      {"sounds/notes.txt", "content/sounds/notes.txt: unsupported sound format '.txt'"},
-      {"sounds/broken.ogg", "content/sounds/broken.ogg: cannot load sound: not a readable Ogg Vorbis file"},
+      {"sounds/missing.wav", "sounds/missing.wav: no such sound file"},
+      {"sounds/broken.wav", "sounds/broken.wav: cannot load sound"},
+      {"sounds/notes.txt", "sounds/notes.txt: unsupported sound format '.txt'"},
+      {"sounds/broken.ogg", "sounds/broken.ogg: cannot load sound: not a readable Ogg Vorbis file"},
   };
   t.content.write("sounds/notes.txt", "la la");
   t.content.write("sounds/broken.ogg", "OggS, supposedly");
@@ -220,7 +220,7 @@ TEST_F(AudioSourceTest, UnreadableClipsAreReportedOnceAndStaySilent) {
     EXPECT_FALSE(src->isPlaying());
     const auto lines = t.rt->log().lines(before);
     ASSERT_EQ(lines.size(), 1u) << log();
-    EXPECT_NE(lines[0].find(c.message), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find(t.rt->content().shown("") + c.message), std::string::npos) << lines[0];
   }
 }
 

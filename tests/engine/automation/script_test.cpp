@@ -217,7 +217,7 @@ TEST_F(Automation, BadStepsAreReportedByIndexAndTheSessionGoesOn) {
   EXPECT_NE(startup.dump().find("prefs: no saved preferences"), std::string::npos) << startup.dump();
   const std::string log = r["dumps"][1]["log"].dump();
   EXPECT_NE(log.find("scene 'nowhere' refused"), std::string::npos) << log;
-  EXPECT_NE(log.find("content/scenes/nowhere.json: missing file"), std::string::npos) << log;
+  EXPECT_NE(log.find(t.rt->content().shown("scenes/nowhere.json") + ": missing file"), std::string::npos) << log;
   const json& last = r["dumps"][2];
   EXPECT_EQ(last["scene"], (json{{"name", "level"}, {"index", 1}}));
   EXPECT_EQ(last["log"].dump().find("nowhere"), std::string::npos) << "log dumps hold lines since the last dump";

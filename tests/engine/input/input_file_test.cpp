@@ -57,20 +57,21 @@ TEST(InputFile, BadEntriesNameTheFileAndThePath) {
   };
   const Case cases[] = {
       {R"({"axes": {"Horizontal": {"positive": ["d", "spcae"]}}})",
-       R"(axes.Horizontal.positive[1]: unknown input "spcae")"},
-      {R"({"axes": {"Horizontal": {"deadZone": 2}}})", "axes.Horizontal.deadZone: must be at least 0 and below 1"},
+       R"(/axes/Horizontal/positive/1: unknown input "spcae")"},
+      {R"({"axes": {"Horizontal": {"deadZone": 2}}})", "/axes/Horizontal/deadZone: must be at least 0 and below 1"},
       {R"({"axes": {"Aim": {"analog": [{"source": "pad lefttrigger", "scale": "big"}]}}})",
-       R"(axes.Aim.analog[0].scale: expected a number, found "big")"},
-      {R"({"axes": {"Aim": {"positve": ["mouse right"]}}})", R"(axes.Aim: unknown member "positve")"},
-      {R"({"buttons": {"Jump": "space"}})", R"(buttons.Jump: expected a list of input names, found "space")"},
-      {R"({"keys": {"kk": ["pad x"]}})", R"(keys.kk: unknown key "kk")"},
+       R"(/axes/Aim/analog/0/scale: expected a number, found "big")"},
+      {R"({"axes": {"Aim": {"positve": ["mouse right"]}}})", "/axes/Aim/positve: unknown member"},
+      {R"({"buttons": {"Jump": "space"}})", R"(/buttons/Jump: expected a list of input names, found "space")"},
+      {R"({"keys": {"kk": ["pad x"]}})", R"(/keys/kk: unknown key "kk")"},
       {R"({"buttons": {}, "touch": {"buttons": [{"id": "j", "rect": [0, 0, 10, 10], "button": "Jump"}]}})",
-       R"(touch.buttons[0].button: no button "Jump" in "buttons")"},
-      {R"({"touch": {"stick": {"zone": [0, 0, 10]}}})", "touch.stick.zone: expected [x, y, width, height]"},
+       R"(/touch/buttons/0/button: no button "Jump" in "buttons")"},
+      {R"({"touch": {"stick": {"zone": [0, 0, 10]}}})", "/touch/stick/zone: expected [x, y, width, height]"},
       {R"({"touch": {"buttons": [{"id": "j", "rect": [0, 0, 10, 10]}]}})",
-       R"(touch.buttons[0]: needs "key", "button" or "axis")"},
-      {R"({"axis": {}})", R"((top level): unknown member "axis")"},
+       R"(/touch/buttons/0: needs "key", "button" or "axis")"},
+      {R"({"axis": {}})", R"(/axis: unknown member)"},
       {R"({"axes": {)", "not valid JSON"},
+      {R"({"axes": {"Aim": {"deadZone": 1e400}}})", "not valid JSON: number overflow parsing '1e400'"},
   };
   TempFolder dir;
   for (const Case& c : cases) {
@@ -88,7 +89,24 @@ TEST(InputFile, BadEntriesNameTheFileAndThePath) {
   engine::Input in;
   std::string error;
   EXPECT_FALSE(engine::loadInputContent(dir.path() / "missing.json", in, error));
-  EXPECT_NE(error.find("missing.json: cannot be read"), std::string::npos) << error;
+  EXPECT_NE(error.find("missing.json: missing file"), std::string::npos) << error;
+}
+
+TEST(InputFile, EveryBrokenEntryIsListed) {
+  TempFolder dir;
+  auto file = dir.write("input.json", R"({
+    "axes": {"Horizontal": {"positive": ["spcae"]}, "Vertical": {"positive": ["w"]}},
+    "buttons": {"Jump": "space", "Fly": ["f"]},
+    "touch": {"buttons": [{"id": "a"}, {"id": "b", "rect": [0, 0, 1, 1], "key": "k"}, {"id": "c", "rect": 3}]}
+  })");
+  engine::Input in;
+  std::vector<std::string> errors;
+  EXPECT_FALSE(engine::loadInputContent(file, in, errors));
+  std::string all;
+  for (auto& e : errors) all += e + "\n";
+  EXPECT_EQ(errors.size(), 4u) << all;
+  for (const char* at : {"/axes/Horizontal/positive/0:", "/buttons/Jump:", "/touch/buttons/0:", "/touch/buttons/2/rect:"})
+    EXPECT_NE(all.find(file.string() + ": " + at), std::string::npos) << at << "\n" << all;
 }
 
 TEST(InputFile, UserRebindingOverridesByNameAndRoundTrips) {
@@ -148,16 +166,19 @@ TEST(InputFile, BrokenUserEntriesAreSkippedAndReported) {
   ASSERT_EQ(messages.size(), 3u);
   std::string all;
   for (auto& m : messages) all += m + "\n";
-  EXPECT_NE(all.find(user.string() + ": buttons.Fly[0]: unknown input \"nope\""), std::string::npos) << all;
-  EXPECT_NE(all.find("buttons.Dodge: the game has no such button"), std::string::npos) << all;
-  EXPECT_NE(all.find("touch: unknown member"), std::string::npos) << all;
+  EXPECT_NE(all.find(user.string() + ": /buttons/Fly/0: unknown input \"nope\""), std::string::npos) << all;
+  EXPECT_NE(all.find("/buttons/Dodge: the game has no such button"), std::string::npos) << all;
+  EXPECT_NE(all.find("/touch: unknown member"), std::string::npos) << all;
   EXPECT_EQ(in.bindings().buttons.at("Jump").inputs, std::vector<InputSource>{*InputSource::parse("j")});
   EXPECT_EQ(in.bindings().buttons.at("Fly"), in.defaultBindings().buttons.at("Fly"));
 
-  auto garbage = dir.write("garbage.json", "{");
-  messages = engine::loadUserInput(garbage, in);
-  ASSERT_EQ(messages.size(), 1u);
-  EXPECT_NE(messages[0].find("garbage.json: not valid JSON"), std::string::npos) << messages[0];
+  for (const char* text : {"{", R"({"buttons": {"Jump": [1e400]}})"}) {
+    auto garbage = dir.write("garbage.json", text);
+    messages = engine::loadUserInput(garbage, in);
+    ASSERT_EQ(messages.size(), 1u) << text;
+    EXPECT_NE(messages[0].find("garbage.json: not valid JSON"), std::string::npos) << messages[0];
+    EXPECT_NE(messages[0].find("the input bindings from the game are used"), std::string::npos) << messages[0];
+  }
   EXPECT_TRUE(engine::loadUserInput(dir.path() / "none.json", in).empty());
 }
 

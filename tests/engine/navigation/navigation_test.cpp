@@ -443,16 +443,17 @@ TEST(NavigationSettings, ReadFromTheContentFileWithFaultsNamed) {
   EXPECT_EQ(s.maxSlope, 30.0f);
   EXPECT_EQ(s.cellSize, engine::NavSettings().cellSize);
   EXPECT_EQ(s.maxClimb, engine::NavSettings().maxClimb);
-  EXPECT_TRUE(log.contains("content/navigation.json: 'cellSize' must be a number above 0, not -1; using 0.25"));
-  EXPECT_TRUE(log.contains("content/navigation.json: 'maxClimb' must be a number of at least 0, not \"high\"; using 0.4"));
-  EXPECT_TRUE(log.contains("content/navigation.json: unknown key 'agentHieght' (known: agentRadius, agentHeight, "
-                           "maxClimb, maxSlope, cellSize, cellHeight, maxAgents, repathDistance)"));
+  const std::string at = file.string() + ": ";
+  EXPECT_TRUE(log.contains(at + "/cellSize: must be a number above 0, not -1; using 0.25"));
+  EXPECT_TRUE(log.contains(at + "/maxClimb: must be a number of at least 0, not \"high\"; using 0.4"));
+  EXPECT_TRUE(log.contains(at + "/agentHieght: unknown key (known: agentRadius, agentHeight, "
+                                "maxClimb, maxSlope, cellSize, cellHeight, maxAgents, repathDistance)"));
 
   std::ofstream(file) << "{ broken";
   log.clear();
   EXPECT_EQ(engine::readNavSettings(file, log).agentHeight, 2.0f);
   ASSERT_EQ(log.lines().size(), 1u);
-  EXPECT_EQ(log.lines()[0].rfind("content/navigation.json: not valid JSON", 0), 0u);
+  EXPECT_EQ(log.lines()[0].rfind(file.string() + ": not valid JSON", 0), 0u);
 }
 
 }  // namespace

@@ -188,6 +188,9 @@ TEST(PrefsLoad, BrokenFileIsSetAsideAndPreviousCopyLoaded) {
       {"no format", [](const std::string&) { return std::string(R"({"values": {"level": 9}})"); }},
       {"newer format", [](const std::string&) { return std::string(R"({"format": 2, "values": {}})"); }},
       {"values not an object", [](const std::string&) { return std::string(R"({"format": 1, "values": [1]})"); }},
+      // Used to abort the process on every start.
+      {"number beyond a double", [](const std::string&) { return std::string(R"({"format": 1, "values": {"a": 1e400}})"); }},
+      {"nested too deep", [](const std::string&) { return std::string(100000, '['); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

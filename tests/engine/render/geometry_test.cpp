@@ -67,12 +67,12 @@ TEST(Models, PartsAndFaultsNameTheFileAndKey) {
     const char* message;
   } bad[] = {
       {"{", "content/m.json: not valid JSON"},
-      {R"({"pieces": []})", "content/m.json: parts: expected a list of parts"},
-      {R"({"parts": [{"shape": "sphre"}]})", "content/m.json: parts[0].shape: \"sphre\" is not one of box, sphere"},
-      {R"({"parts": [{"shape": "model"}]})", "parts[0].shape: \"model\" is not one of"},
-      {R"({"parts": [{"size": [1, 2]}]})", "content/m.json: parts[0].size: expected [x, y, z] numbers, got [1,2]"},
-      {R"({"parts": [{"shape": "box", "color": [1, 0, 0]}]})", "content/m.json: parts[0]: unknown key 'color'"},
-      {R"({"parts": [{"shape": "box"}, {"offset": [0, 0, 0]}]})", "content/m.json: parts[1]: shape is missing"},
+      {R"({"pieces": []})", "content/m.json: /parts: expected a list of parts"},
+      {R"({"parts": [{"shape": "sphre"}]})", "content/m.json: /parts/0/shape: \"sphre\" is not one of box, sphere"},
+      {R"({"parts": [{"shape": "model"}]})", "/parts/0/shape: \"model\" is not one of"},
+      {R"({"parts": [{"size": [1, 2]}]})", "content/m.json: /parts/0/size: expected [x, y, z] numbers, got [1,2]"},
+      {R"({"parts": [{"shape": "box", "color": [1, 0, 0]}]})", "content/m.json: /parts/0/color: unknown key"},
+      {R"({"parts": [{"shape": "box"}, {"offset": [0, 0, 0]}]})", "content/m.json: /parts/1: shape is missing"},
   };
   for (const auto& b : bad) {
     ModelAsset out;

@@ -106,7 +106,8 @@ std::string probeFields(const std::string& fields) {
   return scene(R"([{"components": [{"type": "Probe", "fields": )" + fields + "}]}]");
 }
 
-const std::string kBad = "content/scenes/bad.json: ";
+// "$/" stands for the content folder as messages show it.
+const std::string kBad = "$/scenes/bad.json: ";
 const std::string kProbeAt = kBad + "/objects/0/components/0/fields/";
 
 const std::vector<BadCase> kBadCases = {
@@ -146,7 +147,7 @@ const std::vector<BadCase> kBadCases = {
      {kBad + "/objects/0/components/0/fields/health: 1e+39 does not fit in a float"}},
     {"tags, layers and masks name what the project lists",
      {{"scenes/bad.json", probeFields(R"({"tags": ["Player", "Boss"], "home": "Lava", "sees": ["Player", "Lava", 3]})")}},
-     {kProbeAt + "tags/1: unknown tag 'Boss' (tags are listed in content/project.json)",
+     {kProbeAt + "tags/1: unknown tag 'Boss' (not among the tags in project.json)",
       kProbeAt + "home: unknown layer 'Lava'", kProbeAt + "sees/1: unknown layer 'Lava'",
       kProbeAt + "sees/2: expected a layer name"}},
     {"a mask is a list of names or Everything / Nothing", {{"scenes/bad.json", probeFields(R"({"sees": "All"})")}},
@@ -174,12 +175,12 @@ const std::vector<BadCase> kBadCases = {
     {"unknown layer", {{"scenes/bad.json", scene(R"([{"layer": "Lava"}])")}},
      {kBad + "/objects/0/layer: unknown layer 'Lava'"}},
     {"missing template file", {{"scenes/bad.json", scene(R"([{"template": "templates/gone.json"}])")}},
-     {kBad + "/objects/0/template: template 'content/templates/gone.json' cannot be used",
-      "content/templates/gone.json: missing file"}},
+     {kBad + "/objects/0/template: template '$/templates/gone.json' cannot be used",
+      "$/templates/gone.json: missing file"}},
     {"template that includes itself",
      {{"scenes/bad.json", scene(R"([{"template": "templates/loop.json"}])")},
       {"templates/loop.json", R"({"object": {"name": "L", "children": [{"template": "templates/loop.json"}]}})"}},
-     {"content/templates/loop.json: /object/children/0/template: template 'content/templates/loop.json' includes itself"}},
+     {"$/templates/loop.json: /object/children/0/template: template '$/templates/loop.json' includes itself"}},
     {"template overrides naming nothing",
      {{"scenes/bad.json", scene(R"([{"template": "templates/one.json",
         "overrides": {"Arm": {"Probe": {}}, "": {"Probe": {}, "Decoy[1]": {}}}}])")},
@@ -219,7 +220,10 @@ TEST(SceneData, BadFilesAreRefusedWithFileAndPath) {
     ASSERT_TRUE(content.open(dir.path(), errors)) << joined(errors);
 
     EXPECT_EQ(content.prepareScene("bad", errors), nullptr);
-    for (auto& fragment : c.expect) EXPECT_TRUE(anyContains(errors, fragment)) << fragment << "\nin:" << joined(errors);
+    for (auto fragment : c.expect) {
+      for (std::size_t at; (at = fragment.find("$/")) != std::string::npos;) fragment.replace(at, 2, content.shown(""));
+      EXPECT_TRUE(anyContains(errors, fragment)) << fragment << "\nin:" << joined(errors);
+    }
     for (auto& e : errors) EXPECT_LT(e.size(), 500u) << "a message repeats a value whole: " << e.substr(0, 200);
   }
 }
@@ -349,8 +353,9 @@ TEST_F(GoodScene, RefusedSceneKeepsTheCurrentOne) {
   EXPECT_EQ(find("Intruder"), nullptr);
   auto lines = t.rt->log().lines();
   EXPECT_TRUE(anyContains(lines, "scene 'bad' refused (2 faults)")) << joined(lines);
-  EXPECT_TRUE(anyContains(lines, "content/scenes/bad.json: /objects/0/tag: unknown tag 'Boss'")) << joined(lines);
-  EXPECT_TRUE(anyContains(lines, "content/scenes/bad.json: /objects/0/components/0/type: unknown component type 'Nope'"))
+  const std::string bad = t.rt->content().shown("scenes/bad.json");
+  EXPECT_TRUE(anyContains(lines, bad + ": /objects/0/tag: unknown tag 'Boss'")) << joined(lines);
+  EXPECT_TRUE(anyContains(lines, bad + ": /objects/0/components/0/type: unknown component type 'Nope'"))
       << joined(lines);
 }
 
@@ -365,7 +370,7 @@ TEST_F(GoodScene, ValidateAllFindsFaultsInUnusedTemplates) {
   engine::Content fresh(t.rt->log(), t.registry);
   ASSERT_TRUE(fresh.open(t.content.path(), errors)) << joined(errors);
   EXPECT_FALSE(fresh.validateAll(errors));
-  EXPECT_TRUE(anyContains(errors, "content/templates/props/unused.json: /object/components/0/fields/hp: "
+  EXPECT_TRUE(anyContains(errors, fresh.shown("templates/props/unused.json") + ": /object/components/0/fields/hp: "
                                   "Target has no field 'hp'"))
       << joined(errors);
 }
@@ -385,7 +390,7 @@ TEST(SceneData, EngineFieldsRefuseValuesThatCannotWork) {
     {"type": "Camera", "fields": {"nearClip": 5, "farClip": 2}}]}]})");
   t.start();
   EXPECT_FALSE(t.rt->scenes().loadNow("a"));
-  const std::string at = "content/scenes/a.json: /objects/0/components/";
+  const std::string at = t.rt->content().shown("scenes/a.json") + ": /objects/0/components/";
   auto lines = t.rt->log().lines();
   for (const std::string& fragment : {at + "0/fields/emissionRate: 1000000000/s is out of range (0/s to 10000/s)",
                                      at + "0/fields/maxParticles: 2147483647 is out of range",
@@ -406,7 +411,7 @@ TEST(Project, LayerNamesMakeMasksAndUnknownNamesAreFaults) {
   EXPECT_EQ(p.layerNames(p.layerMask({"Player", "Glass"})), (std::vector<std::string>{"Glass", "Player"}));
   std::string error;
   EXPECT_FALSE(p.tryLayerMask({"Player", "Lava"}, error));
-  EXPECT_EQ(error, "unknown layer 'Lava' (layers are named in content/project.json)");
+  EXPECT_EQ(error, "unknown layer 'Lava' (not among the layers in project.json)");
   EXPECT_THROW(p.layerMask({"Lava"}), std::invalid_argument);
 
   // The words a mask is written with cannot name a layer.
@@ -433,6 +438,76 @@ TEST(Messages, EchoedValuesAreCutOnWholeCharactersAndStayOnOneLine) {
       {"two\nlines\x01", "'two\\nlines\\x01'"},
   };
   for (const auto& c : cases) EXPECT_EQ(engine::shortQuote(c.in), c.out) << c.in.size();
+}
+
+// Files that would overflow the stack, hang or exhaust memory are refused with a message.
+TEST(SceneLimits, DeepOrExplodingFilesAreRefusedNamingFileAndPath) {
+  engine::Registry reg;
+  registerTestTypes(reg);
+  TempDir dir;
+  dir.write("project.json", R"({"scenes": ["deep"]})");
+
+  // Children 20,000 deep in one scene: the reader stops it.
+  std::string deep;
+  for (int i = 0; i < 20000; ++i) deep += R"({"children": [)";
+  deep += "{}";
+  for (int i = 0; i < 20000; ++i) deep += "]}";
+  dir.write("scenes/deep.json", R"({"objects": [)" + deep + "]}");
+
+  // A chain of 2,000 templates, each holding the next; the last 30 alone are fine.
+  const int chain = 2000;
+  auto link = [](int i) { return "chain/" + std::to_string(10000 + i) + ".json"; };
+  for (int i = 0; i < chain; ++i)
+    dir.write(link(i), i + 1 < chain ? R"({"object": {"children": [{"template": ")" + link(i + 1) + R"("}]}})"
+                                     : R"({"object": {}})");
+
+  // 24 templates, each two copies of the one before: 16 million objects.
+  auto twice = [](int i) { return "double/" + std::to_string(100 + i) + ".json"; };
+  dir.write(twice(0), R"({"object": {}})");
+  for (int i = 1; i < 24; ++i)
+    dir.write(twice(i), R"({"object": {"children": [{"template": ")" + twice(i - 1) + R"("}, {"template": ")" +
+                            twice(i - 1) + R"("}]}})");
+
+  // 24 templates whose two fields name the one before, the first broken: its fault is
+  // told once per file, not 2^23 times.
+  auto named = [](int i) { return "named/" + std::to_string(100 + i) + ".json"; };
+  dir.write(named(0), R"({"object": {"tag": "Nope"}})");
+  for (int i = 1; i < 24; ++i)
+    dir.write(named(i), R"({"object": {"components": [{"type": "Probe", "fields": {"spawn": ")" + named(i - 1) +
+                            R"("}}, {"type": "Probe", "fields": {"spawn": ")" + named(i - 1) + R"("}}]}})");
+
+  engine::Log log;
+  log.setEcho(false);
+  engine::Content content(log, reg);
+  std::vector<std::string> errors;
+  ASSERT_TRUE(content.open(dir.path(), errors)) << joined(errors);
+
+  EXPECT_EQ(content.loadTemplate(named(23), errors), nullptr);
+  EXPECT_LT(joined(errors).size(), 100000u);
+  EXPECT_TRUE(anyContains(errors, content.shown(named(0)) + ": /object/tag: unknown tag 'Nope'")) << joined(errors);
+  errors.clear();
+
+  EXPECT_EQ(content.prepareScene("deep", errors), nullptr);
+  ASSERT_FALSE(errors.empty());
+  EXPECT_EQ(errors[0].rfind(content.shown("scenes/deep.json") + ": /objects/0/children/0/children/0/", 0), 0u)
+      << errors[0].substr(0, 200);
+  EXPECT_NE(errors[0].find("nest deeper than 128 levels"), std::string::npos) << errors[0].substr(0, 200);
+
+  errors.clear();
+  EXPECT_EQ(content.loadTemplate(link(0), errors), nullptr);
+  EXPECT_TRUE(anyContains(errors, "objects nest deeper than 64 levels (children and templates together)")) << joined(errors);
+  errors.clear();
+  EXPECT_NE(content.loadTemplate(link(chain - 30), errors), nullptr) << "judged on its own, not by the deep build it met first"
+                                                                     << joined(errors);
+
+  errors.clear();
+  EXPECT_EQ(content.loadTemplate(twice(23), errors), nullptr);
+  EXPECT_TRUE(anyContains(errors, content.shown(twice(17)) + ": expands to more than 200000 objects (copies of "
+                                  "templates included); refused at " + content.shown(twice(1)) + ": /object"))
+      << joined(errors);
+  EXPECT_LT(errors.size(), 40u) << "each broken template's faults once per file:\n" << joined(errors);
+  errors.clear();
+  EXPECT_NE(content.loadTemplate(twice(16), errors), nullptr) << joined(errors);
 }
 
 }  // namespace

@@ -203,7 +203,8 @@ TEST_F(Scenes, BrokenBackgroundLoadFailsAndKeepsTheCurrentScene) {
   EXPECT_NE(world().find("F"), nullptr);
   EXPECT_TRUE(logHas(t.rt->log(), "scene 'broken' (background load) refused"));
   EXPECT_TRUE(logHas(t.rt->log(),
-                     "content/scenes/broken.json: /objects/0/components/0/type: unknown component type 'Nope'"));
+                     t.rt->content().shown("scenes/broken.json") +
+                         ": /objects/0/components/0/type: unknown component type 'Nope'"));
 }
 
 }  // namespace

@@ -70,7 +70,7 @@ TEST_F(ScriptedSet, RefusedValuesLeaveTheFieldAndTheHookAlone) {
   ASSERT_EQ(r["errors"].size(), 4u) << r.dump(2);
   EXPECT_EQ(r["errors"][0]["message"], "level: 1.5 is out of range (0 to 1)");
   EXPECT_EQ(r["errors"][1]["message"], "marks/1: -1 is out of range (0 to 1)");
-  EXPECT_EQ(r["errors"][2]["message"], "sees/0: unknown layer 'Water' (layers are named in content/project.json)");
+  EXPECT_EQ(r["errors"][2]["message"], "sees/0: unknown layer 'Water' (not among the layers in project.json)");
   const std::string badge = r["errors"][3]["message"];
   EXPECT_EQ(badge.rfind("badge: unknown tag 'qqq", 0), 0u) << badge.substr(0, 200);
   EXPECT_LT(badge.size(), 200u) << "the value is echoed shortened";

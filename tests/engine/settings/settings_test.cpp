@@ -75,8 +75,8 @@ TEST(Settings, LaterLayersOverrideEarlierOnes) {
   EXPECT_EQ(settings.describe("b"), "user-b");
   EXPECT_EQ(settings.describe("missing"), "<unset>");
 
-  EXPECT_TRUE(log.contains("settings: unknown key 'typo' in " + user.string()));
-  EXPECT_NE(lineWith(log, {user.string(), "'a'", "not a string"}), "");
+  EXPECT_TRUE(log.contains("settings: " + user.string() + ": /values/typo: unknown key (the game does not read it)"));
+  EXPECT_NE(lineWith(log, {user.string(), "/values/a", "not a string"}), "");
   const std::string summary = lineWith(log, {"settings: ", content.string(), user.string(), "overridden"});
   ASSERT_NE(summary, "") << testing::PrintToString(log.lines());
   for (const char* part : {"b (user)", "c (user)", "c (ROARSTRIKE_C)", "ads.unitId (ROARSTRIKE_ADS_UNITID)"})
@@ -142,12 +142,16 @@ TEST(Settings, BrokenFilesAreNamedInTheLog) {
   };
   const Case cases[] = {
       {"no user file", goodContent.c_str(), nullptr, true, "", ""},
-      {"user file not JSON", goodContent.c_str(), R"({"values": {"a": "x",)", true, "user", "could not be read (parse error"},
+      {"user file not JSON", goodContent.c_str(), R"({"values": {"a": "x",)", true, "user", "not valid JSON at line 1"},
       {"user file wrong shape", goodContent.c_str(), R"(["a"])", true, "user", "not shaped like"},
       {"user values not an object", goodContent.c_str(), R"({"values": "a"})", true, "user", "not shaped like"},
-      {"no content file", nullptr, nullptr, false, "content", std::strerror(ENOENT)},
-      {"content file not JSON", "{\"values\": {", nullptr, false, "content", "could not be read (parse error"},
-      {"content value not a string", R"({"values": {"a": "content-a", "n": 3}})", nullptr, false, "content", "'n'"},
+      {"user number beyond a double", goodContent.c_str(), R"({"values": {"a": 1e400}})", true, "user",
+       "not valid JSON: number overflow parsing '1e400'; ignored it"},
+      {"content number beyond a double", R"({"values": {"a": "content-a"}, "x": -1e400})", nullptr, false, "content",
+       "number overflow"},
+      {"no content file", nullptr, nullptr, false, "content", "missing file"},
+      {"content file not JSON", "{\"values\": {", nullptr, false, "content", "not valid JSON at line 1"},
+      {"content value not a string", R"({"values": {"a": "content-a", "n": 3}})", nullptr, false, "content", "/values/n: number, not a string"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -36,7 +36,7 @@ Loaded load(const std::string& binding, testing_support::TempRuntime& t) {
 }
 
 TEST(ButtonBinding, BindingsThatCannotCallAreRefusedWithTheirPath) {
-  const std::string at = "content/scenes/a.json: /objects/1/components/0/fields/onClick/1";
+  const std::string at = "/scenes/a.json: /objects/1/components/0/fields/onClick/1";  // under the real content folder
   struct Case {
     const char* what;
     std::string binding, expect;

@@ -224,7 +224,7 @@ TEST_F(UiDraw, CanvasDrawsTexturesAndTextThenImmediateCallsOnTop) {
   EXPECT_EQ(textures.uploads, 1) << "each file is uploaded once";
   EXPECT_TRUE(usesTexture(list, reinterpret_cast<void*>(0x1001)));
   const std::string lines = log();
-  EXPECT_NE(lines.find("content/ui/missing.png: texture not found"), std::string::npos) << lines;
+  EXPECT_NE(lines.find(t.rt->content().shown("ui/missing.png") + ": texture not found"), std::string::npos) << lines;
   EXPECT_EQ(lines.find("missing.png"), lines.rfind("missing.png")) << "told once";
 
   const int before = list.VtxBuffer.Size;

@@ -100,7 +100,7 @@ TEST(CityGenerator, FaultyFieldsInAFileAreRefusedWithTheirPath) {
     "lampSpacing": 0.01, "roadTag": "street", "propLayer": "Clutter"}}]}]})");
   EXPECT_FALSE(f.t.rt->scenes().loadNow("a"));
   EXPECT_EQ(f.world().findFirst<CityGenerator>(), nullptr);
-  const std::string at = "content/scenes/a.json: /objects/0/components/0/fields/";
+  const std::string at = f.t.rt->content().shown("scenes/a.json") + ": /objects/0/components/0/fields/";
   const std::string log = f.log();
   for (const std::string& line : {
            at + "blocksX: 0 is out of range (1 to 32)",
@@ -115,7 +115,7 @@ TEST(CityGenerator, RulesAcrossFieldsAreCheckedOnceEachFieldIsSound) {
   Fixture f(R"({"objects": [{"name": "Town", "components": [{"type": "CityGenerator", "fields": {
     "minBuildingHeight": 10, "maxBuildingHeight": 5, "lampSpacing": 0.01, "blockSize": 10, "sidewalkWidth": 6}}]}]})");
   EXPECT_FALSE(f.t.rt->scenes().loadNow("a"));
-  const std::string at = "content/scenes/a.json: /objects/0/components/0/fields/";
+  const std::string at = f.t.rt->content().shown("scenes/a.json") + ": /objects/0/components/0/fields/";
   const std::string log = f.log();
   for (const std::string& line : {
            at + "maxBuildingHeight: 5 m is below minBuildingHeight 10 m",

@@ -1,0 +1,142 @@
+// --validate and the game's start-up, through the binary: every file the game reads, every
+// fault named with the real path, and files that used to crash it.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "tests/support/temp_dir.h"
+
+using testing_support::TempDir;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Outcome {
+  int exitCode;
+  std::string output;  // stdout and stderr
+};
+
+Outcome run(const std::string& args) {
+  std::string cmd = std::string(ROARSTRIKE_BINARY) + " " + args + " 2>&1";
+  Outcome r{-1, {}};
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return r;
+  char buf[4096];
+  while (std::size_t n = fread(buf, 1, sizeof buf, p)) r.output.append(buf, n);
+  int status = pclose(p);
+  r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return r;
+}
+
+// A content folder that starts, a data folder and a config folder, all throwaway.
+struct Game {
+  Game() {
+    content.write("project.json", R"({"scenes": ["entry"]})");
+    content.write("scenes/entry.json", R"({"objects": []})");
+    content.write("settings.json", R"({"values": {"appVersion": "1.0"}})");
+  }
+  std::string args() const {
+    return "--content " + content.path().string() + " --data-dir " + data.path().string() + " --config " +
+           (config.path() / "settings.json").string();
+  }
+  std::string at(const std::string& relative) const { return content.path().string() + "/" + relative + ": "; }
+  TempDir content, data, config;
+};
+
+std::size_t count(const std::string& text, const std::string& what) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+TEST(Validate, ListsEveryFaultOfEveryFileWithItsRealPath) {
+  Game g;
+  g.content.write("settings.json", R"({"values": {"appVersion": 1, "packageId": ["x"]}})");
+  g.content.write("input.json", R"({"buttons": {"Jump": ["spcae"], "Fly": "f"}})");
+  g.content.write("navigation.json", R"({"cellSize": -1, "agentHieght": 2})");
+  g.content.write("project.json", R"({"scenes": ["entry"], "tags": ["A", "A"]})");
+  g.content.write("scenes/entry.json", R"({"objects": [{"tag": "Nope"}, {"layer": "Lava"}]})");
+  g.content.write("rigs/a.model.json", R"({"parts": [{"shape": "cube"}, {"shape": "box", "colour": 3}]})");
+  std::string deep;
+  for (int i = 0; i < 20000; ++i) deep += R"({"children": [)";
+  for (int i = 0; i < 20000; ++i) deep += "]}";
+  g.content.write("scenes/deep.json", R"({"objects": [)" + deep + "]}");
+  g.config.write("settings.json", "{\"values\": ");  // the player's own: a warning
+
+  Outcome r = run("--validate " + g.args());
+  EXPECT_EQ(r.exitCode, 1) << r.output;
+  const std::string expected[] = {
+      g.at("settings.json") + "/values/appVersion: number, not a string",
+      g.at("settings.json") + "/values/packageId: array, not a string",
+      g.at("input.json") + "/buttons/Fly: expected a list of input names",
+      g.at("input.json") + "/buttons/Jump/0: unknown input \"spcae\"",
+      g.at("navigation.json") + "/agentHieght: unknown key",
+      g.at("navigation.json") + "/cellSize: must be a number above 0",
+      g.at("project.json") + "/tags/1: 'A' is listed twice",
+      g.at("scenes/entry.json") + "/objects/0/tag: unknown tag 'Nope'",
+      g.at("scenes/entry.json") + "/objects/1/layer: unknown layer 'Lava'",
+      g.at("rigs/a.model.json") + "/parts/0/shape: \"cube\" is not one of",
+      g.at("rigs/a.model.json") + "/parts/1/colour: expected [r, g, b]",
+      g.at("scenes/deep.json") + "/objects/0/children/0/children/0/",
+      "warning: settings: " + (g.config.path() / "settings.json").string() + ": not valid JSON at line 1",
+  };
+  for (auto& line : expected) EXPECT_EQ(count(r.output, line), 1u) << line << "\n" << r.output;
+  EXPECT_NE(r.output.find("validate: 12 faults in " + g.content.path().string()), std::string::npos) << r.output;
+  EXPECT_EQ(r.output.find("content/"), std::string::npos) << "no made-up paths:\n" << r.output;
+}
+
+TEST(Validate, BrokenContentSettingsStopTheGameABrokenConfigDoesNot) {
+  {
+    Game g;
+    g.content.write("settings.json", "this is not JSON");
+    Outcome r = run("--headless --seconds 0.1 " + g.args());
+    EXPECT_EQ(r.exitCode, 1) << r.output;
+    EXPECT_NE(r.output.find("settings: " + g.content.path().string() + "/settings.json: not valid JSON at line 1"),
+              std::string::npos)
+        << r.output;
+    EXPECT_NE(r.output.find("cannot be used"), std::string::npos) << r.output;
+  }
+  for (const char* config : {R"({"values": {"appVersion": 1e400}})", "{\"values\": {"}) {
+    SCOPED_TRACE(config);
+    Game g;
+    g.config.write("settings.json", config);
+    g.config.write("input.json", R"({"buttons": {"Jump": [-1e400]}})");
+    Outcome r = run("--headless --seconds 0.1 " + g.args());
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_NE(r.output.find((g.config.path() / "settings.json").string() + ": not valid JSON"), std::string::npos)
+        << r.output;
+    EXPECT_NE(r.output.find("the game's own settings are used"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find((g.config.path() / "input.json").string() + ": not valid JSON: number overflow"),
+              std::string::npos)
+        << r.output;
+  }
+}
+
+// Used to abort at every start; now the torn file is set aside and the previous copy used.
+TEST(Validate, PrefsWithANumberBeyondADoubleAreSetAside) {
+  Game g;
+  g.data.write("prefs.json", R"({"format": 1, "values": {"coins": 1e400}})");
+  g.data.write("prefs.prev.json", R"({"format": 1, "values": {"coins": 7}})");
+  Outcome r = run("--headless --seconds 0.1 " + g.args());
+  EXPECT_EQ(r.exitCode, 0) << r.output;
+  EXPECT_NE(r.output.find("number overflow parsing '1e400'"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("loaded the previous copy"), std::string::npos) << r.output;
+  int asides = 0;
+  for (auto& e : fs::directory_iterator(g.data.path()))
+    asides += e.path().filename().string().starts_with("prefs.json.corrupt-");
+  EXPECT_EQ(asides, 1);
+}
+
+TEST(Validate, ADeepListInAScriptStepIsRefused) {
+  Game g;
+  g.config.write("steps.json", R"({"steps": [{"frames": 1}, {"set": {"value": )" + std::string(100000, '[') + "}}]}");
+  Outcome r = run("--headless --script " + (g.config.path() / "steps.json").string() + " " + g.args());
+  EXPECT_EQ(r.exitCode, 2) << r.output.substr(0, 2000);
+  EXPECT_NE(r.output.find("/steps/1/set/value/0/0/0/"), std::string::npos) << r.output.substr(0, 2000);
+  EXPECT_NE(r.output.find("nest deeper than 128 levels"), std::string::npos) << r.output.substr(0, 2000);
+}
+
+}  // namespace
