@@ -1,10 +1,16 @@
 #include "game/menus/menu_types.h"
 
 #include "engine/scene/registry.h"
+#include "game/menus/audio_player.h"
 #include "game/menus/hero_manager.h"
+#include "game/menus/ui_manager.h"
 
 namespace game {
 
-void registerMenuTypes(engine::Registry& r) { r.add<heroManager>("heroManager"); }
+void registerMenuTypes(engine::Registry& r) {
+  r.add<heroManager>("heroManager");
+  r.add<uiManager>("uiManager");
+  r.add<audioPlayer>("audioPlayer");
+}
 
 }  // namespace game
