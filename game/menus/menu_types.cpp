@@ -3,6 +3,7 @@
 #include "engine/scene/registry.h"
 #include "game/menus/audio_player.h"
 #include "game/menus/hero_manager.h"
+#include "game/menus/turntable.h"
 #include "game/menus/ui_manager.h"
 
 namespace game {
@@ -11,6 +12,7 @@ void registerMenuTypes(engine::Registry& r) {
   r.add<heroManager>("heroManager");
   r.add<uiManager>("uiManager");
   r.add<audioPlayer>("audioPlayer");
+  r.add<turntable>("turntable");
 }
 
 }  // namespace game
