@@ -199,8 +199,8 @@ def entry():
                    colour=GOOD),
             button(s, "ConsentDecline", "Decline", cid, "ConsentDecline", anchor=(0.5, 0.72), offset=(260, 0),
                    colour=QUIET),
-            button(s, "pirvacypolicy", "Privacy policy", cid, "pirvacypolicy", anchor=(0.5, 0.9), size=(520, 100),
-                   colour=[0, 0, 0, 0], font=38),
+            button(s, "pirvacypolicy", "Read the privacy policy", cid, "pirvacypolicy", anchor=(0.5, 0.9),
+                   size=(620, 100), colour=[0.16, 0.19, 0.27, 1], font=36),
         ])]
     splash = panel(s, "loading_Main", [], colour=[0.06, 0.07, 0.10, 1], comps=[comp("loading_Main")])
     splash["children"] = [
@@ -459,14 +459,16 @@ def env():
                colour=[0.1, 0.12, 0.18, 0.85], font=54),
     ])
     gauges = []
-    for k, (gname, caption) in enumerate([("Punch Gauge", "K"), ("Jump Gauge", "X"), ("Roar Gauge", "R"),
-                                          ("Lion Gauge", "L")]):
+    for k, (gname, caption) in enumerate([("Lion Gauge", "L"), ("Roar Gauge", "R"), ("Jump Gauge", "X"),
+                                          ("Punch Gauge", "K")]):
         gauges.append(image(s, gname, [1.0, 0.75, 0.2, 0.9], anchor=(1, 1), size=(110, 110),
-                            offset=(-110 - 140 * k, -380), extra={"fillMode": "Radial", "fillAmount": 1},
+                            offset=(-110 - 140 * k, -150), extra={"fillMode": "Radial", "fillAmount": 1},
                             children=[label(s, gname + " Key", caption, size=(110, 110), font=44)]))
     controls = obj(s, "playerControls", [full_rect()], gauges + [
-        label(s, "Controls Hint", "WASD move   K punch   X jump attack   R roar   L lion   Space jump   Esc menu",
-              anchor=(0.5, 1), pivot=(0.5, 1), size=(1800, 50), offset=(0, -20), font=30, colour=DIM_INK),
+        image(s, "Controls Hint Back", SHADE, anchor=(0.5, 1), pivot=(0.5, 1), size=(1500, 60), offset=(0, -14),
+              extra={"hitTarget": False}, children=[
+                  label(s, "Controls Hint", "WASD move   K punch   X jump attack   R roar   L lion   Space jump   "
+                        "Esc menu", size=(1480, 50), font=30, colour=DIM_INK)]),
     ], active=False)
 
     picture = image(s, "levelSpriteImage", [1, 1, 1, 1], anchor=(0.5, 0.33), size=(720, 405),
