@@ -86,6 +86,9 @@ void uiManager::onStart() {
   if (rateUsUrlAndroid.empty()) rateUsUrlAndroid = setting(*this, "storePageUrl");
   if (privacyUrlAndroid.empty()) privacyUrlAndroid = setting(*this, "privacyPolicyUrl");
 
+  // Leaving a paused level keeps its time scale of 0, which would hold every wait of the
+  // menu (the update check, the delayed links) and its turning preview.
+  runtime().time().setTimeScale(1);
   startSequence("updateCheck", updateCheck());
   requestAd(*this, "ShowBannerAd");
   auto& prefs = runtime().prefs();

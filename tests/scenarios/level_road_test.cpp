@@ -326,6 +326,26 @@ TEST(MainMenu, OffersAndLinks) {
   EXPECT_FALSE(d[1]["prefs"].contains("coins")) << "watching is credited by the ad's reward only";
 }
 
+TEST(MainMenu, LeavingAPausedLevelLeavesTheMenuRunning) {
+  Player player;
+  player.preset(kOwnsTheFirstHero);
+  const json d = player.play({
+      {{"load", "env"}},
+      {{"frames", 2}},
+      click("showObjectiveDialogue"),
+      click("showPauseMenu"),
+      {{"frames", 1}},
+      click("backToMainmenu Pause"),
+      {{"frames", 3}},
+      click("moreGames"),
+      {{"wait", 0.5}},
+      {{"dump", {{"scene", true}, {"log", true}}}},
+  });
+  ASSERT_EQ(d.size(), 1u);
+  EXPECT_EQ(d[0]["scene"]["name"], "mainMenu");
+  EXPECT_TRUE(logged(d[0], "open link: https://roarstrike.invalid/developer")) << d[0]["log"].dump();
+}
+
 // The shop, case by case: what the labels and buttons show and what is stored.
 TEST(Roster, PurchaseAndSelection) {
   struct Case {

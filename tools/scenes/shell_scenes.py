@@ -180,9 +180,6 @@ def entry():
     s.objects.append(obj(s, "Ground", [comp("MeshRenderer", {"shape": "box", "size": [60, 1, 60],
                                                              "material": {"baseColour": "#3a3f48"}})],
                          position=[0, -0.5, 0]))
-    music = obj(s, "Music", [comp("audioPlayer"), comp("AudioSource", {"clip": MENU_MUSIC, "loop": True,
-                                                                      "playOnEnable": True, "volume": 0.6})])
-    s.objects.append(music)
     chooser = obj(s, "entryChooser", [comp("entryChooser")])
     s.objects.append(chooser)
 
@@ -238,6 +235,8 @@ def main_menu():
     s.objects.append(turntable)
 
     mid, rid = s.id(), s.id()
+    s.objects.append(obj(s, "Music", [comp("audioPlayer"), comp("AudioSource", {"clip": MENU_MUSIC, "loop": True,
+                                                                              "playOnEnable": True, "volume": 0.6})]))
     menu = obj(s, "uiManager", [comp("uiManager", cid=mid)])
     roster = obj(s, "heroManager", [comp("heroManager", cid=rid)])
     s.objects += [menu, roster]
