@@ -70,7 +70,7 @@ TEST(LevelRoad, FreshStoreToAWonLevelAndBackToTheMenu) {
       {{"frames", 1}},
       {{"dump", {{"active", {"loadingScreen", "continueLoadingScreen", "loadingProgress"}},
                  {"fields", {{{"object", "loadingBar"}, {"component", "Image"}, {"field", "fillAmount"}}, text("loadingProgress")}}}}},
-      {{"wait", 900}},  // the background load finishes meanwhile and is held
+      {{"wait", 3600}},  // game time runs fast headless; the background load finishes meanwhile and is held
       {{"dump", {{"scene", true}, {"active", {"continueLoadingScreen", "loadingProgress"}},
                  {"fields", {{{"object", "loadingBar"}, {"component", "Image"}, {"field", "fillAmount"}}}}}}},
       click("continueLoadingScreen"),
