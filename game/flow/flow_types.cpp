@@ -4,6 +4,7 @@
 #include "game/flow/enemy_groups.h"
 #include "game/flow/entry_screens.h"
 #include "game/flow/objective_controller.h"
+#include "game/flow/touch_controls_panel.h"
 #include "game/flow/ui_controller.h"
 
 namespace game {
@@ -17,6 +18,7 @@ void registerFlowTypes(engine::Registry& r) {
   r.add<loading_Main>("loading_Main");
   r.add<entryChooser>("entryChooser");
   r.add<ManagerScript>("ManagerScript");
+  r.add<touchControlsPanel>("touchControlsPanel");
 }
 
 }  // namespace game

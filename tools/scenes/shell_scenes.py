@@ -180,6 +180,7 @@ def entry():
     s.objects.append(obj(s, "Ground", [comp("MeshRenderer", {"shape": "box", "size": [60, 1, 60],
                                                              "material": {"baseColour": "#3a3f48"}})],
                          position=[0, -0.5, 0]))
+    s.objects.append(obj(s, "Touch Controls Away", [comp("touchControlsPanel", {"showWhileLive": False})]))
     chooser = obj(s, "entryChooser", [comp("entryChooser")])
     s.objects.append(chooser)
 
@@ -237,6 +238,7 @@ def main_menu():
     mid, rid = s.id(), s.id()
     s.objects.append(obj(s, "Music", [comp("audioPlayer"), comp("AudioSource", {"clip": MENU_MUSIC, "loop": True,
                                                                               "playOnEnable": True, "volume": 0.6})]))
+    s.objects.append(obj(s, "Touch Controls Away", [comp("touchControlsPanel", {"showWhileLive": False})]))
     menu = obj(s, "uiManager", [comp("uiManager", cid=mid)])
     roster = obj(s, "heroManager", [comp("heroManager", cid=rid)])
     s.objects += [menu, roster]
@@ -463,12 +465,13 @@ def env():
         gauges.append(image(s, gname, [1.0, 0.75, 0.2, 0.9], anchor=(1, 1), size=(110, 110),
                             offset=(-110 - 140 * k, -150), extra={"fillMode": "Radial", "fillAmount": 1},
                             children=[label(s, gname + " Key", caption, size=(110, 110), font=44)]))
-    controls = obj(s, "playerControls", [full_rect()], gauges + [
+    # Authored shown: the objective dialogue hides it at the start, which puts the touch controls away.
+    controls = obj(s, "playerControls", [full_rect(), comp("touchControlsPanel")], gauges + [
         image(s, "Controls Hint Back", SHADE, anchor=(0.5, 1), pivot=(0.5, 1), size=(1500, 60), offset=(0, -14),
               extra={"hitTarget": False}, children=[
                   label(s, "Controls Hint", "WASD move   K punch   X jump attack   R roar   L lion   Space jump   "
                         "Esc menu", size=(1480, 50), font=30, colour=DIM_INK)]),
-    ], active=False)
+    ])
 
     picture = image(s, "levelSpriteImage", [1, 1, 1, 1], anchor=(0.5, 0.33), size=(720, 405),
                     extra={"keepAspect": True}, children=[obj(s, "Picture Frame")])

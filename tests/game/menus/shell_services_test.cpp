@@ -7,6 +7,7 @@
 #include "engine/ui/text.h"
 #include "game/flow/device_calls.h"
 #include "game/flow/entry_screens.h"
+#include "game/flow/touch_controls_panel.h"
 #include "game/flow/ui_controller.h"
 #include "game/menus/audio_player.h"
 #include "game/menus/ui_manager.h"
@@ -106,6 +107,33 @@ TEST(Survivors, MusicPlayerAndCoinHolderKeepOneInstance) {
   w.destroy(holder);
   t.frames(1);
   EXPECT_EQ(game::ManagerScript::Instance(), nullptr);
+}
+
+TEST(TouchControls, ShownWithThePlayerControlsAndAwayInMenus) {
+  game_test::GameRuntime t;
+  t.start();
+  auto& w = t.rt->world();
+  auto& touch = t.rt->input().touchControls();
+  engine::TouchLayout authored;
+  authored.buttons.push_back({"jump", {{10, 10}, {100, 100}}, 0, "Jump", "", "Jump"});
+  touch.setLayout(authored);
+
+  auto& controls = w.create("playerControls");
+  controls.addComponent<game::touchControlsPanel>();
+  t.frames(1);
+  controls.setActive(false);  // a dialogue opens
+  EXPECT_TRUE(touch.layout().buttons.empty());
+  controls.setActive(true);
+  ASSERT_EQ(touch.layout().buttons.size(), 1u);
+
+  auto& menu = w.create("Touch Controls Away");
+  menu.setActive(false);
+  menu.addComponent<game::touchControlsPanel>().showWhileLive = false;
+  menu.setActive(true);
+  EXPECT_TRUE(touch.layout().buttons.empty());
+  w.destroy(menu);  // the menu scene ends
+  t.frames(1);
+  EXPECT_EQ(touch.layout().buttons.size(), 1u);
 }
 
 }  // namespace
