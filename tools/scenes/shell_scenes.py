@@ -480,7 +480,8 @@ def env():
         card(s, "Objective Card", (1400, 960), [
             picture,
             label(s, "lvlText", "", anchor=(0.5, 0.63), size=(1300, 80), font=56, colour=GOLD),
-            label(s, "objectiveDiscription", "", anchor=(0.5, 0.76), size=(1250, 150), font=38, valign="Top"),
+            label(s, "objectiveDiscription", "", anchor=(0.5, 0.76), size=(1250, 150), font=38, valign="Top",
+                  align="Left"),
             button(s, "showObjectiveDialogue", "Start", uid, "showObjectiveDialogue", anchor=(0.5, 0.92),
                    size=(520, 120), colour=ACCENT, font=52),
         ])], active=False)
