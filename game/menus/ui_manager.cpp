@@ -142,6 +142,17 @@ void uiManager::onUpdate() {
     }
   }
   if (!loading || !async) return;
+  if (async->failed()) {
+    // A refused level would leave the player on a loading screen whose continue does nothing.
+    log("The level scene '" + sceneName + "' could not be loaded (see above); back to the menu.");
+    async.reset();
+    loading = false;
+    loadingCompleted = false;
+    show(mainMenuItems.loadingScreen, false);
+    show(mainMenuItems.lvlSelection, false);
+    show(mainMenuItems.mainMenu, true);
+    return;
+  }
   const float progress = async->progress();
   if (auto* bar = loadingBar.get()) bar->setFillAmount(progress + 0.1f);
   if (progress < 0.9f) {

@@ -346,6 +346,24 @@ TEST(MainMenu, LeavingAPausedLevelLeavesTheMenuRunning) {
   EXPECT_TRUE(logged(d[0], "open link: https://roarstrike.invalid/developer")) << d[0]["log"].dump();
 }
 
+TEST(MainMenu, ALevelThatCannotLoadReturnsToTheMenu) {
+  Player player;
+  player.preset(kOwnsTheFirstHero);
+  const json d = player.play({
+      {{"load", "mainMenu"}},
+      {{"frames", 2}},
+      setField("uiManager", "uiManager", "sceneName", "nowhere"),
+      click("showLevelSelection"),
+      click("Level 1"),
+      {{"wait", 600}},
+      {{"dump", {{"scene", true}, {"log", true}, {"active", {"loadingScreen", "mainMenu"}}}}},
+  });
+  ASSERT_EQ(d.size(), 1u);
+  EXPECT_EQ(d[0]["scene"]["name"], "mainMenu");
+  EXPECT_EQ(d[0]["active"], (json{{"loadingScreen", false}, {"mainMenu", true}}));
+  EXPECT_TRUE(logged(d[0], "The level scene 'nowhere' could not be loaded (see above); back to the menu."));
+}
+
 // The shop, case by case: what the labels and buttons show and what is stored.
 TEST(Roster, PurchaseAndSelection) {
   struct Case {
