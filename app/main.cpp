@@ -10,6 +10,8 @@
 #include <sstream>
 #include <thread>
 
+#include <unistd.h>
+
 #include "app/options.h"
 #include <SDL.h>
 #include <imgui.h>
@@ -22,6 +24,7 @@
 #include "engine/ui/ui_service.h"
 #include "engine/standard/engine_types.h"
 #include "engine/runtime/runtime.h"
+#include "game/flow/reset_progress.h"
 #include "game/game_services.h"
 #include "game/game_types.h"
 #include "kits/camera/orbit_camera.h"
@@ -248,6 +251,8 @@ int main(int argc, char** argv) {
     std::cout << app::usage();
     return 0;
   }
+  if (opts->resetProgress)
+    return game::resetProgress(opts->dataDir, opts->yes, isatty(STDIN_FILENO) != 0, std::cin, std::cout);
   // Validation only reads, so a signal may end it where it stands; every other run stops
   // between frames and quits in order.
   if (!opts->validate) {

@@ -28,6 +28,7 @@ const char* usage() {
          "  --content DIR          the content folder (default: the one beside the sources)\n"
          "  --log-file FILE        also append the log to FILE\n"
          "  --validate             check every file the game reads, then exit (non-zero on a fault)\n"
+         "  --reset-progress       delete the saved progress and start over (asks first; --yes does not)\n"
          "  --bench [NAME]         run the benchmarks (all, or those whose name contains NAME)\n";
 }
 
@@ -57,6 +58,8 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
     if (a == "--help" || a == "-h") o.help = true;
     else if (a == "--headless") o.headless = true;
     else if (a == "--validate") o.validate = true;
+    else if (a == "--reset-progress") o.resetProgress = true;
+    else if (a == "--yes") o.yes = true;
     else if (a == "--script") { if (!value(o.script)) return std::nullopt; }
     else if (a == "--out") { if (!value(o.out)) return std::nullopt; }
     else if (a == "--data-dir") { if (!value(o.dataDir)) return std::nullopt; }

@@ -9,6 +9,7 @@ struct Options {
   bool help = false;
   bool headless = false;
   bool validate = false;
+  bool resetProgress = false, yes = false;  // start over; --yes skips the question
   std::string script, out;
   std::string dataDir, contentDir, logFile, userConfig;
   std::string scene;

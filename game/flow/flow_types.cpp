@@ -1,7 +1,10 @@
 #include "game/flow/flow_types.h"
 
 #include "engine/scene/registry.h"
+#include "game/flow/enemy_groups.h"
+#include "game/flow/entry_screens.h"
 #include "game/flow/objective_controller.h"
+#include "game/flow/touch_controls_panel.h"
 #include "game/flow/ui_controller.h"
 
 namespace game {
@@ -9,6 +12,13 @@ namespace game {
 void registerFlowTypes(engine::Registry& r) {
   r.add<objectiveController>("objectiveController");
   r.add<uiController>("uiController");
+  r.add<enemyContainer>("enemyContainer");
+  r.add<cullChilds>("cullChilds");
+  r.add<ConsentScreen>("ConsentScreen");
+  r.add<loading_Main>("loading_Main");
+  r.add<entryChooser>("entryChooser");
+  r.add<ManagerScript>("ManagerScript");
+  r.add<touchControlsPanel>("touchControlsPanel");
 }
 
 }  // namespace game

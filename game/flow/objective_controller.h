@@ -4,24 +4,80 @@
 // Reached by type in the level scene. Written from outside: `scores` (NPC health adds an
 // enemy's score at its death), `objectiveIndex` (the in-level screens).
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "engine/core/component.h"
 #include "engine/core/ref.h"
 #include "engine/core/scene_object.h"
+#include "engine/ui/text.h"
 
 namespace game {
 
+class CharHealth;
+class enemyContainer;
+class uiController;
+
 class objectiveController : public engine::Component {
  public:
-  std::int32_t scores = 0;
-  std::int32_t objectiveIndex = 0;
-  engine::Ref<engine::SceneObject> winEffect;  // taken from the placed hero's charCombat
+  // One level's objective.
+  struct objectives {
+    std::vector<engine::Ref<CharHealth>> enemies;  // not consulted by the objective
+    engine::Ref<engine::SceneObject> superSoldier;
+    std::vector<engine::Ref<CharHealth>> civilians;  // not consulted by the objective
+    bool objectiveCompleted = false;
+    std::string lvlDisc;
+    std::string objectiveDisc;
+    std::string winMessage;
+    std::int32_t maxScores = 0;
+    engine::AssetRef levelSprite;
+    std::string gameOverMessage = "Ran out of time.";
+    bool hasSuperSoldier = false;
+    float maxTime = 0;
+    float timeRemaining = 0;
 
-  static void describe(engine::TypeBuilder<objectiveController>& t) {
-    t.field("scores", &objectiveController::scores)
-        .field("objectiveIndex", &objectiveController::objectiveIndex)
-        .field("winEffect", &objectiveController::winEffect);
-  }
+    static void describe(engine::TypeBuilder<objectives>& t);
+  };
+
+  std::int32_t scores = 0;
+  std::vector<objectives> objClass;
+  std::string coinsString = "coins";
+  std::string levelString = "level";
+  std::int32_t objectiveIndex = 0;
+  engine::Ref<engine::Text> lvlText;
+  engine::Ref<engine::Text> objectiveDiscription;
+  engine::Ref<engine::Text> winText;
+  engine::Ref<engine::Text> scoreText;
+  float textTypeDelay = 0.2f;
+  engine::Ref<uiController> uiManager;
+  bool removeObjectivePreferences = false;
+  engine::Ref<engine::Text> timeText;
+  engine::Ref<engine::SceneObject> winEffect;  // taken from the placed hero's charCombat
+  engine::Ref<enemyContainer> enemyHolder;
+
+  static void describe(engine::TypeBuilder<objectiveController>& t);
+
+  void setScores();
+  engine::Sequence TypeText(std::string someString, engine::Ref<engine::Text> someText);
+  engine::Sequence showLevelSprite();
+  void initialize();
+  engine::Sequence showWin();
+  void decreaseTime();
+  void incrementLevel();
+  void resetObjective();
+
+  // The record being played, or null when there is none.
+  objectives* current();
+
+  // The countdown's text: remaining seconds rounded half to even, " / ", the length.
+  static std::string countdownText(float remaining, float maxTime);
+
+  void onCreate() override;
+  void onStart() override;
+  void onUpdate() override;
+
+ private:
+  bool winRoarWithoutAnimator_ = false;  // stands in for "winRoar" on a hero with no animator
 };
 
 }  // namespace game

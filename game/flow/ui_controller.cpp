@@ -1,10 +1,231 @@
 #include "game/flow/ui_controller.h"
 
+#include "engine/core/world.h"
+#include "engine/input/input.h"
+#include "engine/input/keys.h"
+#include "engine/runtime/runtime.h"
+#include "game/flow/device_calls.h"
+#include "game/flow/enemy_groups.h"
+#include "game/flow/objective_controller.h"
+#include "game/hero/player_health.h"
+#include "game/menus/audio_player.h"
+#include "game/menus/hero_manager.h"
+
 namespace game {
 
-void uiController::showObjectiveDialogue() {}
-void uiController::showLoseMenu(const std::string&) {}
-void uiController::showWinMenu() {}
-void uiController::swapNextButton() {}
+namespace {
+void show(const engine::Ref<engine::SceneObject>& panel, bool on) {
+  if (auto* p = panel.get()) p->setActive(on);
+}
+bool showing(const engine::Ref<engine::SceneObject>& panel) {
+  auto* p = panel.get();
+  return p && p->activeSelf();
+}
+}  // namespace
+
+void uiController::restart::describe(engine::TypeBuilder<restart>& t) { t.field("heroManager", &restart::heroManager); }
+
+void uiController::describe(engine::TypeBuilder<uiController>& t) {
+  t.field("enemyHolder", &uiController::enemyHolder)
+      .field("paused", &uiController::paused)
+      .field("lost", &uiController::lost)
+      .field("win", &uiController::win)
+      .field("help", &uiController::help)
+      .field("lvlIndex", &uiController::lvlIndex)
+      .field("levelString", &uiController::levelString)
+      .field("levelButtons", &uiController::levelButtons)
+      .field("levelSpriteImage", &uiController::levelSpriteImage)
+      .field("lvlSpriteAnim", &uiController::lvlSpriteAnim)
+      .field("objController", &uiController::objController)
+      .field("playing", &uiController::playing)
+      .field("reasonText", &uiController::reasonText)
+      .field("mainMenuItems", &uiController::mainMenuItems)
+      .field("ingameUiItems", &uiController::ingameUiItems)
+      .field("restartClass", &uiController::restartClass)
+      .field("mainMenuClip", &uiController::mainMenuClip)
+      .field("levelSelectionClip", &uiController::levelSelectionClip)
+      .field("winClip", &uiController::winClip)
+      .field("loseClip", &uiController::loseClip)
+      .field("aSource", &uiController::aSource)
+      .field("playButton", &uiController::playButton)
+      .field("next", &uiController::next)
+      .field("nextButton", &uiController::nextButton)
+      .method("showObjectiveDialogue", &uiController::showObjectiveDialogue)
+      .method("showWinMenu", &uiController::showWinMenu)
+      .method("swapNextButton", &uiController::swapNextButton)
+      .method("showPauseMenu", &uiController::showPauseMenu)
+      .method("showHelpDialogue", &uiController::showHelpDialogue)
+      .method("showExitMenu", &uiController::showExitMenu)
+      .method("restartNormal", &uiController::restartNormal)
+      .method("showMainMenu", &uiController::showMainMenu)
+      .method("backToMainmenu", &uiController::backToMainmenu)
+      .method("exitGame", &uiController::exitGame)
+      .method("moreGames", &uiController::moreGames)
+      .method("rateGame", &uiController::rateGame)
+      .method("PrivacyPolicy", &uiController::PrivacyPolicy)
+      .method("playLvlSelectionClip", &uiController::playLvlSelectionClip)
+      .method("startGame", &uiController::startGame)
+      .method("enableLevels", &uiController::enableLevels)
+      .method("showLevelSprite", &uiController::showLevelSprite);
+}
+
+void uiController::playOnce(const engine::AssetRef& clip) {
+  if (auto* s = aSource.get(); s && !clip.empty()) s->playOneShot(clip);
+}
+
+void uiController::onCreate() { requestAd(*this, "ShowBannerAd"); }
+
+void uiController::onStart() {
+  requestAd(*this, "ShowInterstitial");
+  audioPlayer::playMusic(levelSelectionClip);
+  auto& prefs = runtime().prefs();
+  if (prefs.hasKey(levelString)) {
+    lvlIndex = prefs.getInt(levelString);
+  } else {
+    prefs.setInt(levelString, lvlIndex);
+    prefs.save();
+    log("Level String Generated.");
+  }
+  if (auto* holder = enemyHolder.get()) holder->lvlIndex = lvlIndex;
+  playOnce(mainMenuClip);
+  restartClass.heroManager = world().findFirst<heroManager>();
+  enableLevels();
+}
+
+void uiController::onUpdate() {
+  requestAd(*this, "ShowBannerAd");
+  if (runtime().input().keyDown(engine::key::Escape)) showExitMenu();
+}
+
+void uiController::enableLevels() {
+  for (std::size_t i = 0; i < levelButtons.size(); ++i)
+    if (auto* b = levelButtons[i].get()) b->interactable = static_cast<int>(i) <= lvlIndex;
+}
+
+void uiController::showObjectiveDialogue() {
+  engine::SceneObject* container = enemyHolder ? &enemyHolder->object() : nullptr;
+  if (!paused) {
+    paused = true;
+    playing = true;
+    show(ingameUiItems.objectiveMenu, true);
+    show(ingameUiItems.playerControls, false);
+    if (container) container->setActive(false);
+  } else {
+    paused = false;
+    playing = true;
+    show(ingameUiItems.playerControls, true);
+    if (container) container->setActive(true);
+    if (auto* holder = enemyHolder.get()) holder->enableEnemies(runtime().prefs().getInt(levelString));
+    show(ingameUiItems.objectiveMenu, false);
+    requestAd(*this, "HideBannerAd");
+  }
+}
+
+void uiController::showPauseMenu() {
+  if (lost || win) return;
+  if (!paused) {
+    requestAd(*this, "ShowInterstitial");
+    paused = true;
+    show(ingameUiItems.pauseMenu, true);
+    show(ingameUiItems.playerControls, false);
+    runtime().time().setTimeScale(0);
+  } else {
+    paused = false;
+    show(ingameUiItems.pauseMenu, false);
+    show(ingameUiItems.playerControls, true);
+    runtime().time().setTimeScale(1);
+  }
+}
+
+void uiController::showLoseMenu(const std::string& reason) {
+  requestAd(*this, "ShowRewardedAd");
+  playOnce(loseClip);
+  playing = false;
+  lost = true;
+  if (auto* t = reasonText.get()) t->text = reason;
+  show(ingameUiItems.loseMenu, true);
+  show(ingameUiItems.playerControls, false);
+}
+
+void uiController::showWinMenu() {
+  requestAd(*this, "ShowRewardedInterstitialAd");
+  if (auto* roster = restartClass.heroManager.get())
+    if (auto* hero = roster->selectedCharacter.get())
+      if (auto* health = hero->getComponent<playerHealth>()) health->invincible = true;
+  playOnce(winClip);
+  show(ingameUiItems.winMenu, true);
+  show(ingameUiItems.playerControls, false);
+}
+
+void uiController::swapNextButton() {
+  if (auto* b = nextButton.get()) b->interactable = false;
+}
+
+void uiController::restartNormal() {
+  log("Level String Generated.");
+  runtime().scenes().load(runtime().scenes().currentIndex());
+}
+
+void uiController::showMainMenu() { runtime().scenes().load(runtime().scenes().currentIndex()); }
+
+void uiController::backToMainmenu() {
+  requestAd(*this, "ShowRewardedAd");
+  runtime().scenes().load(1);
+}
+
+void uiController::exitGame() { quitApp(*this); }
+
+void uiController::moreGames() {
+  requestAd(*this, "ShowRewardedInterstitialAd");
+  openLink(*this, setting(*this, "developerPageUrl"));
+}
+
+void uiController::rateGame() {
+  requestAd(*this, "ShowRewardedAd");
+  openLink(*this, setting(*this, "storePageUrl"));
+}
+
+void uiController::PrivacyPolicy() {
+  requestAd(*this, "ShowInterstitial");
+  openLink(*this, setting(*this, "privacyPolicyUrl"));
+}
+
+void uiController::showExitMenu() {
+  requestAd(*this, "ShowInterstitial");
+  if (showing(ingameUiItems.exitMenu)) {
+    if (auto* b = playButton.get()) b->object().setActive(true);
+    show(ingameUiItems.exitMenu, false);
+  } else {
+    if (auto* b = playButton.get()) b->object().setActive(false);
+    if (showing(mainMenuItems.lvlSelection)) show(mainMenuItems.lvlSelection, false);
+    show(ingameUiItems.exitMenu, true);
+  }
+}
+
+void uiController::showHelpDialogue() {
+  if (showing(ingameUiItems.exitMenu)) return;
+  help = !help;
+  show(mainMenuItems.helpMenu, help);
+}
+
+void uiController::playLvlSelectionClip() { playOnce(levelSelectionClip); }
+
+void uiController::startGame(int level) {
+  show(mainMenuItems.mainMenu, false);
+  show(mainMenuItems.lvlSelection, false);
+  if (auto* holder = enemyHolder.get()) holder->lvlIndex = level;
+  if (auto* obj = objController.get()) obj->objectiveIndex = level;
+  playing = true;
+  startSequence("showLevelSprite", showLevelSprite());
+}
+
+engine::Sequence uiController::showLevelSprite() {
+  log("Showing lvl sprite.");
+  if (auto* a = lvlSpriteAnim.get()) a->setBool("fade", true);
+  co_await engine::waitUntil([this] { return runtime().time().time() > 8.0; });
+  log("Fading lvl sprite.");
+  if (auto* a = lvlSpriteAnim.get()) a->setBool("fade", false);
+  stopAllSequences();
+}
 
 }  // namespace game

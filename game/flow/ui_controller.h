@@ -1,32 +1,109 @@
 #pragma once
 // The in-level screens: objective dialogue, pause, help, exit, win and lose.
 // Reached by type. The level objective sets `win` and clears `next`.
+#include <cstdint>
 #include <string>
+#include <vector>
 
+#include "engine/animation/animator.h"
+#include "engine/audio/audio_source.h"
 #include "engine/core/component.h"
+#include "engine/core/scene_object.h"
+#include "engine/ui/button.h"
+#include "engine/ui/text.h"
+#include "engine/ui/ui_image.h"
 
 namespace game {
 
+class enemyContainer;
+class heroManager;
+class objectiveController;
+
 class uiController : public engine::Component {
  public:
-  bool paused = false;
-  bool playing = false;
-  bool win = false;
-  bool lost = false;
-  bool next = false;
+  // A copy of the main menu's panels; the shipped level scene leaves them empty.
+  struct uiMain {
+    engine::Ref<engine::SceneObject> mainMenu;
+    engine::Ref<engine::SceneObject> lvlSelection;
+    engine::Ref<engine::SceneObject> helpMenu;
+    static void describe(engine::TypeBuilder<uiMain>& t) {
+      t.field("mainMenu", &uiMain::mainMenu).field("lvlSelection", &uiMain::lvlSelection).field("helpMenu", &uiMain::helpMenu);
+    }
+  };
+  struct uiIngame {
+    engine::Ref<engine::SceneObject> pauseMenu;
+    engine::Ref<engine::SceneObject> winMenu;
+    engine::Ref<engine::SceneObject> loseMenu;
+    engine::Ref<engine::SceneObject> objectiveMenu;
+    engine::Ref<engine::SceneObject> playerControls;
+    engine::Ref<engine::SceneObject> exitMenu;
+    static void describe(engine::TypeBuilder<uiIngame>& t) {
+      t.field("pauseMenu", &uiIngame::pauseMenu)
+          .field("winMenu", &uiIngame::winMenu)
+          .field("loseMenu", &uiIngame::loseMenu)
+          .field("objectiveMenu", &uiIngame::objectiveMenu)
+          .field("playerControls", &uiIngame::playerControls)
+          .field("exitMenu", &uiIngame::exitMenu);
+    }
+  };
+  struct restart {
+    engine::Ref<game::heroManager> heroManager;
+    static void describe(engine::TypeBuilder<restart>& t);
+  };
 
-  static void describe(engine::TypeBuilder<uiController>& t) {
-    t.field("paused", &uiController::paused)
-        .field("playing", &uiController::playing)
-        .field("win", &uiController::win)
-        .field("lost", &uiController::lost)
-        .field("next", &uiController::next);
-  }
+  engine::Ref<game::enemyContainer> enemyHolder;
+  bool paused = false;
+  bool lost = false;
+  bool win = false;
+  bool help = false;
+  std::int32_t lvlIndex = 0;
+  std::string levelString = "level";
+  std::vector<engine::Ref<engine::Button>> levelButtons;
+  engine::Ref<engine::UiImage> levelSpriteImage;
+  engine::Ref<engine::Animator> lvlSpriteAnim;
+  engine::Ref<objectiveController> objController;
+  bool playing = false;
+  engine::Ref<engine::Text> reasonText;
+  uiMain mainMenuItems;
+  uiIngame ingameUiItems;
+  restart restartClass;
+  engine::AssetRef mainMenuClip;
+  engine::AssetRef levelSelectionClip;
+  engine::AssetRef winClip;
+  engine::AssetRef loseClip;
+  engine::Ref<engine::AudioSource> aSource;
+  engine::Ref<engine::Button> playButton;
+  bool next = false;
+  engine::Ref<engine::Button> nextButton;
+
+  static void describe(engine::TypeBuilder<uiController>& t);
 
   void showObjectiveDialogue();
   void showLoseMenu(const std::string& reason);  // the hero's health: "You are dead."
   void showWinMenu();
   void swapNextButton();
+
+  void showPauseMenu();
+  void showHelpDialogue();
+  void showExitMenu();
+  void restartNormal();
+  void showMainMenu();
+  void backToMainmenu();
+  void exitGame();
+  void moreGames();
+  void rateGame();
+  void PrivacyPolicy();
+  void playLvlSelectionClip();
+  void startGame(int level);
+  void enableLevels();
+  engine::Sequence showLevelSprite();
+
+  void onCreate() override;
+  void onStart() override;
+  void onUpdate() override;
+
+ private:
+  void playOnce(const engine::AssetRef& clip);
 };
 
 }  // namespace game

@@ -1,22 +1,79 @@
 #pragma once
 // The hero roster: previews, purchase and selection in the main menu; in the level it
 // shows only the selected hero and places it. Reached by type.
+#include <array>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "engine/core/component.h"
 #include "engine/core/ref.h"
 #include "engine/core/scene_object.h"
+#include "engine/ui/button.h"
+#include "engine/ui/text.h"
+
+namespace kits {
+class Minimap;
+}
 
 namespace game {
 
 class heroManager : public engine::Component {
  public:
-  engine::Ref<engine::SceneObject> selectedCharacter;  // the placed hero, in the level
-  std::int32_t charIndex = 0;
+  enum class type { gameplay, selection };
+  friend constexpr std::array<const char*, 2> enumNames(type) { return {"gameplay", "selection"}; }
 
-  static void describe(engine::TypeBuilder<heroManager>& t) {
-    t.field("selectedCharacter", &heroManager::selectedCharacter).field("charIndex", &heroManager::charIndex);
-  }
+  struct character {
+    std::int32_t charCost = 0;
+    std::string charString;  // display name, and the hero's own ownership key
+    engine::Ref<engine::SceneObject> characters;
+    bool purchased = false;
+    static void describe(engine::TypeBuilder<character>& t) {
+      t.field("charCost", &character::charCost)
+          .field("charString", &character::charString)
+          .field("characters", &character::characters)
+          .field("purchased", &character::purchased);
+    }
+  };
+
+  type managerType = type::gameplay;
+  std::int32_t charIndex = 0;
+  engine::Ref<engine::SceneObject> selectedCharacter;  // the placed hero, in the level
+  std::string charSelectionString;
+  std::vector<character> characters;
+  std::string levelString = "level";
+  std::int32_t totalCoins = 0;
+  std::string coinsString = "coins";
+  engine::Ref<engine::Text> coinsText;
+  engine::Ref<engine::Text> charNameText;
+  engine::Ref<engine::Text> costText;
+  engine::Ref<engine::Button> buyButton;
+  engine::Ref<engine::Button> selectButton;
+  bool clearPreferences = false;
+  std::vector<engine::Ref<engine::SceneObject>> playerPos;
+  engine::Ref<kits::Minimap> mapCanvas;
+
+  static void describe(engine::TypeBuilder<heroManager>& t);
+
+  void next();
+  void prev();
+  void purchase();
+  void selectCharacter();
+  void previewCharacter(int index);
+  void setActiveFalse();
+  engine::Vec3 playerPosition(int index) const;
+
+  // The record at charIndex, or null when charIndex is outside the roster.
+  character* placedRecord();
+
+  void onEnable() override;
+  void onStart() override;
+
+ private:
+  character* at(int index);
+  void showHero(int index, bool on);
+  void refreshPreview();
+  bool owned(const character& c) const;
 };
 
 }  // namespace game

@@ -3,7 +3,10 @@
 #include "engine/scene/registry.h"
 #include "game/menus/APIScripts/gui_data_viewer.h"
 #include "game/menus/ad_manager.h"
+#include "game/menus/audio_player.h"
 #include "game/menus/hero_manager.h"
+#include "game/menus/turntable.h"
+#include "game/menus/ui_manager.h"
 
 namespace game {
 
@@ -11,6 +14,9 @@ void registerMenuTypes(engine::Registry& r) {
   r.add<heroManager>("heroManager");
   r.add<GUIDataViewer>("GUIDataViewer");
   r.add<AdManager>("AdManager");
+  r.add<uiManager>("uiManager");
+  r.add<audioPlayer>("audioPlayer");
+  r.add<turntable>("turntable");
 }
 
 }  // namespace game

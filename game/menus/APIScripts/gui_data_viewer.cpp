@@ -4,7 +4,7 @@
 #include <sstream>
 
 #include "engine/runtime/runtime.h"
-#include "engine/web/web_client.h"
+#include "game/flow/device_calls.h"
 #include "game/menus/APIScripts/api_helper.h"
 
 namespace game {
@@ -64,10 +64,9 @@ engine::Sequence GUIDataViewer::GetData() {
 }
 
 void GUIDataViewer::UpdateNow() {
-  const auto& s = runtime().settings();
-  runtime().app().openUrl(s.get("storeDetailsUrl") + "?id=" + engine::urlEncode(s.get("packageId")));
+  openLink(*this, storeDetailsLink(*this));
 }
 
-void GUIDataViewer::NoUpdate() { runtime().app().quit(); }
+void GUIDataViewer::NoUpdate() { quitApp(*this); }
 
 }  // namespace game

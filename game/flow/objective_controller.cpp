@@ -1,0 +1,261 @@
+#include "game/flow/objective_controller.h"
+
+#include <charconv>
+#include <cmath>
+
+#include "engine/animation/animator.h"
+#include "engine/core/world.h"
+#include "engine/runtime/runtime.h"
+#include "engine/ui/ui_image.h"
+#include "game/enemies/char_health.h"
+#include "game/flow/enemy_groups.h"
+#include "game/flow/ui_controller.h"
+#include "game/hero/char_combat.h"
+#include "game/menus/hero_manager.h"
+
+namespace game {
+
+void objectiveController::objectives::describe(engine::TypeBuilder<objectives>& t) {
+  t.field("enemies", &objectives::enemies)
+      .field("superSoldier", &objectives::superSoldier)
+      .field("civilians", &objectives::civilians)
+      .field("objectiveCompleted", &objectives::objectiveCompleted)
+      .field("lvlDisc", &objectives::lvlDisc)
+      .field("objectiveDisc", &objectives::objectiveDisc)
+      .field("winMessage", &objectives::winMessage)
+      .field("maxScores", &objectives::maxScores)
+      .field("levelSprite", &objectives::levelSprite)
+      .field("gameOverMessage", &objectives::gameOverMessage)
+      .field("hasSuperSoldier", &objectives::hasSuperSoldier)
+      .field("maxTime", &objectives::maxTime)
+      .field("timeRemaining", &objectives::timeRemaining);
+}
+
+void objectiveController::describe(engine::TypeBuilder<objectiveController>& t) {
+  t.field("scores", &objectiveController::scores)
+      .field("objClass", &objectiveController::objClass)
+      .field("coinsString", &objectiveController::coinsString)
+      .field("levelString", &objectiveController::levelString)
+      .field("objectiveIndex", &objectiveController::objectiveIndex)
+      .field("lvlText", &objectiveController::lvlText)
+      .field("objectiveDiscription", &objectiveController::objectiveDiscription)
+      .field("winText", &objectiveController::winText)
+      .field("scoreText", &objectiveController::scoreText)
+      .field("textTypeDelay", &objectiveController::textTypeDelay)
+      .field("uiManager", &objectiveController::uiManager)
+      .field("removeObjectivePreferences", &objectiveController::removeObjectivePreferences)
+      .field("timeText", &objectiveController::timeText)
+      .field("winEffect", &objectiveController::winEffect)
+      .field("enemyHolder", &objectiveController::enemyHolder)
+      .method("setScores", &objectiveController::setScores)
+      .method("showLevelSprite", &objectiveController::showLevelSprite)
+      .method("initialize", &objectiveController::initialize)
+      .method("showWin", &objectiveController::showWin)
+      .method("decreaseTime", &objectiveController::decreaseTime)
+      .method("incrementLevel", &objectiveController::incrementLevel)
+      .method("resetObjective", &objectiveController::resetObjective);
+}
+
+objectiveController::objectives* objectiveController::current() {
+  if (objectiveIndex < 0 || objectiveIndex >= static_cast<int>(objClass.size())) return nullptr;
+  return &objClass[static_cast<std::size_t>(objectiveIndex)];
+}
+
+std::string objectiveController::countdownText(float remaining, float maxTime) {
+  // nearbyint follows the default rounding mode: to nearest, halfway to even.
+  const double shown = std::nearbyint(static_cast<double>(remaining));
+  char buf[32];
+  auto res = std::to_chars(buf, buf + sizeof buf, maxTime);  // shortest form: 60 reads "60"
+  return std::to_string(static_cast<long long>(shown)) + " / " + std::string(buf, res.ptr);
+}
+
+void objectiveController::onCreate() {
+  // A saved level outside the list (an edited or stale file) would leave every group,
+  // start point and record unmatched: play the nearest valid level instead. Done at
+  // creation so the screens, groups and roster that read the key at their start agree.
+  if (!world().runtime() || objClass.empty()) return;
+  auto& prefs = runtime().prefs();
+  if (!prefs.hasKey(levelString)) return;
+  const int saved = prefs.getInt(levelString);
+  const int last = static_cast<int>(objClass.size()) - 1;
+  if (saved >= 0 && saved <= last) return;
+  const int nearest = saved < 0 ? 0 : last;
+  prefs.setInt(levelString, nearest);
+  prefs.save();
+  log("Saved level " + std::to_string(saved) + " is outside the " + std::to_string(objClass.size()) +
+      " levels; playing level " + std::to_string(nearest) + " instead.");
+}
+
+void objectiveController::onStart() {
+  auto& rt = runtime();
+  auto& prefs = rt.prefs();
+  rt.time().setTimeScale(1);
+  objectiveIndex = prefs.getInt(levelString);
+  if (removeObjectivePreferences) {
+    prefs.deleteKey(levelString);
+    prefs.setInt(levelString, objectiveIndex);
+    prefs.save();
+    log("Level string regenerated.");
+  }
+  for (auto& o : objClass) o.timeRemaining = o.maxTime;
+  if (!prefs.hasKey(coinsString)) {
+    prefs.setInt(coinsString, scores);
+    prefs.save();
+  }
+  log("current scores are: " + std::to_string(prefs.getInt(coinsString)));
+  uiManager = world().findFirst<uiController>();
+  if (auto* ui = uiManager.get()) ui->showObjectiveDialogue();
+  startSequence("showLevelSprite", showLevelSprite());
+  invoke("initialize", 1.0f);
+  if (auto* holder = enemyHolder.get()) holder->enableEnemies(objectiveIndex);
+}
+
+void objectiveController::onUpdate() {
+  if (auto* t = scoreText.get()) t->text = std::to_string(scores);
+  uiController* ui = uiManager.get();
+  objectives* o = current();
+  if (ui && o && !ui->win) {
+    if (o->objectiveCompleted) {
+      ui->win = true;
+      startSequence("TypeText", TypeText(o->winMessage, winText));
+      if (!ui->next) startSequence("showWin", showWin());
+    } else if (scores >= o->maxScores) {
+      if (o->hasSuperSoldier) {
+        engine::SceneObject* boss = o->superSoldier.get();
+        auto* health = boss ? boss->getComponent<CharHealth>() : nullptr;
+        if (health && health->dead) {
+          ui->next = false;
+          o->objectiveCompleted = true;
+          setScores();
+        } else if (boss) {
+          boss->setActive(true);
+        }
+      } else {
+        ui->next = false;
+        o->objectiveCompleted = true;
+        setScores();
+      }
+    }
+  }
+  decreaseTime();
+}
+
+void objectiveController::decreaseTime() {
+  uiController* ui = uiManager.get();
+  objectives* o = current();
+  if (!ui || !o || ui->paused || !ui->playing) return;
+  if (!(o->timeRemaining > 0)) {
+    ui->showLoseMenu(o->gameOverMessage);
+    return;
+  }
+  o->timeRemaining -= runtime().time().deltaTime();
+  if (auto* t = timeText.get()) t->text = countdownText(o->timeRemaining, o->maxTime);
+}
+
+void objectiveController::setScores() {
+  auto& prefs = runtime().prefs();
+  prefs.setInt(coinsString, prefs.getInt(coinsString) + scores);
+  prefs.save();
+}
+
+engine::Sequence objectiveController::TypeText(std::string someString, engine::Ref<engine::Text> someText) {
+  for (char ch : someString) {
+    if (auto* t = someText.get()) t->text += ch;
+    co_await engine::nextFrame();
+    co_await engine::wait(textTypeDelay);
+  }
+}
+
+engine::Sequence objectiveController::showLevelSprite() {
+  co_await engine::waitUntil([this] {
+    auto* ui = uiManager.get();
+    return ui && ui->playing;
+  });
+  objectives* o = current();
+  if (!o) co_return;
+  if (auto* t = lvlText.get()) t->text = o->lvlDisc;
+  startSequence("TypeText", TypeText(o->objectiveDisc, objectiveDiscription));
+  if (auto* ui = uiManager.get())
+    if (auto* image = ui->levelSpriteImage.get()) image->texture = o->levelSprite;
+}
+
+void objectiveController::initialize() {
+  auto* roster = world().findFirst<heroManager>();
+  engine::SceneObject* hero = roster ? roster->selectedCharacter.get() : nullptr;
+  auto* combat = hero ? hero->getComponent<charCombat>() : nullptr;
+  winEffect = combat ? combat->winEffect.get() : nullptr;
+  log("Win effect has been assigned.");
+}
+
+engine::Sequence objectiveController::showWin() {
+  auto* combat = world().findFirst<charCombat>();
+  engine::Ref<engine::Animator> anim = combat ? combat->anim.get() : nullptr;
+  const bool roarSet = anim ? anim->getBool("winRoar") : winRoarWithoutAnimator_;
+  if (!roarSet) {
+    if (auto* a = anim.get()) {
+      a->setBool("winRoar", true);
+      if (a->hasState(1, "Win Roar")) {
+        co_await engine::waitUntil([anim] {
+          auto* x = anim.get();
+          return !x || (x->currentStateName(1) == "Win Roar" && x->normalizedTime(1) >= 0.1f);
+        });
+      } else {
+        log("Win sequence: the hero's animation controller has no state \"Win Roar\" on layer 1; not waiting for the roar.");
+      }
+    } else {
+      winRoarWithoutAnimator_ = true;
+    }
+    incrementLevel();
+    if (auto* e = winEffect.get()) e->setActive(true);
+    co_await engine::wait(5.0);
+  } else {
+    co_await engine::wait(5.0);
+  }
+  if (auto* e = winEffect.get()) e->setActive(true);
+  if (auto* a = anim.get()) a->setTrigger("roar");
+  uiController* ui = uiManager.get();
+  if (ui && ui->win) {
+    ui->showWinMenu();
+    if (auto* t = winText.get())
+      if (auto* o = current()) t->text = o->winMessage;
+    object().setActive(false);
+    stopAllSequences();
+    co_return;
+  }
+  co_await engine::nextFrame();
+}
+
+void objectiveController::incrementLevel() {
+  auto& prefs = runtime().prefs();
+  auto* ui = uiManager.get();
+  const int count = static_cast<int>(objClass.size());
+  if (prefs.hasKey(levelString)) {
+    log("level string found, incrementing.");
+    const int value = prefs.getInt(levelString);
+    log(std::to_string(value));
+    if (value + 1 < count) {
+      prefs.setInt(levelString, value + 1);
+      log("Level incremented.");
+    } else if (ui) {
+      ui->swapNextButton();
+    }
+  } else {
+    prefs.setInt(levelString, 0);
+    prefs.save();
+    log("level string generated, incrementing.");
+    if (1 < count) {
+      prefs.setInt(levelString, 1);
+      prefs.save();
+      log("Level incremented.");
+    }
+  }
+}
+
+void objectiveController::resetObjective() {
+  for (auto& o : objClass) {
+    o.objectiveCompleted = false;
+    log("Objectives are reset.");
+  }
+}
+
+}  // namespace game

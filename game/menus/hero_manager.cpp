@@ -1,0 +1,210 @@
+#include "game/menus/hero_manager.h"
+
+#include "engine/core/world.h"
+#include "engine/runtime/runtime.h"
+#include "game/menus/ui_manager.h"
+#include "kits/camera/orbit_camera.h"
+#include "kits/minimap/minimap.h"
+
+namespace game {
+
+void heroManager::describe(engine::TypeBuilder<heroManager>& t) {
+  t.field("managerType", &heroManager::managerType)
+      .field("charIndex", &heroManager::charIndex)
+      .field("selectedCharacter", &heroManager::selectedCharacter)
+      .field("charSelectionString", &heroManager::charSelectionString)
+      .field("characters", &heroManager::characters)
+      .field("levelString", &heroManager::levelString)
+      .field("totalCoins", &heroManager::totalCoins)
+      .field("coinsString", &heroManager::coinsString)
+      .field("coinsText", &heroManager::coinsText)
+      .field("charNameText", &heroManager::charNameText)
+      .field("costText", &heroManager::costText)
+      .field("buyButton", &heroManager::buyButton)
+      .field("selectButton", &heroManager::selectButton)
+      .field("clearPreferences", &heroManager::clearPreferences)
+      .field("playerPos", &heroManager::playerPos)
+      .field("mapCanvas", &heroManager::mapCanvas)
+      .method("next", &heroManager::next)
+      .method("prev", &heroManager::prev)
+      .method("purchase", &heroManager::purchase)
+      .method("selectCharacter", &heroManager::selectCharacter)
+      .method("previewCharacter", &heroManager::previewCharacter)
+      .method("setActiveFalse", &heroManager::setActiveFalse);
+}
+
+heroManager::character* heroManager::at(int index) {
+  if (index < 0 || index >= static_cast<int>(characters.size())) return nullptr;
+  return &characters[static_cast<std::size_t>(index)];
+}
+
+heroManager::character* heroManager::placedRecord() { return at(charIndex); }
+
+void heroManager::showHero(int index, bool on) {
+  if (auto* c = at(index))
+    if (auto* o = c->characters.get()) o->setActive(on);
+}
+
+void heroManager::setActiveFalse() {
+  for (auto& c : characters)
+    if (auto* o = c.characters.get()) o->setActive(false);
+}
+
+bool heroManager::owned(const character& c) const { return runtime().prefs().getString(c.charString) == "purchased"; }
+
+engine::Vec3 heroManager::playerPosition(int index) const {
+  if (index < 0 || index >= static_cast<int>(playerPos.size())) return {0, 0, 0};
+  auto* p = playerPos[static_cast<std::size_t>(index)].get();
+  return p ? p->transform().position() : engine::Vec3{0, 0, 0};
+}
+
+void heroManager::onEnable() {
+  if (!clearPreferences) return;
+  runtime().prefs().deleteAll();
+  clearPreferences = false;
+}
+
+void heroManager::onStart() {
+  auto& prefs = runtime().prefs();
+  const int n = static_cast<int>(characters.size());
+  if (managerType == type::selection) {
+    totalCoins = prefs.getInt(coinsString);
+    if (auto* t = coinsText.get()) t->text = std::to_string(totalCoins);
+    if (!prefs.hasKey(charSelectionString)) {
+      prefs.setInt(charSelectionString, charIndex);
+      prefs.save();
+    }
+    for (int k = 0; k < n; ++k) {
+      character& c = characters[static_cast<std::size_t>(k)];
+      if (!prefs.hasKey(c.charString)) {
+        prefs.setString(c.charString, "false");
+        log("Character String for " + c.charString + " has been generated.");
+        prefs.save();
+      }
+      if (owned(c)) {
+        log("Character " + c.charString + " found to be purchased.");
+        c.purchased = true;
+        showHero(k, true);
+      }
+      if (k == prefs.getInt(charSelectionString) && owned(c)) {
+        charIndex = k;
+        showHero(k, true);
+        selectedCharacter = c.characters.get();
+        if (auto* b = selectButton.get()) b->interactable = false;
+        if (auto* b = buyButton.get()) b->interactable = false;
+        if (auto* t = charNameText.get()) t->text = c.charString;
+        if (auto* t = costText.get()) t->text = "Purchased.";
+        c.purchased = true;
+      } else {
+        showHero(k, false);
+      }
+    }
+  } else {
+    auto* camera = world().findWithTag("MainCamera");
+    auto* orbit = camera ? camera->getComponent<kits::OrbitCamera>() : nullptr;
+    for (int k = 0; k < n; ++k) {
+      character& c = characters[static_cast<std::size_t>(k)];
+      if (k == prefs.getInt(charSelectionString) && owned(c)) {
+        charIndex = k;
+        showHero(k, true);
+        selectedCharacter = c.characters.get();
+        c.purchased = true;
+        if (orbit && c.characters) orbit->setFollowTarget(c.characters.get());
+      } else {
+        showHero(k, false);
+      }
+    }
+    engine::SceneObject* hero = selectedCharacter.get();
+    if (!hero) {
+      log("Selected player is null.");
+      return;
+    }
+    hero->transform().setPosition(playerPosition(prefs.getInt(levelString)));
+    if (auto* map = mapCanvas.get()) map->setPlayer(hero);
+  }
+  if (auto* first = at(0); first && prefs.getString(first->charString) == "false") {
+    prefs.setString(first->charString, "purchased");
+    // Owned from now on, so it can be selected on this same visit.
+    first->purchased = true;
+  }
+  showHero(charIndex, true);
+  previewCharacter(0);
+}
+
+void heroManager::previewCharacter(int index) {
+  if (managerType == type::gameplay) {
+    log("Not executing preview because it has been called from gameplay.");
+    return;
+  }
+  setActiveFalse();
+  charIndex = index;
+  showHero(charIndex, true);
+  refreshPreview();
+}
+
+void heroManager::refreshPreview() {
+  character* c = at(charIndex);
+  if (!c) return;
+  const bool isOwned = owned(*c);
+  if (auto* b = buyButton.get()) b->interactable = !isOwned;
+  if (auto* t = costText.get()) t->text = isOwned ? "Purchased." : std::to_string(c->charCost);
+  if (auto* b = selectButton.get()) b->interactable = runtime().prefs().getInt(charSelectionString) != charIndex;
+  if (auto* t = charNameText.get()) t->text = c->charString;
+}
+
+void heroManager::next() {
+  const int n = static_cast<int>(characters.size());
+  if (n == 0) return;
+  setActiveFalse();
+  charIndex = charIndex + 1 < n ? charIndex + 1 : 0;
+  showHero(charIndex, true);
+  refreshPreview();
+}
+
+void heroManager::prev() {
+  const int n = static_cast<int>(characters.size());
+  if (n == 0) return;
+  setActiveFalse();
+  charIndex = charIndex - 1 < 0 ? n - 1 : charIndex - 1;
+  showHero(charIndex, true);
+  refreshPreview();
+}
+
+void heroManager::purchase() {
+  character* c = at(charIndex);
+  if (!c) return;
+  if (c->purchased) {
+    // Owned already: nothing to buy, and no claim that coins are missing.
+    log(c->charString + " is already purchased.");
+    refreshPreview();
+    return;
+  }
+  const int remainder = totalCoins - c->charCost;
+  if (remainder < 0) {
+    if (auto* menu = world().findFirst<uiManager>()) menu->showWatchVideoPanel(0);
+    log("Not enough coins, watch video to earn free coins.");
+    return;
+  }
+  auto& prefs = runtime().prefs();
+  totalCoins = remainder;
+  prefs.setInt(coinsString, totalCoins);
+  log(c->charString + " has been purchased.");
+  prefs.setString(c->charString, "purchased");
+  c->purchased = true;
+  prefs.setInt(charSelectionString, charIndex);
+  prefs.save();
+  selectedCharacter = c->characters.get();
+  if (auto* t = coinsText.get()) t->text = std::to_string(totalCoins);
+  refreshPreview();
+}
+
+void heroManager::selectCharacter() {
+  character* c = at(charIndex);
+  if (!c || !c->purchased) return;
+  if (auto* b = selectButton.get()) b->interactable = false;
+  selectedCharacter = c->characters.get();
+  runtime().prefs().setInt(charSelectionString, charIndex);
+  runtime().prefs().save();
+}
+
+}  // namespace game

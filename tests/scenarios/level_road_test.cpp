@@ -1,0 +1,457 @@
+// The game's road played headless through the scripted door, with progress kept in a
+// data folder between runs: entry screens, main menu, roster, loading screen, one level
+// won or lost, and back.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "tests/support/temp_dir.h"
+
+using nlohmann::json;
+using testing_support::TempDir;
+
+namespace {
+
+// One player's machine: every run shares the data folder.
+struct Player {
+  TempDir dir;
+
+  void preset(const json& values) const {
+    dir.write("data/prefs.json", json{{"format", 1}, {"values", values}}.dump());
+  }
+  // Runs the steps; returns the dumps, failing the test on any step error but the ones
+  // the test expects.
+  json play(const json& steps, const json& expectedErrors = json::array()) const {
+    dir.write("steps.json", json{{"steps", steps}}.dump());
+    const auto p = dir.path();
+    const std::string cmd = std::string(ROARSTRIKE_BINARY) + " --headless --script " + (p / "steps.json").string() +
+                            " --out " + (p / "out.json").string() + " --data-dir " + (p / "data").string() + " > " +
+                            (p / "log.txt").string() + " 2>&1";
+    EXPECT_EQ(std::system(cmd.c_str()), 0);
+    json out = json::parse(std::ifstream(p / "out.json"));
+    json messages = json::array();
+    for (const auto& e : out["errors"]) messages.push_back(e["message"]);
+    EXPECT_EQ(messages, expectedErrors) << out["errors"].dump(2);
+    return out["dumps"];
+  }
+};
+
+bool logged(const json& dump, const std::string& line) {
+  const auto& lines = dump["log"];
+  return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+json field(const json& dump, const std::string& object) {
+  for (const auto& f : dump["fields"])
+    if (f["object"] == object) return f["value"];
+  return nullptr;
+}
+json text(const std::string& object) { return {{"object", object}, {"component", "Text"}, {"field", "text"}}; }
+json interactable(const std::string& object) {
+  return {{"object", object}, {"component", "Button"}, {"field", "interactable"}};
+}
+json setField(const std::string& object, const std::string& component, const std::string& f, const json& value) {
+  return {{"set", {{"object", object}, {"component", component}, {"field", f}, {"value", value}}}};
+}
+json click(const std::string& name) { return {{"click", name}}; }
+
+const json kOwnsTheFirstHero = {{"Grimhold", "purchased"}, {"Tessa Vale", "false"}, {"Skyforge", "false"},
+                                {"Nightreed", "false"},    {"selectedHero", 0},     {"totallevel", 0}};
+
+TEST(LevelRoad, FreshStoreToAWonLevelAndBackToTheMenu) {
+  Player player;
+  const json d = player.play({
+      {{"dump", {{"active", {"ConsentScreen", "loading_Main"}}}}},
+      click("ConsentAccept"),
+      {{"frames", 2}},
+      {{"dump", {{"scene", true}, {"prefs", true}, {"log", true}, {"fields", {interactable("Level 1"), interactable("Level 2")}}}}},
+      click("showLevelSelection"),
+      {{"frames", 1}},
+      click("Level 1"),
+      {{"frames", 1}},
+      {{"dump", {{"active", {"loadingScreen", "continueLoadingScreen", "loadingProgress"}},
+                 {"fields", {{{"object", "loadingBar"}, {"component", "Image"}, {"field", "fillAmount"}}, text("loadingProgress")}}}}},
+      {{"wait", 3600}},  // game time runs fast headless; the background load finishes meanwhile and is held
+      {{"dump", {{"scene", true}, {"active", {"continueLoadingScreen", "loadingProgress"}},
+                 {"fields", {{{"object", "loadingBar"}, {"component", "Image"}, {"field", "fillAmount"}}}}}}},
+      click("continueLoadingScreen"),
+      {{"until", {{"scene", "env"}}}, {"max", 5}},
+      {{"frames", 2}},
+      {{"dump", {{"prefs", true}, {"log", true}, {"active", {"objectiveMenu", "playerControls", "enemyContainer"}},
+                 {"positions", {"Grimhold", "Start Point 1"}}}}},
+      click("showObjectiveDialogue"),
+      {{"frames", 2}},
+      {{"dump", {{"active", {"objectiveMenu", "playerControls", "enemyContainer", "Group 1", "Group 2"}},
+                 {"fields", {text("timeText")}}}}},
+      setField("objectiveController", "objectiveController", "scores", 60),
+      // The level advances once the hero's victory roar is under way (0.1 into it, about
+      // 0.4 s on), and the win screen follows 5 s later.
+      {{"wait", 0.6}},
+      {{"dump", {{"prefs", true}, {"log", true}}}},
+      {{"wait", 4.2}},
+      {{"dump", {{"active", {"winMenu"}}}}},
+      {{"wait", 1.0}},
+      {{"dump", {{"prefs", true}, {"active", {"winMenu"}}, {"fields", {text("winText")}}}}},
+      click("backToMainmenu"),
+      {{"frames", 3}},
+      {{"dump", {{"scene", true}, {"prefs", true}, {"log", true}, {"fields", {interactable("Level 2"), interactable("Level 3")}}}}},
+  });
+  ASSERT_EQ(d.size(), 10u);
+  EXPECT_EQ(d[0]["active"], (json{{"ConsentScreen", true}, {"loading_Main", false}}));
+
+  // The menu's start and the roster's first start create the keys.
+  EXPECT_EQ(d[1]["scene"]["name"], "mainMenu");
+  EXPECT_EQ(d[1]["prefs"], (json{{"ConsentDialouge", 1}, {"level", 0}, {"totallevel", 0}, {"selectedHero", 0},
+                                 {"Grimhold", "purchased"}, {"Tessa Vale", "false"}, {"Skyforge", "false"},
+                                 {"Nightreed", "false"}}));
+  EXPECT_TRUE(logged(d[1], "Level String Generated.") && logged(d[1], "Main Level String Generated."));
+  EXPECT_EQ(field(d[1], "Level 1"), true);
+  EXPECT_EQ(field(d[1], "Level 2"), false);
+
+  // Loading: filling, then held at 0.9 with continue shown, then in after continue.
+  EXPECT_EQ(d[2]["active"], (json{{"loadingScreen", true}, {"continueLoadingScreen", false}, {"loadingProgress", true}}));
+  EXPECT_NEAR(field(d[2], "loadingBar").get<double>(), 0.1, 1e-6);
+  EXPECT_EQ(d[3]["scene"]["name"], "mainMenu") << "held until the player continues";
+  EXPECT_EQ(d[3]["active"], (json{{"continueLoadingScreen", true}, {"loadingProgress", false}}));
+  EXPECT_NEAR(field(d[3], "loadingBar").get<double>(), 1.0, 1e-6);
+
+  // The level: dialogue open, enemies held, coins created from the starting score.
+  EXPECT_EQ(d[4]["active"], (json{{"objectiveMenu", true}, {"playerControls", false}, {"enemyContainer", false}}));
+  EXPECT_EQ(d[4]["prefs"]["coins"], 0);
+  EXPECT_TRUE(logged(d[4], "current scores are: 0"));
+  EXPECT_EQ(d[4]["positions"]["Grimhold"][0], d[4]["positions"]["Start Point 1"][0]);
+  EXPECT_EQ(d[4]["positions"]["Grimhold"][2], d[4]["positions"]["Start Point 1"][2]);
+  EXPECT_EQ(d[5]["active"], (json{{"objectiveMenu", false}, {"playerControls", true}, {"enemyContainer", true},
+                                  {"Group 1", true}, {"Group 2", false}}));
+  EXPECT_EQ(field(d[5], "timeText"), "90 / 90");
+
+  // Won: coins credited and saved once, level advanced, win screen 5 s on.
+  EXPECT_EQ(d[6]["prefs"]["coins"], 60);
+  EXPECT_EQ(d[6]["prefs"]["level"], 1);
+  EXPECT_TRUE(logged(d[6], "Level incremented."));
+  EXPECT_EQ(d[7]["active"]["winMenu"], false);
+  EXPECT_EQ(d[8]["active"]["winMenu"], true);
+  EXPECT_EQ(d[8]["prefs"]["coins"], 60);
+  EXPECT_EQ(field(d[8], "winText"), "The market is free. The stall keepers cheer your name!");
+
+  // Back in the menu the next level is unlocked.
+  EXPECT_EQ(d[9]["scene"]["name"], "mainMenu");
+  EXPECT_EQ(d[9]["prefs"]["totallevel"], 1);
+  EXPECT_TRUE(logged(d[9], "Main Level Incremented."));
+  EXPECT_EQ(field(d[9], "Level 2"), true);
+  EXPECT_EQ(field(d[9], "Level 3"), false);
+
+  // The next start shows the splash instead of the consent screen, for four seconds.
+  const json again = player.play({
+      {{"dump", {{"active", {"ConsentScreen", "loading_Main"}}}}},
+      {{"wait", 3.9}},
+      {{"dump", {{"scene", true}}}},
+      {{"wait", 0.2}},
+      {{"frames", 1}},
+      {{"dump", {{"scene", true}, {"log", true}, {"prefs", true}}}},
+  });
+  ASSERT_EQ(again.size(), 3u);
+  EXPECT_EQ(again[0]["active"], (json{{"ConsentScreen", false}, {"loading_Main", true}}));
+  EXPECT_EQ(again[1]["scene"]["name"], "entry");
+  EXPECT_EQ(again[2]["scene"]["name"], "mainMenu");
+  EXPECT_TRUE(logged(again[2], "Call the MainMenu in Loading"));
+  EXPECT_EQ(again[2]["prefs"]["coins"], 60) << "progress is kept between runs";
+}
+
+TEST(LevelRoad, LossByTimeSavesNothingAndRestartReplaysTheLevel) {
+  Player player;
+  json prefs = kOwnsTheFirstHero;
+  prefs["level"] = 2;
+  prefs["coins"] = 100;
+  player.preset(prefs);
+  const json d = player.play({
+      {{"load", "env"}},
+      {{"frames", 2}},
+      click("showObjectiveDialogue"),
+      {{"wait", 110.2}},
+      {{"dump", {{"active", {"loseMenu", "winMenu", "playerControls"}}, {"fields", {text("reasonText"), text("timeText")}}, {"prefs", true}}}},
+      click("showPauseMenu"),
+      {{"frames", 1}},
+      {{"dump", {{"active", {"pauseMenu"}}}}},
+      click("restartNormal"),
+      {{"frames", 3}},
+      {{"dump", {{"scene", true}, {"log", true}, {"prefs", true}, {"active", {"objectiveMenu", "loseMenu"}}, {"fields", {text("lvlText")}}}}},
+      click("showObjectiveDialogue"),
+      {{"frames", 2}},
+      {{"dump", {{"active", {"Group 3"}}, {"fields", {text("lvlText")}}}}},
+  });
+  ASSERT_EQ(d.size(), 4u);
+  EXPECT_EQ(d[0]["active"], (json{{"loseMenu", true}, {"winMenu", false}, {"playerControls", false}}));
+  EXPECT_EQ(field(d[0], "reasonText"), "Ran out of time.");
+  EXPECT_EQ(field(d[0], "timeText"), "0 / 110");
+  EXPECT_EQ(d[0]["prefs"]["coins"], 100);
+  EXPECT_EQ(d[0]["prefs"]["level"], 2);
+  EXPECT_EQ(d[1]["active"]["pauseMenu"], false) << "no pause after a loss";
+  EXPECT_EQ(d[2]["scene"]["name"], "env");
+  EXPECT_TRUE(logged(d[2], "Level String Generated."));
+  EXPECT_EQ(d[2]["active"], (json{{"objectiveMenu", true}, {"loseMenu", false}}));
+  EXPECT_EQ(d[3]["active"]["Group 3"], true);
+  EXPECT_EQ(field(d[3], "lvlText"), "Level 3: Old Town");
+}
+
+TEST(LevelRoad, TheLastLevelNeedsItsSuperSoldierAndOffersNoNextLevel) {
+  Player player;
+  json prefs = kOwnsTheFirstHero;
+  prefs["level"] = 7;
+  player.preset(prefs);
+  const json d = player.play({
+      {{"load", "env"}},
+      {{"frames", 2}},
+      click("showObjectiveDialogue"),
+      {{"frames", 1}},
+      setField("objectiveController", "objectiveController", "scores", 160),
+      {{"frames", 3}},
+      {{"dump", {{"active", {"Warlord"}}, {"prefs", true}}}},
+      setField("Warlord", "CharHealth", "dead", true),
+      setField("objectiveController", "objectiveController", "scores", 220),
+      {{"frames", 2}},
+      {{"wait", 6.0}},  // the roar's start, then 5 s
+      {{"dump", {{"active", {"winMenu"}}, {"prefs", true}, {"log", true}, {"fields", {interactable("nextButton")}}}}},
+      click("nextButton"),
+      {{"frames", 2}},
+      {{"dump", {{"scene", true}, {"active", {"winMenu"}}}}},
+  }, {"'nextButton' is not interactable: the click did nothing"});
+  ASSERT_EQ(d.size(), 3u);
+  EXPECT_EQ(d[0]["active"]["Warlord"], true) << "the threshold brings the super soldier";
+  EXPECT_FALSE(d[0]["prefs"].contains("coins") && d[0]["prefs"]["coins"] != 0) << "nothing credited before it falls";
+  EXPECT_EQ(d[1]["active"]["winMenu"], true);
+  EXPECT_EQ(d[1]["prefs"]["coins"], 220);
+  EXPECT_EQ(d[1]["prefs"]["level"], 7);
+  EXPECT_FALSE(logged(d[1], "Level incremented."));
+  EXPECT_EQ(field(d[1], "nextButton"), false);
+  EXPECT_EQ(d[2]["active"]["winMenu"], true) << "a disabled next button does nothing";
+}
+
+TEST(LevelRoad, ASavedLevelOutsideTheListPlaysTheNearestLevel) {
+  struct Case {
+    int saved, played;
+  } cases[] = {{12, 7}, {-3, 0}};
+  for (const auto& c : cases) {
+    Player player;
+    json prefs = kOwnsTheFirstHero;
+    prefs["level"] = c.saved;
+    player.preset(prefs);
+    const std::string start = "Start Point " + std::to_string(c.played + 1);
+    const std::string group = "Group " + std::to_string(c.played + 1);
+    const json d = player.play({
+        {{"load", "env"}},
+        {{"frames", 2}},
+        click("showObjectiveDialogue"),
+        {{"frames", 2}},
+        {{"dump", {{"prefs", true}, {"log", true}, {"positions", {"Grimhold", start}}, {"active", {group}},
+                   {"fields", {{{"object", "objectiveController"}, {"component", "objectiveController"}, {"field", "objectiveIndex"}}}}}}},
+    });
+    ASSERT_EQ(d.size(), 1u);
+    EXPECT_EQ(d[0]["prefs"]["level"], c.played) << c.saved;
+    EXPECT_TRUE(logged(d[0], "Saved level " + std::to_string(c.saved) + " is outside the 8 levels; playing level " +
+                                 std::to_string(c.played) + " instead."))
+        << d[0]["log"].dump();
+    EXPECT_EQ(field(d[0], "objectiveController"), c.played);
+    EXPECT_EQ(d[0]["active"][group], true);
+    EXPECT_EQ(d[0]["positions"]["Grimhold"][0], d[0]["positions"][start][0]);
+  }
+}
+
+TEST(MainMenu, BackKeyAndHelpTogglesAndNothingDuringLoading) {
+  Player player;
+  player.preset(kOwnsTheFirstHero);
+  const json panels = {"mainMenu", "exitMenu", "helpMenu"};
+  const json d = player.play({
+      {{"load", "mainMenu"}},
+      {{"frames", 2}},
+      {{"press", "escape"}},
+      {{"frames", 2}},
+      {{"dump", {{"active", panels}}}},
+      {{"press", "escape"}},
+      {{"frames", 2}},
+      {{"dump", {{"active", panels}}}},
+      click("showHelpDialogue"),
+      {{"frames", 1}},
+      {{"dump", {{"active", panels}}}},
+      {{"press", "escape"}},
+      {{"frames", 2}},
+      click("showHelpDialogue Close"),  // refused while the exit dialogue is open
+      {{"frames", 1}},
+      {{"dump", {{"active", panels}}}},
+      {{"press", "escape"}},
+      {{"frames", 2}},
+      {{"dump", {{"active", panels}}}},
+      click("showHelpDialogue Close"),
+      click("showLevelSelection"),
+      {{"frames", 1}},
+      click("Level 1"),
+      {{"frames", 1}},
+      {{"press", "escape"}},
+      {{"frames", 2}},
+      click("showHelpDialogue"),
+      {{"frames", 1}},
+      {{"dump", {{"active", panels}}}},
+  });
+  ASSERT_EQ(d.size(), 6u);
+  EXPECT_EQ(d[0]["active"], (json{{"mainMenu", false}, {"exitMenu", true}, {"helpMenu", false}}));
+  EXPECT_EQ(d[1]["active"], (json{{"mainMenu", true}, {"exitMenu", false}, {"helpMenu", false}}));
+  EXPECT_EQ(d[2]["active"], (json{{"mainMenu", false}, {"exitMenu", false}, {"helpMenu", true}}));
+  EXPECT_EQ(d[3]["active"], (json{{"mainMenu", false}, {"exitMenu", true}, {"helpMenu", true}}));
+  EXPECT_EQ(d[4]["active"], (json{{"mainMenu", true}, {"exitMenu", false}, {"helpMenu", true}}));
+  EXPECT_EQ(d[5]["active"], (json{{"mainMenu", true}, {"exitMenu", false}, {"helpMenu", false}}));
+}
+
+TEST(MainMenu, OffersAndLinks) {
+  Player player;
+  player.preset(kOwnsTheFirstHero);
+  const json d = player.play({
+      {{"load", "mainMenu"}},
+      {{"frames", 2}},
+      click("showWatchVideoPanel"),
+      {{"frames", 1}},
+      click("watchVideo"),
+      {{"dump", {{"log", true}, {"active", {"watchVideoPanel"}}, {"fields", {text("watchVideoText")}}}}},
+      click("closeWatchVideoPanel"),
+      click("PrivacyPolicy"),
+      click("rateGame"),
+      {{"wait", 0.5}},
+      {{"call", {{"object", "uiManager"}, {"component", "uiManager"}, {"method", "UpdateNow"}}}},
+      {{"dump", {{"log", true}, {"active", {"watchVideoPanel"}}, {"prefs", true}}}},
+  });
+  ASSERT_EQ(d.size(), 2u);
+  EXPECT_EQ(d[0]["active"]["watchVideoPanel"], true);
+  EXPECT_EQ(field(d[0], "watchVideoText"), "Watch Video And Earn Coins For Free?");
+  EXPECT_TRUE(logged(d[0], "Watch Video Function Is Called."));
+  EXPECT_EQ(d[1]["active"]["watchVideoPanel"], false);
+  EXPECT_TRUE(logged(d[1], "open link: https://roarstrike.invalid/privacy"));
+  EXPECT_TRUE(logged(d[1], "open link: https://roarstrike.invalid/store/roarstrike"));
+  EXPECT_TRUE(logged(d[1], "open link: https://store.roarstrike.invalid/store/apps/details?id=com.roarstrike.game"));
+  EXPECT_FALSE(d[1]["prefs"].contains("coins")) << "watching is credited by the ad's reward only";
+}
+
+TEST(MainMenu, LeavingAPausedLevelLeavesTheMenuRunning) {
+  Player player;
+  player.preset(kOwnsTheFirstHero);
+  const json d = player.play({
+      {{"load", "env"}},
+      {{"frames", 2}},
+      click("showObjectiveDialogue"),
+      click("showPauseMenu"),
+      {{"frames", 1}},
+      click("backToMainmenu Pause"),
+      {{"frames", 3}},
+      click("moreGames"),
+      {{"wait", 0.5}},
+      {{"dump", {{"scene", true}, {"log", true}}}},
+  });
+  ASSERT_EQ(d.size(), 1u);
+  EXPECT_EQ(d[0]["scene"]["name"], "mainMenu");
+  EXPECT_TRUE(logged(d[0], "open link: https://roarstrike.invalid/developer")) << d[0]["log"].dump();
+}
+
+TEST(MainMenu, ALevelThatCannotLoadReturnsToTheMenu) {
+  Player player;
+  player.preset(kOwnsTheFirstHero);
+  const json d = player.play({
+      {{"load", "mainMenu"}},
+      {{"frames", 2}},
+      setField("uiManager", "uiManager", "sceneName", "nowhere"),
+      click("showLevelSelection"),
+      click("Level 1"),
+      {{"wait", 600}},
+      {{"dump", {{"scene", true}, {"log", true}, {"active", {"loadingScreen", "mainMenu"}}}}},
+  });
+  ASSERT_EQ(d.size(), 1u);
+  EXPECT_EQ(d[0]["scene"]["name"], "mainMenu");
+  EXPECT_EQ(d[0]["active"], (json{{"loadingScreen", false}, {"mainMenu", true}}));
+  EXPECT_TRUE(logged(d[0], "The level scene 'nowhere' could not be loaded (see above); back to the menu."));
+}
+
+// The shop, case by case: what the labels and buttons show and what is stored.
+TEST(Roster, PurchaseAndSelection) {
+  struct Case {
+    const char* what;
+    json prefs;  // null: a fresh store
+    json steps;
+    json shown;   // Text and Button states after the steps
+    json stored;  // prefs entries expected afterwards
+    json active;  // panels
+  };
+  const json fields = {text("charNameText"), text("costText"), text("coinsText"), interactable("purchase"),
+                       interactable("selectCharacter"), text("watchVideoText")};
+  auto owns = [](json extra) {
+    json p = kOwnsTheFirstHero;
+    for (auto& [k, v] : extra.items()) p[k] = v;
+    return p;
+  };
+  const Case cases[] = {
+      {"opens on hero 0, owned and selected", owns({{"coins", 0}}), json::array(),
+       {{"charNameText", "Grimhold"}, {"costText", "Purchased."}, {"purchase", false}, {"selectCharacter", false}},
+       {{"selectedHero", 0}}, {{"watchVideoPanel", false}}},
+      {"opens on hero 0 while another is selected", owns({{"Tessa Vale", "purchased"}, {"selectedHero", 1}}),
+       json::array(), {{"charNameText", "Grimhold"}, {"selectCharacter", true}}, {{"selectedHero", 1}}, json::object()},
+      {"prev wraps to the last hero", owns({{"coins", 10}}), {click("prev")},
+       {{"charNameText", "Nightreed"}, {"costText", "3000"}, {"purchase", true}, {"selectCharacter", true}},
+       json::object(), json::object()},
+      {"coins equal to the price buy the hero and select it", owns({{"coins", 500}}), {click("next"), click("purchase")},
+       {{"charNameText", "Tessa Vale"}, {"costText", "Purchased."}, {"coinsText", "0"}, {"purchase", false},
+        {"selectCharacter", false}},
+       {{"coins", 0}, {"Tessa Vale", "purchased"}, {"selectedHero", 1}}, {{"watchVideoPanel", false}}},
+      {"one coin short opens the offer and stores nothing", owns({{"coins", 499}}), {click("next"), click("purchase")},
+       {{"costText", "500"}, {"coinsText", "499"}, {"purchase", true},
+        {"watchVideoText", "Not Enough Coins, Would You Like To Watch Video And Earn Coins For Free?"}},
+       {{"coins", 499}, {"Tessa Vale", "false"}, {"selectedHero", 0}}, {{"watchVideoPanel", true}}},
+      {"an owned hero is not bought again", owns({{"coins", 5000}, {"Tessa Vale", "purchased"}}),
+       {click("next"), {{"call", {{"object", "heroManager"}, {"component", "heroManager"}, {"method", "purchase"}}}}},
+       {{"costText", "Purchased."}, {"coinsText", "5000"}}, {{"coins", 5000}, {"selectedHero", 0}},
+       {{"watchVideoPanel", false}}},
+      {"the free hero can be selected on the first visit", json(nullptr),
+       {setField("heroManager", "heroManager", "totalCoins", 500), click("next"), click("purchase"), click("prev"),
+        click("selectCharacter")},
+       {{"charNameText", "Grimhold"}, {"selectCharacter", false}}, {{"selectedHero", 0}, {"Tessa Vale", "purchased"}},
+       json::object()},
+      {"select on a hero not owned does nothing", owns({{"coins", 0}}), {click("next"), click("selectCharacter")},
+       {{"charNameText", "Tessa Vale"}, {"selectCharacter", true}}, {{"selectedHero", 0}}, json::object()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Player player;
+    if (!c.prefs.is_null()) player.preset(c.prefs);
+    json steps = {{{"load", "mainMenu"}}, {{"frames", 2}}, click("showCharSelection"), {{"frames", 1}}};
+    for (const auto& s : c.steps) steps.push_back(s);
+    steps.push_back({{"frames", 1}});
+    steps.push_back({{"dump", {{"fields", fields}, {"prefs", true}, {"log", true}, {"active", {"watchVideoPanel"}}}}});
+    const json d = player.play(steps);
+    ASSERT_EQ(d.size(), 1u);
+    for (auto& [name, want] : c.shown.items()) EXPECT_EQ(field(d[0], name), want) << name;
+    for (auto& [key, want] : c.stored.items()) EXPECT_EQ(d[0]["prefs"][key], want) << key;
+    for (auto& [panel, want] : c.active.items()) EXPECT_EQ(d[0]["active"][panel], want) << panel;
+    if (c.active.value("watchVideoPanel", true) == false)
+      EXPECT_FALSE(logged(d[0], "Not enough coins, watch video to earn free coins."));
+  }
+}
+
+TEST(Roster, TheLevelPlacesTheBoughtHero) {
+  Player player;
+  json prefs = kOwnsTheFirstHero;
+  prefs["coins"] = 1500;
+  player.preset(prefs);
+  const json d = player.play({
+      {{"load", "mainMenu"}},
+      {{"frames", 2}},
+      click("showCharSelection"),
+      click("next"),
+      click("next"),
+      click("purchase"),
+      {{"load", "env"}},
+      {{"frames", 2}},
+      {{"dump", {{"active", {"Grimhold", "Skyforge"}}, {"prefs", true}}}},
+  });
+  ASSERT_EQ(d.size(), 1u);
+  EXPECT_EQ(d[0]["active"], (json{{"Grimhold", false}, {"Skyforge", true}}));
+  EXPECT_EQ(d[0]["prefs"]["coins"], 0);
+}
+
+}  // namespace

@@ -1,0 +1,583 @@
+#!/usr/bin/env python3
+"""Writes the entry, main-menu and level scenes (content/scenes/{entry,mainMenu,env}.json).
+
+The three scenes share one layout vocabulary (panels, labels, buttons at finger size), so
+they are written from here rather than by hand; edit this file and run it again:
+
+    python3 tools/scenes/shell_scenes.py
+"""
+import json
+import os
+
+ROOT = os.path.normpath(os.path.join(os.path.dirname(__file__), "..", ".."))
+
+# Colours of the interface.
+INK = [0.96, 0.96, 0.98, 1]
+DIM_INK = [0.80, 0.84, 0.90, 1]
+GOLD = [1.0, 0.80, 0.25, 1]
+SHADE = [0.04, 0.05, 0.08, 0.86]
+CARD = [0.10, 0.12, 0.18, 0.94]
+ACCENT = [0.85, 0.30, 0.12, 1]
+CALM = [0.20, 0.42, 0.72, 1]
+QUIET = [0.28, 0.30, 0.36, 1]
+GOOD = [0.18, 0.58, 0.32, 1]
+
+MENU_MUSIC = "sounds/music_menu.wav"
+SELECT_MUSIC = "sounds/music_level_select.wav"
+CLICK = "sounds/ui_click.wav"
+
+HEROES = [  # display name, price, template, preview rig, preview colours (skin, top, bottom)
+    ("Grimhold", 0, "templates/heroes/grimhold.json", "rigs/hero.json", 1.15),
+    ("Tessa Vale", 500, "templates/heroes/tessa.json", "rigs/humanoid.json", 1.0),
+    ("Skyforge", 1500, "templates/heroes/skyforge.json", "rigs/hero.json", 1.0),
+    ("Nightreed", 3000, "templates/heroes/nightreed.json", "rigs/soldier.json", 1.0),
+]
+PREVIEW_COLOURS = [
+    ("#6f9a4a", "#3b4a2a", "#2a2a2a"),
+    ("#e0b48c", "#2f6fb8", "#1e2430"),
+    ("#c8a070", "#b8322a", "#d4a92a"),
+    ("#8a7060", "#1c1c24", "#2c2c3a"),
+]
+
+# Level records: caption, description, win message, threshold, seconds, super soldier,
+# and the group (soldiers, robots) placed around the start point.
+LEVELS = [
+    ("Level 1: Market Street", "Soldiers have sealed the market. Knock out enough of them to reach 60 points before the clock runs out.",
+     "The market is free. The stall keepers cheer your name!", 60, 90, False, (4, 0)),
+    ("Level 2: Harbour Road", "A patrol is moving down Harbour Road. Score 80 points to break it up.",
+     "Harbour Road is clear. The ships can sail again.", 80, 100, False, (4, 1)),
+    ("Level 3: Old Town", "Robots guard the old town squares. Reach 100 points to shut them down.",
+     "The old town bells ring for you.", 100, 110, False, (3, 3)),
+    ("Level 4: The Iron Captain", "Reach 100 points, then defeat the Iron Captain who comes to stop you.",
+     "The Iron Captain has fallen. His soldiers scatter.", 100, 130, True, (4, 2)),
+    ("Level 5: Rail Yard", "Soldiers and robots hold the rail yard. Score 120 points.",
+     "The trains run on time again.", 120, 130, False, (4, 3)),
+    ("Level 6: Glass Towers", "The business district is locked down. Score 140 points among the towers.",
+     "The towers shine again over a quiet street.", 140, 140, False, (5, 3)),
+    ("Level 7: Power Station", "Robots swarm the power station. Reach 160 points before the lights go out.",
+     "The city's lights burn bright. Well fought!", 160, 150, False, (4, 5)),
+    ("Level 8: The Last Stand", "Reach 160 points, then bring down the Warlord, the strongest soldier of all.",
+     "The Warlord is beaten and the city is yours. Roarstrike!", 160, 180, True, (5, 4)),
+]
+# Start points on the roads of the generated city (roads run along x or z = -64, -32, 0, 32, 64).
+STARTS = [(0, -12), (32, 10), (-32, -20), (12, 32), (-32, 24), (32, -36), (-10, -32), (0, 40)]
+
+
+class Scene:
+    def __init__(self):
+        self.next_id = 1
+        self.objects = []
+
+    def id(self):
+        i = self.next_id
+        self.next_id += 1
+        return i
+
+
+def comp(kind, fields=None, cid=None):
+    c = {"type": kind}
+    if cid is not None:
+        c["id"] = cid
+    if fields:
+        c["fields"] = fields
+    return c
+
+
+def obj(s, name, comps=None, children=None, active=True, **extra):
+    o = {"id": s.id(), "name": name}
+    o.update(extra)
+    if not active:
+        o["active"] = False
+    if comps:
+        o["components"] = comps
+    if children:
+        o["children"] = children
+    return o
+
+
+def rect(anchor=(0.5, 0.5), size=(100, 100), offset=(0, 0), pivot=None, anchor_max=None):
+    f = {"anchorMin": list(anchor), "anchorMax": list(anchor_max or anchor), "size": list(size), "offset": list(offset)}
+    if pivot:
+        f["pivot"] = list(pivot)
+    return comp("UiRect", f)
+
+
+def full_rect(inset=0):
+    return comp("UiRect", {"anchorMin": [0, 0], "anchorMax": [1, 1], "size": [-2 * inset, -2 * inset]})
+
+
+def label(s, name, text, anchor=(0.5, 0.5), size=(800, 80), font=40, align="Centre", colour=INK, offset=(0, 0),
+          valign="Middle", active=True, pivot=None):
+    return obj(s, name, [rect(anchor, size, offset, pivot),
+                         comp("Text", {"text": text, "fontSize": font, "align": align, "verticalAlign": valign,
+                                       "colour": colour})], active=active)
+
+
+def image(s, name, colour, anchor=(0.5, 0.5), size=(100, 100), offset=(0, 0), extra=None, children=None,
+          active=True, tag=None, pivot=None):
+    f = {"colour": colour}
+    if extra:
+        f.update(extra)
+    o = obj(s, name, [rect(anchor, size, offset, pivot), comp("Image", f)], children, active=active)
+    if tag:
+        o["tag"] = tag
+    return o
+
+
+def button(s, name, text, target, method, anchor=(0.5, 0.5), size=(440, 120), offset=(0, 0), colour=CALM,
+           arg=None, font=44, active=True, interactable=True):
+    binding = {"target": target, "method": method}
+    if arg is not None:
+        binding["arg"] = arg
+    f = {"onClick": [binding]}
+    if not interactable:
+        f["interactable"] = False
+    return obj(s, name, [rect(anchor, size, offset), comp("Image", {"colour": colour}), comp("Button", f)],
+               [obj(s, name + " Label", [full_rect(), comp("Text", {"text": text, "fontSize": font, "align": "Centre",
+                                                                     "verticalAlign": "Middle", "colour": INK})])],
+               active=active)
+
+
+def panel(s, name, children, colour=SHADE, active=True, comps=None):
+    return obj(s, name, [full_rect(), comp("Image", {"colour": colour})] + (comps or []), children, active=active)
+
+
+def card(s, name, size, children, colour=CARD, offset=(0, 0)):
+    return image(s, name, colour, size=size, offset=offset, children=children)
+
+
+def camera(s, pos, rot, extra=None):
+    comps = [comp("Camera", {"fieldOfView": 55, "farClip": 400})]
+    if extra:
+        comps.append(extra)
+    return obj(s, "Main Camera", comps, tag="MainCamera", position=list(pos), rotation=list(rot))
+
+
+def lights(s, fog=(70, 260)):
+    return [
+        obj(s, "Sun", [comp("DirectionalLight", {"intensity": 1.15, "shadowDistance": 60})], rotation=[55, 25, 0]),
+        obj(s, "Environment", [comp("Environment", {"ambientColour": [0.42, 0.44, 0.5], "fog": True,
+                                                    "fogStart": fog[0], "fogEnd": fog[1]})]),
+    ]
+
+
+def canvas(s, children):
+    return obj(s, "Canvas", [comp("Canvas", {"referenceSize": [1920, 1080], "matchHeight": 0.5})], children)
+
+
+def write(name, s):
+    path = os.path.join(ROOT, "content", "scenes", name + ".json")
+    with open(path, "w") as f:
+        json.dump({"objects": s.objects}, f, indent=1)
+        f.write("\n")
+
+
+# --- entry -------------------------------------------------------------------------------
+
+def entry():
+    s = Scene()
+    s.objects += [camera(s, (0, 2.2, -7), (10, 0, 0))] + lights(s, (20, 90))
+    s.objects.append(obj(s, "Ground", [comp("MeshRenderer", {"shape": "box", "size": [60, 1, 60],
+                                                             "material": {"baseColour": "#3a3f48"}})],
+                         position=[0, -0.5, 0]))
+    s.objects.append(obj(s, "Touch Controls Away", [comp("touchControlsPanel", {"showWhileLive": False})]))
+    chooser = obj(s, "entryChooser", [comp("entryChooser")])
+    s.objects.append(chooser)
+
+    cid = s.id()
+    consent = panel(s, "ConsentScreen", [], colour=SHADE, comps=[comp("ConsentScreen", cid=cid)])
+    consent["children"] = [
+        card(s, "Consent Card", (1240, 760), [
+            label(s, "Consent Title", "Before you play", anchor=(0.5, 0.12), size=(1100, 90), font=64, colour=GOLD),
+            label(s, "Consent Text",
+                  "Roarstrike shows ads to stay free. With your permission, our ad partners may use data from this "
+                  "device to pick the ads you see. You can play either way, and you can read how we handle data "
+                  "in our privacy policy.", anchor=(0.5, 0.42), size=(1080, 300), font=38, valign="Top"),
+            button(s, "ConsentAccept", "Accept", cid, "ConsentAccept", anchor=(0.5, 0.72), offset=(-260, 0),
+                   colour=GOOD),
+            button(s, "ConsentDecline", "Decline", cid, "ConsentDecline", anchor=(0.5, 0.72), offset=(260, 0),
+                   colour=QUIET),
+            button(s, "pirvacypolicy", "Read the privacy policy", cid, "pirvacypolicy", anchor=(0.5, 0.9),
+                   size=(620, 100), colour=[0.16, 0.19, 0.27, 1], font=36),
+        ])]
+    splash = panel(s, "loading_Main", [], colour=[0.06, 0.07, 0.10, 1], comps=[comp("loading_Main")])
+    splash["children"] = [
+        label(s, "Splash Title", "ROARSTRIKE", anchor=(0.5, 0.42), size=(1600, 200), font=150, colour=GOLD),
+        label(s, "Splash Text", "Loading…", anchor=(0.5, 0.62), size=(800, 80), font=48, colour=DIM_INK),
+    ]
+    chooser["components"][0]["fields"] = {"consentScreen": consent["id"], "splash": splash["id"]}
+    s.objects.append(canvas(s, [consent, splash]))
+    write("entry", s)
+
+
+# --- mainMenu ----------------------------------------------------------------------------
+
+def main_menu():
+    s = Scene()
+    s.objects += [camera(s, (0, 1.7, -6.2), (6, 0, 0))] + lights(s, (20, 90))
+    s.objects.append(obj(s, "Ground", [comp("MeshRenderer", {"shape": "box", "size": [60, 1, 60],
+                                                             "material": {"baseColour": "#2c3038"}})],
+                         position=[0, -0.5, 0]))
+    s.objects.append(obj(s, "Plinth", [comp("MeshRenderer", {"shape": "cylinder", "size": [2.4, 0.3, 2.4],
+                                                             "material": {"baseColour": "#b08a3a"}})],
+                         position=[1.6, 0.15, 0]))
+    previews = []
+    for (name, _, _, rig, scale), (skin, top, bottom) in zip(HEROES, PREVIEW_COLOURS):
+        previews.append({"id": s.id(), "template": rig, "name": name + " Preview", "position": [1.6, 0.3, 0],
+                         "rotation": [0, 180, 0], "scale": [scale, scale, scale],
+                         "overrides": {"": {"MeshRenderer[0]": {"material": {"baseColour": skin}},
+                                            "MeshRenderer[1]": {"material": {"baseColour": top}},
+                                            "MeshRenderer[2]": {"material": {"baseColour": bottom}},
+                                            }}})
+    turntable = obj(s, "Turntable", [comp("turntable", {"speed": 30})], position=[1.6, 0, 0])
+    for p in previews:
+        p["position"] = [0, 0.3, 0]
+    turntable["children"] = previews
+    s.objects.append(turntable)
+
+    mid, rid = s.id(), s.id()
+    s.objects.append(obj(s, "Music", [comp("audioPlayer"), comp("AudioSource", {"clip": MENU_MUSIC, "loop": True,
+                                                                              "playOnEnable": True, "volume": 0.6})]))
+    s.objects.append(obj(s, "Touch Controls Away", [comp("touchControlsPanel", {"showWhileLive": False})]))
+    menu = obj(s, "uiManager", [comp("uiManager", cid=mid)])
+    roster = obj(s, "heroManager", [comp("heroManager", cid=rid)])
+    s.objects += [menu, roster]
+
+    # Main buttons: a column on the left, the hero on the plinth stays in view on the right.
+    main = obj(s, "mainMenu", [full_rect()], [
+        image(s, "Menu Column", SHADE, anchor=(0, 0.5), size=(720, 1080), pivot=(0, 0.5), children=[
+            label(s, "Game Title", "ROARSTRIKE", anchor=(0.5, 0.12), size=(680, 120), font=92, colour=GOLD),
+            button(s, "showLevelSelection", "Play", mid, "showLevelSelection", anchor=(0.5, 0.30), size=(520, 130),
+                   colour=ACCENT, font=56),
+            button(s, "showCharSelection", "Heroes", mid, "showCharSelection", anchor=(0.5, 0.44), size=(520, 120)),
+            button(s, "showWatchVideoPanel", "Free coins", mid, "showWatchVideoPanel", arg=1, anchor=(0.5, 0.57),
+                   size=(520, 120), colour=GOOD),
+            button(s, "showHelpDialogue", "Help", mid, "showHelpDialogue", anchor=(0.5, 0.70), size=(520, 120),
+                   colour=QUIET),
+            button(s, "returnExit", "Exit", mid, "returnExit", anchor=(0.5, 0.83), size=(520, 120), colour=QUIET),
+            button(s, "moreGames", "More games", mid, "moreGames", anchor=(0.18, 0.95), size=(230, 90), font=30,
+                   colour=[0, 0, 0, 0]),
+            button(s, "rateGame", "Rate us", mid, "rateGame", anchor=(0.5, 0.95), size=(230, 90), font=30,
+                   colour=[0, 0, 0, 0]),
+            button(s, "PrivacyPolicy", "Privacy", mid, "PrivacyPolicy", anchor=(0.82, 0.95), size=(230, 90), font=30,
+                   colour=[0, 0, 0, 0]),
+        ]),
+    ])
+    help_panel = panel(s, "helpMenu", [
+        card(s, "Help Card", (1300, 820), [
+            label(s, "Help Title", "How to play", anchor=(0.5, 0.1), size=(1100, 90), font=60, colour=GOLD),
+            label(s, "Help Text",
+                  "Each level has one goal: reach the score before the countdown ends. Defeat soldiers and robots "
+                  "to score; spare the civilians.\n\nMove: WASD or the left stick.  Look: mouse or drag.\n"
+                  "Punch: K.  Jump attack: X.  Roar: R.  Lion: L.  Jump: space.\n\n"
+                  "A won level adds its score to your coins. Spend coins on new heroes.",
+                  anchor=(0.5, 0.5), size=(1180, 520), font=36, align="Left", valign="Top"),
+            button(s, "showHelpDialogue Close", "Back", mid, "showHelpDialogue", anchor=(0.5, 0.9), colour=QUIET),
+        ])], active=False)
+    exit_panel = panel(s, "exitMenu", [
+        card(s, "Exit Card", (1000, 520), [
+            label(s, "Exit Title", "Leave Roarstrike?", anchor=(0.5, 0.25), size=(900, 100), font=60),
+            button(s, "quitGame", "Quit", mid, "quitGame", anchor=(0.5, 0.7), offset=(-240, 0), colour=ACCENT),
+            button(s, "returnExit Stay", "Stay", mid, "returnExit", anchor=(0.5, 0.7), offset=(240, 0), colour=QUIET),
+        ])], active=False)
+    level_buttons = []
+    for i in range(8):
+        col, row = i % 4, i // 4
+        level_buttons.append(button(s, "Level %d" % (i + 1), str(i + 1), mid, "startGame", arg=i,
+                                    anchor=(0.5, 0.5), offset=(-390 + col * 260, -90 + row * 230),
+                                    size=(200, 200), font=80, colour=CALM))
+    lvl = panel(s, "lvlSelection", [
+        label(s, "Levels Title", "Choose a level", anchor=(0.5, 0.14), size=(1200, 110), font=72, colour=GOLD),
+        obj(s, "Level Grid", [rect((0.5, 0.5), (1100, 500))], level_buttons),
+        button(s, "showLevelSelection Back", "Back", mid, "showLevelSelection", anchor=(0.5, 0.86), colour=QUIET),
+    ], active=False)
+
+    # Hero selection: controls on the left and below, the hero turning on the plinth.
+    char = obj(s, "charSelection", [full_rect()], [
+        image(s, "Hero Column", SHADE, anchor=(0, 0.5), size=(720, 1080), pivot=(0, 0.5), children=[
+            label(s, "Heroes Title", "Heroes", anchor=(0.5, 0.09), size=(660, 100), font=72, colour=GOLD),
+            label(s, "charNameText", "", anchor=(0.5, 0.22), size=(660, 100), font=62),
+            label(s, "costText", "", anchor=(0.5, 0.32), size=(660, 80), font=48, colour=GOLD),
+            label(s, "Coins Caption", "Your coins", anchor=(0.5, 0.42), size=(660, 60), font=34, colour=DIM_INK),
+            label(s, "coinsText", "0", anchor=(0.5, 0.49), size=(660, 80), font=52),
+            button(s, "purchase", "Buy", rid, "purchase", anchor=(0.5, 0.62), size=(520, 120), colour=ACCENT),
+            button(s, "selectCharacter", "Select", rid, "selectCharacter", anchor=(0.5, 0.75), size=(520, 120),
+                   colour=GOOD),
+            button(s, "showCharSelection Back", "Back", mid, "showCharSelection", anchor=(0.5, 0.9), size=(520, 110),
+                   colour=QUIET),
+        ]),
+        button(s, "prev", "<", rid, "prev", anchor=(0.62, 0.82), size=(160, 160), font=90, colour=CALM),
+        button(s, "next", ">", rid, "next", anchor=(0.94, 0.82), size=(160, 160), font=90, colour=CALM),
+    ], active=False)
+    watch = panel(s, "watchVideoPanel", [
+        card(s, "Watch Card", (1200, 620), [
+            label(s, "watchVideoText", "", anchor=(0.5, 0.3), size=(1080, 240), font=44),
+            button(s, "watchVideo", "Watch video", mid, "watchVideo", anchor=(0.5, 0.72), offset=(-260, 0),
+                   colour=GOOD),
+            button(s, "closeWatchVideoPanel", "Not now", mid, "closeWatchVideoPanel", anchor=(0.5, 0.72),
+                   offset=(260, 0), colour=QUIET),
+        ])], active=False)
+    update = panel(s, "UpdatePanel", [
+        card(s, "Update Card", (1100, 560), [
+            label(s, "Update Text", "A new version of Roarstrike is ready.", anchor=(0.5, 0.3), size=(1000, 160),
+                  font=48),
+            button(s, "UpdateNow", "Update", mid, "UpdateNow", anchor=(0.5, 0.72), offset=(-240, 0), colour=GOOD),
+            button(s, "NoUpdate", "Quit", mid, "NoUpdate", anchor=(0.5, 0.72), offset=(240, 0), colour=QUIET),
+        ])], active=False)
+    loading = panel(s, "loadingScreen", [
+        label(s, "Loading Title", "ROARSTRIKE", anchor=(0.5, 0.3), size=(1600, 180), font=130, colour=GOLD),
+        label(s, "Loading Caption", "Loading the city", anchor=(0.5, 0.55), size=(1000, 70), font=44,
+              colour=DIM_INK),
+        image(s, "Loading Track", [0.2, 0.22, 0.28, 1], anchor=(0.5, 0.65), size=(1200, 44), children=[
+            image(s, "loadingBar", GOLD, anchor=(0.5, 0.5), size=(1200, 44),
+                  extra={"fillMode": "Horizontal", "fillAmount": 0.1}),
+        ]),
+        label(s, "loadingProgress", "", anchor=(0.5, 0.74), size=(400, 70), font=48),
+        button(s, "continueLoadingScreen", "Continue", mid, "continueLoadingScreen", anchor=(0.5, 0.8),
+               size=(520, 130), colour=ACCENT, font=52, active=False),
+    ], colour=[0.05, 0.06, 0.09, 1], active=False)
+    cv = canvas(s, [main, help_panel, exit_panel, lvl, char, watch, update, loading])
+    s.objects.append(cv)
+
+    names = {}
+
+    def index(o):
+        names[o["name"]] = o["id"]
+        for ch in o.get("children", []):
+            index(ch)
+    for o in s.objects:
+        index(o)
+
+    menu["components"][0]["fields"] = {
+        "lvlIndex": 0, "mIndex": 0, "sceneName": "env",
+        "levelButtons": [names["Level %d" % (i + 1)] for i in range(8)],
+        "mainMenuItems": {"mainMenu": names["mainMenu"], "helpMenu": names["helpMenu"], "exitMenu": names["exitMenu"],
+                          "lvlSelection": names["lvlSelection"], "charSelection": names["charSelection"],
+                          "loadingScreen": names["loadingScreen"], "watchVideoPanel": names["watchVideoPanel"],
+                          "watchVideoText": names["watchVideoText"]},
+        "mainMenuClip": MENU_MUSIC, "levelSelectionClip": SELECT_MUSIC,
+        "loadingBar": names["loadingBar"], "loadingProgress": names["loadingProgress"],
+        "loadingButton": names["continueLoadingScreen"], "UpdatePanel": names["UpdatePanel"],
+    }
+    roster["components"][0]["fields"] = {
+        "managerType": "selection", "charIndex": 0, "charSelectionString": "selectedHero",
+        "characters": [{"charCost": cost, "charString": name, "characters": p["id"]}
+                       for (name, cost, *_), p in zip(HEROES, previews)],
+        "coinsText": names["coinsText"], "charNameText": names["charNameText"], "costText": names["costText"],
+        "buyButton": names["purchase"], "selectButton": names["selectCharacter"],
+    }
+    write("mainMenu", s)
+
+
+# --- env ---------------------------------------------------------------------------------
+
+def npc(s, template, name, pos, yaw, extra=None):
+    o = {"id": s.id(), "template": template, "name": name, "position": [pos[0], 0.05, pos[1]], "rotation": [0, yaw, 0]}
+    if extra:
+        o.update(extra)
+    return o
+
+
+def env():
+    s = Scene()
+    cam = camera(s, (0, 3, -8), (10, 0, 0), comp("OrbitCamera", {"pivotOffset": [0, 1.3, 0], "camOffset": [0, 0.5, -5.5],
+                                                                 "obstacleLayers": ["Default", "Ground"]}))
+    s.objects += [cam] + lights(s)
+    s.objects.append(obj(s, "City", [comp("CityGenerator", {
+        "seed": 2024, "blocksX": 4, "blocksZ": 4, "blockSize": 24, "roadWidth": 8, "sidewalkWidth": 3,
+        "sidewalkHeight": 0.15, "minBuildingHeight": 6, "maxBuildingHeight": 30, "lampSpacing": 16,
+        "parkedCarDensity": 0.2})]))
+
+    heroes = []
+    for name, _, template, _, _ in HEROES:
+        heroes.append({"id": s.id(), "template": template, "name": name, "position": [0, 0.05, 0]})
+    s.objects.append(obj(s, "Heroes", None, heroes))
+    starts = [obj(s, "Start Point %d" % (i + 1), position=[x, 0.05, z]) for i, (x, z) in enumerate(STARTS)]
+    s.objects.append(obj(s, "Start Points", None, starts))
+
+    groups, supers = [], {}
+    for i, (level, (x, z)) in enumerate(zip(LEVELS, STARTS)):
+        soldiers, robots = level[6]
+        members = []
+        along_x = abs(x) % 32 != 0  # the start point lies on a road running along x
+        for k in range(soldiers + robots):
+            d = 14 + 5 * (k // 2)
+            side = 1.8 if k % 2 else -1.8
+            px, pz = (x + d, z + side) if along_x else (x + side, z + d)
+            if k < soldiers:
+                members.append(npc(s, "templates/npcs/soldier.json", "Soldier %d.%d" % (i + 1, k + 1), (px, pz), 180))
+            else:
+                members.append(npc(s, "templates/npcs/robot.json", "Robot %d.%d" % (i + 1, k + 1), (px, pz), 180))
+        if level[5]:
+            boss_name = "Iron Captain" if i == 3 else "Warlord"
+            bx, bz = (x + 34, z) if along_x else (x, z + 34)
+            boss = npc(s, "templates/npcs/soldier.json", boss_name, (bx, bz), 180,
+                       {"scale": [1.3, 1.3, 1.3], "active": False,
+                        "overrides": {"": {"CharHealth": {"score": 60}}}})
+            members.append(boss)
+            supers[i] = boss["id"]
+        groups.append(obj(s, "Group %d" % (i + 1), None, members))
+    container = obj(s, "enemyContainer", [comp("enemyContainer", {"lvlIndex": 0})], groups)
+    s.objects.append(container)
+
+    civilians = []
+    spots = [(5.5, 10), (-5.5, 14), (30, -5), (-34, 8), (2, -40), (36, 30), (-30, -36), (60, 4), (-62, -10),
+             (10, 62)]
+    for k, (cx, cz) in enumerate(spots):
+        civilians.append(npc(s, "templates/npcs/civilian.json", "Civilian %d" % (k + 1), (cx, cz), 37 * k))
+    s.objects.append(obj(s, "Civilians", [comp("cullChilds", {"cullDistance": 50})], civilians))
+    props = []
+    for k, (px, pz) in enumerate([(3, -4), (-3, 20), (34, 14), (-30, -10), (14, 34), (-34, 30)]):
+        props.append(obj(s, "Crate %d" % (k + 1), [
+            comp("MeshRenderer", {"shape": "box", "size": [1, 1, 1], "material": {"baseColour": "#8a6a3a"}}),
+            comp("BoxCollider", {"size": [1, 1, 1]}), comp("RigidBody", {"mass": 20})],
+            position=[px, 0.6, pz], layer="Props", tag="pickable"))
+    s.objects.append(obj(s, "Props", [comp("cullChilds", {"cullDistance": 50})], props))
+
+    minimap = obj(s, "Minimap", [comp("Minimap", {"corner": "topRight", "radius": 150, "margin": 30,
+                                                  "worldRadius": 60})])
+    s.objects.append(minimap)
+
+    oid, uid, rid = s.id(), s.id(), s.id()
+    objective = obj(s, "objectiveController", [comp("objectiveController", cid=oid)])
+    ui = obj(s, "uiController", [comp("uiController", cid=uid), comp("AudioSource", {"volume": 0.8})])
+    roster = obj(s, "heroManager", [comp("heroManager", cid=rid)])
+    s.objects += [objective, ui, roster]
+
+    hud = obj(s, "hud", [full_rect()], [
+        image(s, "Score Box", SHADE, anchor=(0, 0), pivot=(0, 0), size=(420, 120), offset=(30, 30), children=[
+            label(s, "Score Caption", "SCORE", anchor=(0.5, 0.28), size=(380, 40), font=30, colour=DIM_INK),
+            label(s, "scoreText", "0", anchor=(0.5, 0.68), size=(380, 64), font=54, colour=GOLD),
+        ]),
+        image(s, "Time Box", SHADE, anchor=(0.5, 0), pivot=(0.5, 0), size=(420, 120), offset=(0, 30), children=[
+            label(s, "Time Caption", "TIME", anchor=(0.5, 0.28), size=(380, 40), font=30, colour=DIM_INK),
+            label(s, "timeText", "", anchor=(0.5, 0.68), size=(380, 64), font=54),
+        ]),
+        image(s, "Health Back", [0.1, 0.1, 0.12, 0.9], anchor=(0, 0), pivot=(0, 0), size=(420, 30), offset=(30, 170),
+              children=[image(s, "Health Bar", [0.85, 0.15, 0.15, 1], size=(420, 30), tag="healthBar",
+                              extra={"fillMode": "Horizontal", "fillAmount": 1})]),
+        button(s, "showPauseMenu", "II", uid, "showPauseMenu", anchor=(1, 0), size=(130, 130), offset=(-420, 95),
+               colour=[0.1, 0.12, 0.18, 0.85], font=54),
+    ])
+    gauges = []
+    for k, (gname, caption) in enumerate([("Lion Gauge", "L"), ("Roar Gauge", "R"), ("Jump Gauge", "X"),
+                                          ("Punch Gauge", "K")]):
+        gauges.append(image(s, gname, [1.0, 0.75, 0.2, 0.9], anchor=(1, 1), size=(110, 110),
+                            offset=(-110 - 140 * k, -150), extra={"fillMode": "Radial", "fillAmount": 1},
+                            children=[label(s, gname + " Key", caption, size=(110, 110), font=44)]))
+    # Authored shown: the objective dialogue hides it at the start, which puts the touch controls away.
+    controls = obj(s, "playerControls", [full_rect(), comp("touchControlsPanel")], gauges + [
+        image(s, "Controls Hint Back", SHADE, anchor=(0.5, 1), pivot=(0.5, 1), size=(1500, 60), offset=(0, -14),
+              extra={"hitTarget": False}, children=[
+                  label(s, "Controls Hint", "WASD move   K punch   X jump attack   R roar   L lion   Space jump   "
+                        "Esc menu", size=(1480, 50), font=30, colour=DIM_INK)]),
+    ])
+
+    picture = image(s, "levelSpriteImage", [1, 1, 1, 1], anchor=(0.5, 0.33), size=(720, 405),
+                    extra={"keepAspect": True}, children=[obj(s, "Picture Frame")])
+    picture["components"].append(comp("Animator", {"controller": "animation/level_picture.controller.json"}))
+    objective_menu = panel(s, "objectiveMenu", [
+        card(s, "Objective Card", (1400, 960), [
+            picture,
+            label(s, "lvlText", "", anchor=(0.5, 0.63), size=(1300, 80), font=56, colour=GOLD),
+            label(s, "objectiveDiscription", "", anchor=(0.5, 0.76), size=(1250, 150), font=38, valign="Top",
+                  align="Left"),
+            button(s, "showObjectiveDialogue", "Start", uid, "showObjectiveDialogue", anchor=(0.5, 0.92),
+                   size=(520, 120), colour=ACCENT, font=52),
+        ])], active=False)
+    pause = panel(s, "pauseMenu", [
+        label(s, "Pause Title", "Paused", anchor=(0.5, 0.2), size=(900, 120), font=90, colour=GOLD),
+        button(s, "showPauseMenu Resume", "Resume", uid, "showPauseMenu", anchor=(0.5, 0.38), size=(560, 120),
+               colour=ACCENT),
+        button(s, "restartNormal Pause", "Restart", uid, "restartNormal", anchor=(0.5, 0.51), size=(560, 120)),
+        button(s, "showHelpDialogue", "Help", uid, "showHelpDialogue", anchor=(0.5, 0.64), size=(560, 120),
+               colour=QUIET),
+        button(s, "backToMainmenu Pause", "Main menu", uid, "backToMainmenu", anchor=(0.5, 0.77), size=(560, 120),
+               colour=QUIET),
+        button(s, "rateGame", "Rate us", uid, "rateGame", anchor=(0.3, 0.92), size=(300, 90), font=32,
+               colour=[0, 0, 0, 0]),
+        button(s, "moreGames", "More games", uid, "moreGames", anchor=(0.5, 0.92), size=(300, 90), font=32,
+               colour=[0, 0, 0, 0]),
+        button(s, "PrivacyPolicy", "Privacy", uid, "PrivacyPolicy", anchor=(0.7, 0.92), size=(300, 90), font=32,
+               colour=[0, 0, 0, 0]),
+    ], active=False)
+    help_panel = panel(s, "helpMenu", [
+        card(s, "Help Card", (1300, 760), [
+            label(s, "Help Title", "How to play", anchor=(0.5, 0.1), size=(1100, 90), font=60, colour=GOLD),
+            label(s, "Help Text",
+                  "Reach the score before the countdown ends. Soldiers and robots score; civilians do not.\n\n"
+                  "Move: WASD or the left stick.  Look: mouse or drag.\nPunch: K.  Jump attack: X.  Roar: R.  "
+                  "Lion: L.  Jump: space.", anchor=(0.5, 0.5), size=(1180, 440), font=36, align="Left",
+                  valign="Top"),
+            button(s, "showHelpDialogue Close", "Back", uid, "showHelpDialogue", anchor=(0.5, 0.9), colour=QUIET),
+        ])], colour=[0, 0, 0, 0.4], active=False)
+    exit_menu = panel(s, "exitMenu", [
+        card(s, "Exit Card", (1000, 520), [
+            label(s, "Exit Title", "Leave Roarstrike?", anchor=(0.5, 0.25), size=(900, 100), font=60),
+            button(s, "exitGame", "Quit", uid, "exitGame", anchor=(0.5, 0.7), offset=(-240, 0), colour=ACCENT),
+            button(s, "showExitMenu", "Stay", uid, "showExitMenu", anchor=(0.5, 0.7), offset=(240, 0), colour=QUIET),
+        ])], active=False)
+    win = panel(s, "winMenu", [
+        label(s, "Win Title", "Level complete!", anchor=(0.5, 0.2), size=(1400, 130), font=100, colour=GOLD),
+        label(s, "winText", "", anchor=(0.5, 0.4), size=(1300, 160), font=44, valign="Top"),
+        button(s, "nextButton", "Next level", uid, "restartNormal", anchor=(0.5, 0.62), size=(560, 130), colour=ACCENT,
+               font=52),
+        button(s, "backToMainmenu", "Main menu", uid, "backToMainmenu", anchor=(0.5, 0.77), size=(560, 120),
+               colour=QUIET),
+    ], active=False)
+    lose = panel(s, "loseMenu", [
+        label(s, "Lose Title", "Level failed", anchor=(0.5, 0.2), size=(1400, 130), font=100, colour=[1, 0.45, 0.35, 1]),
+        label(s, "reasonText", "", anchor=(0.5, 0.38), size=(1300, 90), font=48),
+        button(s, "restartNormal", "Try again", uid, "restartNormal", anchor=(0.5, 0.55), size=(560, 130),
+               colour=ACCENT, font=52),
+        button(s, "backToMainmenu Lose", "Main menu", uid, "backToMainmenu", anchor=(0.5, 0.7), size=(560, 120),
+               colour=QUIET),
+    ], active=False)
+    s.objects.append(canvas(s, [hud, controls, objective_menu, pause, help_panel, exit_menu, win, lose]))
+
+    names = {}
+
+    def index(o):
+        names[o["name"]] = o["id"]
+        for ch in o.get("children", []):
+            index(ch)
+    for o in s.objects:
+        index(o)
+
+    records = []
+    for i, (cap, desc, msg, threshold, seconds, has_boss, _) in enumerate(LEVELS):
+        r = {"lvlDisc": cap, "objectiveDisc": desc, "winMessage": msg, "maxScores": threshold,
+             "maxTime": seconds, "levelSprite": "ui/levels/level%d.png" % (i + 1), "hasSuperSoldier": has_boss}
+        if has_boss:
+            r["superSoldier"] = supers[i]
+        records.append(r)
+    objective["components"][0]["fields"] = {
+        "objClass": records, "lvlText": names["lvlText"], "objectiveDiscription": names["objectiveDiscription"],
+        "winText": names["winText"], "scoreText": names["scoreText"], "timeText": names["timeText"],
+        "enemyHolder": container["id"], "textTypeDelay": 0.03,
+    }
+    ui["components"][0]["fields"] = {
+        "enemyHolder": container["id"], "lvlIndex": 0, "levelButtons": [],
+        "levelSpriteImage": names["levelSpriteImage"], "lvlSpriteAnim": names["levelSpriteImage"],
+        "objController": oid, "reasonText": names["reasonText"],
+        "mainMenuItems": {"helpMenu": names["helpMenu"]},
+        "ingameUiItems": {"pauseMenu": names["pauseMenu"], "winMenu": names["winMenu"], "loseMenu": names["loseMenu"],
+                          "objectiveMenu": names["objectiveMenu"], "playerControls": names["playerControls"],
+                          "exitMenu": names["exitMenu"]},
+        "mainMenuClip": CLICK, "levelSelectionClip": SELECT_MUSIC, "winClip": "sounds/win.wav",
+        "loseClip": "sounds/lose.wav", "aSource": ui["id"], "playButton": names["showPauseMenu"],
+        "nextButton": names["nextButton"],
+    }
+    roster["components"][0]["fields"] = {
+        "managerType": "gameplay", "charIndex": 0, "charSelectionString": "selectedHero",
+        "characters": [{"charCost": cost, "charString": name, "characters": h["id"]}
+                       for (name, cost, *_), h in zip(HEROES, heroes)],
+        "playerPos": [st["id"] for st in starts], "mapCanvas": minimap["id"],
+    }
+    write("env", s)
+
+
+if __name__ == "__main__":
+    entry()
+    main_menu()
+    env()
