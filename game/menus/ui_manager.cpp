@@ -8,6 +8,7 @@
 #include "engine/runtime/runtime.h"
 #include "game/flow/device_calls.h"
 #include "game/menus/APIScripts/api_helper.h"
+#include "game/menus/ad_manager.h"
 #include "game/menus/audio_player.h"
 #include "game/menus/hero_manager.h"
 
@@ -32,6 +33,7 @@ void uiManager::uiMain::describe(engine::TypeBuilder<uiMain>& t) {
       .field("loadingScreen", &uiMain::loadingScreen)
       .field("watchVideoPanel", &uiMain::watchVideoPanel)
       .field("watchVideoText", &uiMain::watchVideoText)
+      .field("aboutPanel", &uiMain::aboutPanel)
       .field("message1", &uiMain::message1)
       .field("message2", &uiMain::message2);
 }
@@ -63,6 +65,7 @@ void uiManager::describe(engine::TypeBuilder<uiManager>& t) {
       .method("showCharSelection", &uiManager::showCharSelection)
       .method("showWatchVideoPanel", &uiManager::showWatchVideoPanel)
       .method("watchVideo", &uiManager::watchVideo)
+      .method("showAboutPanel", &uiManager::showAboutPanel)
       .method("closeWatchVideoPanel", &uiManager::closeWatchVideoPanel)
       .method("returnExit", &uiManager::returnExit)
       .method("quitGame", &uiManager::quitGame)
@@ -199,7 +202,17 @@ void uiManager::showWatchVideoPanel(int index) {
 
 void uiManager::watchVideo() {
   log("Watch Video Function Is Called.");
-  requestAd(*this, "ShowRewardedAd");
+  // The offer promises coins: the reward of this ad, and of no other, pays them.
+  auto* ads = AdManager::on(world());
+  if (!ads) return;
+  engine::Ref<uiManager> self(this);
+  ads->ShowRewardedAdFor([self] {
+    if (self) self->creditVideoReward();
+  });
+}
+
+void uiManager::showAboutPanel() {
+  if (auto* p = mainMenuItems.aboutPanel.get()) p->setActive(!p->activeSelf());
 }
 
 void uiManager::closeWatchVideoPanel() { show(mainMenuItems.watchVideoPanel, false); }

@@ -29,6 +29,7 @@ class uiManager : public engine::Component {
     engine::Ref<engine::SceneObject> loadingScreen;
     engine::Ref<engine::SceneObject> watchVideoPanel;
     engine::Ref<engine::Text> watchVideoText;
+    engine::Ref<engine::SceneObject> aboutPanel;  // the app's details and the "Get data" button
     std::string message1 = "Not Enough Coins, Would You Like To Watch Video And Earn Coins For Free?";
     std::string message2 = "Watch Video And Earn Coins For Free?";
     static void describe(engine::TypeBuilder<uiMain>& t);
@@ -65,6 +66,7 @@ class uiManager : public engine::Component {
   void showCharSelection();
   void showWatchVideoPanel(int index);
   void watchVideo();
+  void showAboutPanel();  // toggles it
   void closeWatchVideoPanel();
   void returnExit();
   void quitGame();

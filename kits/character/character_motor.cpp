@@ -249,16 +249,6 @@ void CharacterMotor::onFixedStep() {
   const float speedShare = top > 0 ? std::clamp(glm::length(planar(v)) / top, 0.0f, 1.0f) : 0.0f;
   if (!body_->isKinematic()) turn(dt, speedShare);
   animate(v, speedShare);
-  {  // MEASURE (temporary)
-    static std::map<std::string, std::array<double, 4>> st;
-    auto& a = st[object().name()];
-    const Vec3 bv = body_->velocity();
-    if (!grounded_) a[0] += dt;
-    if (glm::length(move_) > 0.1f && glm::length(planar(bv)) < 0.1f) a[1] += dt;
-    a[2] += dt;
-    a[3] += glm::length(planar(bv)) * dt;
-    if (std::fmod(a[2] + 1e-6, 10.0) < dt) log("MEASURE " + object().name() + " air " + std::to_string(a[0]) + " stuck " + std::to_string(a[1]) + " t " + std::to_string(a[2]) + " walked " + std::to_string(a[3]));
-  }
 }
 
 void CharacterMotor::onDisable() {

@@ -27,7 +27,8 @@ struct Player {
   json play(const json& steps, const json& expectedErrors = json::array()) const {
     dir.write("steps.json", json{{"steps", steps}}.dump());
     const auto p = dir.path();
-    const std::string cmd = std::string(ROARSTRIKE_BINARY) + " --headless --script " + (p / "steps.json").string() +
+    // Ads would hold the game for seconds at their placements; these runs are about the flow.
+    const std::string cmd = "ROARSTRIKE_ADS_ENABLED=false " + std::string(ROARSTRIKE_BINARY) + " --headless --script " + (p / "steps.json").string() +
                             " --out " + (p / "out.json").string() + " --data-dir " + (p / "data").string() + " > " +
                             (p / "log.txt").string() + " 2>&1";
     EXPECT_EQ(std::system(cmd.c_str()), 0);

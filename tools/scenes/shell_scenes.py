@@ -161,6 +161,11 @@ def lights(s, fog=(70, 260)):
     ]
 
 
+def ads_manager(s):
+    # Survives loads from the first scene that has it; a later copy removes itself.
+    return obj(s, "Ads_Manager", [comp("AdManager")])
+
+
 def canvas(s, children):
     return obj(s, "Canvas", [comp("Canvas", {"referenceSize": [1920, 1080], "matchHeight": 0.5})], children)
 
@@ -241,7 +246,7 @@ def main_menu():
     s.objects.append(obj(s, "Touch Controls Away", [comp("touchControlsPanel", {"showWhileLive": False})]))
     menu = obj(s, "uiManager", [comp("uiManager", cid=mid)])
     roster = obj(s, "heroManager", [comp("heroManager", cid=rid)])
-    s.objects += [menu, roster]
+    s.objects += [menu, roster, ads_manager(s)]
 
     # Main buttons: a column on the left, the hero on the plinth stays in view on the right.
     main = obj(s, "mainMenu", [full_rect()], [
@@ -262,6 +267,8 @@ def main_menu():
             button(s, "PrivacyPolicy", "Privacy", mid, "PrivacyPolicy", anchor=(0.82, 0.95), size=(230, 90), font=30,
                    colour=[0, 0, 0, 0]),
         ]),
+        button(s, "showAboutPanel", "About", mid, "showAboutPanel", anchor=(0.95, 0.06), size=(180, 90), font=32,
+               colour=QUIET),
     ])
     help_panel = panel(s, "helpMenu", [
         card(s, "Help Card", (1300, 820), [
@@ -324,6 +331,16 @@ def main_menu():
             button(s, "UpdateNow", "Update", mid, "UpdateNow", anchor=(0.5, 0.72), offset=(-240, 0), colour=GOOD),
             button(s, "NoUpdate", "Quit", mid, "NoUpdate", anchor=(0.5, 0.72), offset=(240, 0), colour=QUIET),
         ])], active=False)
+    vid = s.id()
+    about = panel(s, "aboutPanel", [
+        card(s, "About Card", (1200, 700), [
+            label(s, "About Title", "About Roarstrike", anchor=(0.5, 0.1), size=(1100, 90), font=60, colour=GOLD),
+            label(s, "AppDetailsValues", "", anchor=(0.5, 0.42), size=(1080, 300), font=38, align="Left", valign="Top"),
+            label(s, "Result", "", anchor=(0.5, 0.68), size=(1080, 70), font=36, colour=DIM_INK),
+            button(s, "GetData", "Get data", vid, "GetData", anchor=(0.5, 0.87), offset=(-260, 0), colour=CALM),
+            button(s, "showAboutPanel Close", "Back", mid, "showAboutPanel", anchor=(0.5, 0.87), offset=(260, 0),
+                   colour=QUIET),
+        ])], active=False, comps=[comp("GUIDataViewer", cid=vid)])
     loading = panel(s, "loadingScreen", [
         label(s, "Loading Title", "ROARSTRIKE", anchor=(0.5, 0.3), size=(1600, 180), font=130, colour=GOLD),
         label(s, "Loading Caption", "Loading the city", anchor=(0.5, 0.55), size=(1000, 70), font=44,
@@ -336,7 +353,7 @@ def main_menu():
         button(s, "continueLoadingScreen", "Continue", mid, "continueLoadingScreen", anchor=(0.5, 0.8),
                size=(520, 130), colour=ACCENT, font=52, active=False),
     ], colour=[0.05, 0.06, 0.09, 1], active=False)
-    cv = canvas(s, [main, help_panel, exit_panel, lvl, char, watch, update, loading])
+    cv = canvas(s, [main, help_panel, exit_panel, lvl, char, watch, about, update, loading])
     s.objects.append(cv)
 
     names = {}
@@ -354,7 +371,7 @@ def main_menu():
         "mainMenuItems": {"mainMenu": names["mainMenu"], "helpMenu": names["helpMenu"], "exitMenu": names["exitMenu"],
                           "lvlSelection": names["lvlSelection"], "charSelection": names["charSelection"],
                           "loadingScreen": names["loadingScreen"], "watchVideoPanel": names["watchVideoPanel"],
-                          "watchVideoText": names["watchVideoText"]},
+                          "watchVideoText": names["watchVideoText"], "aboutPanel": names["aboutPanel"]},
         "mainMenuClip": MENU_MUSIC, "levelSelectionClip": SELECT_MUSIC,
         "loadingBar": names["loadingBar"], "loadingProgress": names["loadingProgress"],
         "loadingButton": names["continueLoadingScreen"], "UpdatePanel": names["UpdatePanel"],
@@ -366,6 +383,8 @@ def main_menu():
         "coinsText": names["coinsText"], "charNameText": names["charNameText"], "costText": names["costText"],
         "buyButton": names["purchase"], "selectButton": names["selectCharacter"],
     }
+    about["components"][2]["fields"] = {"AppDetailsValues": names["AppDetailsValues"], "Result": names["Result"],
+                                        "UpdatePanel": names["UpdatePanel"]}
     write("mainMenu", s)
 
 
@@ -394,6 +413,7 @@ def env():
     s.objects.append(obj(s, "Heroes", None, heroes))
     starts = [obj(s, "Start Point %d" % (i + 1), position=[x, 0.05, z]) for i, (x, z) in enumerate(STARTS)]
     s.objects.append(obj(s, "Start Points", None, starts))
+    s.objects.append(ads_manager(s))  # a level started on its own still has its ads
 
     groups, supers = [], {}
     for i, (level, (x, z)) in enumerate(zip(LEVELS, STARTS)):

@@ -6,6 +6,7 @@
 
 #include "engine/core/world.h"
 #include "game/menus/ad_manager.h"
+#include "game/menus/ui_manager.h"
 #include "tests/game/menus/fake_ad_sdk.h"
 #include "tests/game/support/game_runtime.h"
 
@@ -178,6 +179,39 @@ TEST_F(Ads, ALaterAdsManagerDestroysItselfAndTheFirstKeepsServing) {
   sdk->take();
   AdManager::on(t.rt->world())->ShowInterstitial();
   EXPECT_EQ(sdk->take(), (Lines{"load i"}));
+}
+
+TEST_F(Ads, TheWatchVideoOfferCreditsCoinsOnlyFromItsOwnAdsReward) {
+  auto& menu = t.rt->world().create("uiManager").addComponent<game::uiManager>();
+  t.frames(1);
+  sdk->finishInitialising();
+  auto& prefs = t.rt->prefs();
+  prefs.setInt("coins", 250);
+
+  // Another placement's rewarded ad: its reward pays nothing.
+  sdk->ready = {"r"};
+  ads->ShowRewardedAd();
+  sdk->fire(Format::Rewarded, Event::ReceivedReward, "r");
+  EXPECT_EQ(prefs.getInt("coins"), 250);
+
+  // The offer's ad: one reward, credited once and saved at once.
+  sdk->ready = {"r"};
+  menu.watchVideo();
+  sdk->fire(Format::Rewarded, Event::ReceivedReward, "r");
+  sdk->fire(Format::Rewarded, Event::ReceivedReward, "r");
+  sdk->fire(Format::Rewarded, Event::Hidden, "r");
+  EXPECT_EQ(prefs.getInt("coins"), 1250);
+  engine::Prefs reread(t.rt->log(), t.data.path());
+  EXPECT_EQ(reread.getInt("coins"), 1250) << "saved at once";
+
+  // Nothing loaded: the offer asks for a load and pays nothing later.
+  sdk->take();
+  menu.watchVideo();
+  EXPECT_EQ(sdk->take(), (Lines{"load r"}));
+  sdk->ready = {"r"};
+  ads->ShowRewardedAd();
+  sdk->fire(Format::Rewarded, Event::ReceivedReward, "r");
+  EXPECT_EQ(prefs.getInt("coins"), 1250);
 }
 
 TEST(AdsConsent, PersonalisedOnlyWithConsentAndNothingWhenTurnedOff) {
