@@ -4,12 +4,22 @@
 
 #include "engine/runtime/runtime.h"
 #include "engine/web/web_client.h"
+#include "kits/ads/house_ads.h"
 
 namespace game {
 
 void addGameServices(engine::Runtime& runtime) {
   // The app-details check asks its service over HTTPS.
   runtime.addService(std::make_unique<engine::WebClient>());
+  // Our own ads promote our own heroes and levels.
+  if (auto* ads = runtime.service<kits::ads::HouseAds>())
+    ads->setCreatives({
+        {"Meet Skyforge", "Fly over the rooftops and strike from above. In the hero shop for 1500 coins."},
+        {"Tessa Vale joins the fight", "Quick feet, quicker fists. Yours for 500 coins."},
+        {"Nightreed waits in the shadows", "The silent hero, for 3000 coins. Save up!"},
+        {"The Iron Captain is coming", "Reach level 4 and bring him down before the clock runs out."},
+        {"The Last Stand", "Eight levels, one city, one Warlord. Can you win them all?"},
+    });
 }
 
 }  // namespace game

@@ -86,6 +86,10 @@ class Component : public Tracked {
   bool callMethod(std::string_view method, std::optional<int> arg = std::nullopt);
 
   void log(std::string_view line) const;
+  // Its onInterface runs after every other one, so what it draws covers the rest (a
+  // full-screen ad over the game's own overlays).
+  void setInterfaceOnTop(bool on) { interfaceOnTop_ = on; }
+  bool interfaceOnTop() const { return interfaceOnTop_; }
   // "<Type> on '<object>': <what>", for faults the content can cause, named where they are.
   void warn(std::string_view what) const;
   // The same, once per component and text: a fault met every frame is reported once.
@@ -113,6 +117,7 @@ class Component : public Tracked {
   bool live_ = false;
   bool destroyPending_ = false;
   bool queuedForStart_ = false;
+  bool interfaceOnTop_ = false;
   std::uint32_t sequences_ = 0;   // kept by the scheduler, so stops skip idle components
   std::uint32_t invocations_ = 0;
   std::size_t liveSlot_ = 0;

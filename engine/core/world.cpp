@@ -267,7 +267,12 @@ void World::lookAt(int layer) {
   pass(hook::LookAt, [layer](Component& c) { c.onLookAt(layer); });
 }
 void World::interfacePass() {
-  pass(hook::Interface, [](Component& c) { c.onInterface(); });
+  pass(hook::Interface, [](Component& c) {
+    if (!c.interfaceOnTop()) c.onInterface();
+  });
+  pass(hook::Interface, [](Component& c) {
+    if (c.interfaceOnTop()) c.onInterface();
+  });
 }
 void World::appPause(bool paused) {
   pass(hook::AppPause, [paused](Component& c) { c.onAppPause(paused); });

@@ -130,7 +130,7 @@ void HouseAds::beginFrame() {
   now_ += runtime_.time().unscaledDeltaTime();
   if (!view_) {
     auto& o = runtime_.world().create("House ads");
-    o.addComponent<HouseAdsView>();
+    o.addComponent<HouseAdsView>().setInterfaceOnTop(true);
     runtime_.world().keepAcrossLoads(o);
     view_ = &o;
   }

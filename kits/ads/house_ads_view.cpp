@@ -56,7 +56,8 @@ void HouseAdsView::onInterface() {
   if (screen.x <= 0 || screen.y <= 0) return;
   const float unit = screen.y / 720.0f;  // reference pixels, as the canvas uses
 
-  drawView(*ads, Format::Banner, {std::min(screen.x, 640 * unit), 64 * unit}, screen, unit);
+  // A full banner (468 x 60 at 720 lines) leaves the top corners to the game's own display.
+  drawView(*ads, Format::Banner, {std::min(screen.x, 468 * unit), 60 * unit}, screen, unit);
   drawView(*ads, Format::MRec, {300 * unit, 250 * unit}, screen, unit);
 
   const auto& s = ads->showing();

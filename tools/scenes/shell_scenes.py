@@ -23,6 +23,8 @@ QUIET = [0.28, 0.30, 0.36, 1]
 GOOD = [0.18, 0.58, 0.32, 1]
 
 MENU_MUSIC = "sounds/music_menu.wav"
+with open(os.path.join(ROOT, "content", "settings.json")) as f:
+    APP_VERSION = json.load(f)["values"]["appVersion"]
 SELECT_MUSIC = "sounds/music_level_select.wav"
 CLICK = "sounds/ui_click.wav"
 
@@ -335,7 +337,8 @@ def main_menu():
     about = panel(s, "aboutPanel", [
         card(s, "About Card", (1200, 700), [
             label(s, "About Title", "About Roarstrike", anchor=(0.5, 0.1), size=(1100, 90), font=60, colour=GOLD),
-            label(s, "AppDetailsValues", "", anchor=(0.5, 0.42), size=(1080, 300), font=38, align="Left", valign="Top"),
+            label(s, "AppDetailsValues", "Installed version %s. Tap \"Get data\" to ask for the latest one." % APP_VERSION,
+                  anchor=(0.5, 0.42), size=(1080, 300), font=38, align="Left", valign="Top"),
             label(s, "Result", "", anchor=(0.5, 0.68), size=(1080, 70), font=36, colour=DIM_INK),
             button(s, "GetData", "Get data", vid, "GetData", anchor=(0.5, 0.87), offset=(-260, 0), colour=CALM),
             button(s, "showAboutPanel Close", "Back", mid, "showAboutPanel", anchor=(0.5, 0.87), offset=(260, 0),
@@ -469,7 +472,8 @@ def env():
             label(s, "Score Caption", "SCORE", anchor=(0.5, 0.28), size=(380, 40), font=30, colour=DIM_INK),
             label(s, "scoreText", "0", anchor=(0.5, 0.68), size=(380, 64), font=54, colour=GOLD),
         ]),
-        image(s, "Time Box", SHADE, anchor=(0.5, 0), pivot=(0.5, 0), size=(420, 120), offset=(0, 30), children=[
+        # Below the ad banner, which takes the top centre.
+        image(s, "Time Box", SHADE, anchor=(0.5, 0), pivot=(0.5, 0), size=(420, 120), offset=(0, 110), children=[
             label(s, "Time Caption", "TIME", anchor=(0.5, 0.28), size=(380, 40), font=30, colour=DIM_INK),
             label(s, "timeText", "", anchor=(0.5, 0.68), size=(380, 64), font=54),
         ]),

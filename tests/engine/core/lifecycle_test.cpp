@@ -166,3 +166,22 @@ TEST_F(Lifecycle, SurvivorsOutliveSceneLoadsOthersAreDestroyed) {
 }
 
 }  // namespace
+
+namespace {
+
+struct Overlay : Component {
+  explicit Overlay(std::string name = "o") : id(std::move(name)) {}
+  std::string id;
+  void onInterface() override { g_calls.push_back(id); }
+};
+
+TEST_F(Lifecycle, InterfaceOnTopDrawsAfterEveryOther) {
+  // The overlay became live first, as a kept object does before a scene's own.
+  world().create("Ad").addComponent<Overlay>("ad").setInterfaceOnTop(true);
+  world().create("Map").addComponent<Overlay>("map");
+  world().create("Hud").addComponent<Overlay>("hud");
+  t.frames(1);
+  EXPECT_EQ(take(), (Calls{"map", "hud", "ad"}));
+}
+
+}  // namespace
