@@ -5,6 +5,7 @@
 #include "engine/input/keys.h"
 #include "engine/runtime/runtime.h"
 #include "game/flow/device_calls.h"
+#include "game/flow/panels.h"
 #include "game/flow/enemy_groups.h"
 #include "game/flow/objective_controller.h"
 #include "game/hero/player_health.h"
@@ -12,16 +13,6 @@
 #include "game/menus/hero_manager.h"
 
 namespace game {
-
-namespace {
-void show(const engine::Ref<engine::SceneObject>& panel, bool on) {
-  if (auto* p = panel.get()) p->setActive(on);
-}
-bool showing(const engine::Ref<engine::SceneObject>& panel) {
-  auto* p = panel.get();
-  return p && p->activeSelf();
-}
-}  // namespace
 
 void uiController::restart::describe(engine::TypeBuilder<restart>& t) { t.field("heroManager", &restart::heroManager); }
 

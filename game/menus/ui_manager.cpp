@@ -7,22 +7,13 @@
 #include "engine/input/keys.h"
 #include "engine/runtime/runtime.h"
 #include "game/flow/device_calls.h"
+#include "game/flow/panels.h"
 #include "game/menus/APIScripts/api_helper.h"
 #include "game/menus/ad_manager.h"
 #include "game/menus/audio_player.h"
 #include "game/menus/hero_manager.h"
 
 namespace game {
-
-namespace {
-void show(const engine::Ref<engine::SceneObject>& panel, bool on) {
-  if (auto* p = panel.get()) p->setActive(on);
-}
-bool showing(const engine::Ref<engine::SceneObject>& panel) {
-  auto* p = panel.get();
-  return p && p->activeSelf();
-}
-}  // namespace
 
 void uiManager::uiMain::describe(engine::TypeBuilder<uiMain>& t) {
   t.field("mainMenu", &uiMain::mainMenu)

@@ -12,6 +12,7 @@
 #include <sstream>
 #include <thread>
 
+#include "tests/support/run_binary.h"
 #include "tests/support/temp_runtime.h"
 
 using nlohmann::json;
@@ -19,22 +20,9 @@ using testing_support::TempDir;
 
 namespace {
 
-struct Outcome {
-  int exitCode;
-  std::string output;  // stdout and stderr
-};
+using testing_support::Outcome;
 
-Outcome run(const std::string& args) {
-  std::string cmd = std::string(ROARSTRIKE_BINARY) + " " + args + " 2>&1";
-  Outcome r{-1, {}};
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return r;
-  char buf[4096];
-  while (std::size_t n = fread(buf, 1, sizeof buf, p)) r.output.append(buf, n);
-  int status = pclose(p);
-  r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
-}
+Outcome run(const std::string& args) { return testing_support::runBinary(ROARSTRIKE_BINARY, args); }
 
 json readJson(const std::filesystem::path& p) {
   std::ifstream in(p);
