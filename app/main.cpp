@@ -98,6 +98,21 @@ bool writeResult(const app::Options& o, const std::string& resultJson) {
 }
 
 // A scripted session, headless or in a window (the same steps, each frame drawn there).
+// The interface draws into the window's frame, with the window's size, fonts and textures.
+void attachInterface(engine::Runtime& rt, engine::WindowOptions& w, engine::SdlInput& sdl) {
+  auto* ui = rt.service<engine::UiService>();
+  if (ui) w.drawInterface = [ui](ImDrawList& list, engine::Vec2 size) { ui->draw(list, size); };
+  w.onReady = [ui, &sdl](engine::Window& window, engine::RenderService& render) {
+    int width = 0, height = 0;
+    SDL_GetWindowSize(window.sdl(), &width, &height);
+    sdl.setWindowSize(width, height);
+    if (ui) {
+      ui->loadFonts(*ImGui::GetIO().Fonts);
+      ui->setTextures(&render.interfaceTextures());
+    }
+  };
+}
+
 int script(engine::Runtime& rt, const app::Options& o) {
   std::string text;
   if (!readFile(o.script, text)) {
@@ -120,17 +135,7 @@ int script(engine::Runtime& rt, const app::Options& o) {
     w.onEvent = [&](const SDL_Event& e) {
       if (e.type == SDL_WINDOWEVENT) sdl.handle(e);
     };
-    auto* ui = rt.service<engine::UiService>();
-    if (ui) w.drawInterface = [ui](ImDrawList& list, engine::Vec2 size) { ui->draw(list, size); };
-    w.onReady = [&](engine::Window& window, engine::RenderService& render) {
-      int width = 0, height = 0;
-      SDL_GetWindowSize(window.sdl(), &width, &height);
-      sdl.setWindowSize(width, height);
-      if (ui) {
-        ui->loadFonts(*ImGui::GetIO().Fonts);
-        ui->setTextures(&render.interfaceTextures());
-      }
-    };
+    attachInterface(rt, w, sdl);
     bool drove = false;
     w.drive = [&](engine::WindowedFrames& frames) {
       drove = true;
@@ -215,7 +220,6 @@ int windowed(engine::Runtime& rt, const app::Options& o) {
   w.stopRequested = [] { return g_signal != 0; };
   engine::SdlInput sdl(rt.input());
   if (o.touch) rt.input().setTouchMode(true);
-  auto* ui = rt.service<engine::UiService>();
   w.onEvent = [&](const SDL_Event& e) {
     capturePointer(rt, sdl, e);  // first: the motion that follows a capture already looks
     sdl.handle(e);
@@ -224,16 +228,7 @@ int windowed(engine::Runtime& rt, const app::Options& o) {
       rt.input().deviceKey(engine::key::Back, false);
     }
   };
-  if (ui) w.drawInterface = [ui](ImDrawList& list, engine::Vec2 size) { ui->draw(list, size); };
-  w.onReady = [&](engine::Window& window, engine::RenderService& render) {
-    int width = 0, height = 0;
-    SDL_GetWindowSize(window.sdl(), &width, &height);
-    sdl.setWindowSize(width, height);
-    if (ui) {
-      ui->loadFonts(*ImGui::GetIO().Fonts);
-      ui->setTextures(&render.interfaceTextures());
-    }
-  };
+  attachInterface(rt, w, sdl);
   const int code = engine::runWindowed(rt, w);
   return g_signal ? signalExit(rt, g_signal) : code;
 }
