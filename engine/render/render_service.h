@@ -34,6 +34,7 @@ class TextureCache;
 }
 
 class Camera;
+struct FrameView;
 class DirectionalLight;
 class Environment;
 class MeshRenderer;
@@ -117,6 +118,14 @@ class RenderService : public Service {
   }
   void warnOnce(const std::string& key, const std::string& line);
   void adoptLive();
+  // A frame's steps (render_buckets.cpp, render_passes.cpp).
+  void buildBuckets(const FrameView& v);
+  void uploadInstances();
+  void drawBucket(std::size_t mesh, std::size_t first, std::size_t count);
+  void shadowPass(const FrameView& v);
+  void skyPass(const FrameView& v, const Environment& env);
+  void litPasses(const FrameView& v, const DirectionalLight* light, const Environment& env);
+  void particlePass(const FrameView& v, const Camera& camera);
 
   Runtime& runtime_;
   RenderSurface* surface_;
