@@ -18,7 +18,7 @@ namespace engine {
 void RenderService::buildBuckets(const FrameView& v) {
   Gpu& g = *gpu_;
   Frame& f = *frame_;
-  const std::size_t meshCount = g.meshes.size() + 8;  // room for capsules made this frame
+  const std::size_t meshCount = g.meshes.size() + 16;  // room for capsules (and their twins) made this frame
   if (f.camera.size() < meshCount * 2) f.camera.resize(meshCount * 2);
   if (f.shadow.size() < meshCount) f.shadow.resize(meshCount);
   for (auto& b : f.camera) {
@@ -34,7 +34,7 @@ void RenderService::buildBuckets(const FrameView& v) {
       const bool blended = colour.w < 0.999f;
       auto& b = f.camera[static_cast<std::size_t>(mesh) * 2 + (blended ? 1 : 0)];
       b.items.push_back({m, colour, emission});
-      if (blended) b.depth.push_back(glm::dot(centre - v.cameraPosition, v.cameraForward));
+      b.depth.push_back(glm::dot(centre - v.cameraPosition, v.cameraForward));
       ++stats_.instances;
     }
     if (caster) {
@@ -121,14 +121,17 @@ void RenderService::buildBuckets(const FrameView& v) {
 void RenderService::uploadInstances() {
   Gpu& g = *gpu_;
   Frame& f = *frame_;
-  // Blended items far to near, then one upload for both passes.
+  // Blended items far to near, so they blend right; opaque ones near to far, so hidden
+  // pixels fail the depth test before they are shaded. Then one upload for both passes.
   f.upload.clear();
   for (std::size_t i = 0; i < f.camera.size(); ++i) {
     auto& b = f.camera[i];
-    if (i % 2 == 1 && b.items.size() > 1) {
+    if (b.items.size() > 1) {
+      const bool blended = i % 2 == 1;
       f.order.resize(b.items.size());
       for (std::uint32_t k = 0; k < f.order.size(); ++k) f.order[k] = k;
-      std::sort(f.order.begin(), f.order.end(), [&](std::uint32_t a, std::uint32_t c) { return b.depth[a] > b.depth[c]; });
+      std::sort(f.order.begin(), f.order.end(),
+                [&](std::uint32_t a, std::uint32_t c) { return blended ? b.depth[a] > b.depth[c] : b.depth[a] < b.depth[c]; });
       f.sorted.clear();
       for (auto k : f.order) f.sorted.push_back(b.items[k]);
       b.items.swap(f.sorted);

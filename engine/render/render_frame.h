@@ -45,7 +45,7 @@ struct FrameView {
 struct RenderService::Frame {
   struct Bucket {
     std::vector<RenderInstance> items;
-    std::vector<float> depth;  // blended buckets: view depth per item, for sorting
+    std::vector<float> depth;  // view depth per item, for sorting
     std::size_t first = 0;     // in the uploaded buffer
   };
   // Camera pass: two per mesh (opaque, blended); shadow pass: one per mesh.

@@ -1,5 +1,5 @@
-// The GL passes of a frame, in the order render() issues them: the shadow map, the sky,
-// the opaque and then the blended buckets, the particles.
+// The GL passes of a frame, in the order render() issues them: the shadow map, the
+// opaque buckets, the sky behind them, the blended buckets, the particles.
 #include <epoxy/gl.h>  // before any other GL header
 
 #include <algorithm>
@@ -10,6 +10,7 @@
 #include "engine/render/camera.h"
 #include "engine/render/directional_light.h"
 #include "engine/render/environment.h"
+#include "engine/render/mesh_renderer.h"
 #include "engine/render/particle_system.h"
 #include "engine/render/render_frame.h"
 #include "engine/render/render_gpu.h"
@@ -39,19 +40,27 @@ void RenderService::shadowPass(const FrameView& v) {
   glBindFramebuffer(GL_FRAMEBUFFER, g.shadowFbo);
   glViewport(0, 0, g.shadowSize, g.shadowSize);
   glClear(GL_DEPTH_BUFFER_BIT);
-  glDisable(GL_CULL_FACE);  // planes and open shapes cast from both sides
   glEnable(GL_POLYGON_OFFSET_FILL);
   glPolygonOffset(1.5f, 3.0f);
   glUseProgram(g.programs.shadow.program);
   glUniformMatrix4fv(g.programs.shadow.lightViewProjection, 1, GL_FALSE, glm::value_ptr(v.lightViewProjection));
-  for (std::size_t i = 0; i < g.meshes.size() && i < f.shadow.size(); ++i) drawBucket(i, f.shadow[i].first, f.shadow[i].items.size());
+  // Closed shapes leave the same depth with their far sides culled, at half the fill;
+  // planes are open and cast from both sides.
+  const std::size_t plane = static_cast<std::size_t>(MeshShape::Plane);
+  for (std::size_t i = 0; i < g.meshes.size() && i < f.shadow.size(); ++i)
+    if (i != plane) drawBucket(static_cast<std::size_t>(g.shadowMesh[i]), f.shadow[i].first, f.shadow[i].items.size());
+  if (plane < f.shadow.size()) {
+    glDisable(GL_CULL_FACE);
+    drawBucket(plane, f.shadow[plane].first, f.shadow[plane].items.size());
+    glEnable(GL_CULL_FACE);
+  }
   glDisable(GL_POLYGON_OFFSET_FILL);
-  glEnable(GL_CULL_FACE);
 }
 
 void RenderService::skyPass(const FrameView& v, const Environment& env) {
   const auto& s = gpu_->programs.sky;
-  glDisable(GL_DEPTH_TEST);
+  // Drawn on the far plane after the opaque buckets, so only the pixels they left are shaded.
+  glDepthFunc(GL_LEQUAL);
   glDepthMask(GL_FALSE);
   glUseProgram(s.program);
   const glm::mat4 inv = glm::inverse(v.viewProjection);
@@ -63,13 +72,12 @@ void RenderService::skyPass(const FrameView& v, const Environment& env) {
   glBindVertexArray(gpu_->emptyVao);
   glDrawArrays(GL_TRIANGLES, 0, 3);
   ++stats_.drawCalls;
-  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LESS);
   glDepthMask(GL_TRUE);
 }
 
-void RenderService::litPasses(const FrameView& v, const DirectionalLight* light, const Environment& env) {
+void RenderService::useLit(const FrameView& v, const DirectionalLight* light, const Environment& env) {
   Gpu& g = *gpu_;
-  Frame& f = *frame_;
   const auto& l = g.programs.lit;
   glUseProgram(l.program);
   glUniformMatrix4fv(l.viewProjection, 1, GL_FALSE, glm::value_ptr(v.viewProjection));
@@ -87,12 +95,20 @@ void RenderService::litPasses(const FrameView& v, const DirectionalLight* light,
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, v.shadows ? g.shadowMap : 0);
   glUniform1i(l.shadowMap, 0);
-  for (std::size_t i = 0; i < g.meshes.size() && i * 2 < f.camera.size(); ++i)
+}
+
+void RenderService::opaquePass() {
+  Frame& f = *frame_;
+  for (std::size_t i = 0; i < gpu_->meshes.size() && i * 2 < f.camera.size(); ++i)
     drawBucket(i, f.camera[i * 2].first, f.camera[i * 2].items.size());
+}
+
+void RenderService::blendedPass() {
+  Frame& f = *frame_;
   glEnable(GL_BLEND);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   glDepthMask(GL_FALSE);
-  for (std::size_t i = 0; i < g.meshes.size() && i * 2 + 1 < f.camera.size(); ++i)
+  for (std::size_t i = 0; i < gpu_->meshes.size() && i * 2 + 1 < f.camera.size(); ++i)
     drawBucket(i, f.camera[i * 2 + 1].first, f.camera[i * 2 + 1].items.size());
   glDepthMask(GL_TRUE);
   glDisable(GL_BLEND);

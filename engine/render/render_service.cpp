@@ -199,8 +199,16 @@ void RenderService::render() {
     const Color clear = sky ? env.skyHorizon : camera->clearColour;
     glClearColor(clear.r, clear.g, clear.b, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    const bool lit = g.programs.lit.program;
+    if (lit) {
+      useLit(v, light, env);
+      opaquePass();
+    }
     if (sky) skyPass(v, env);
-    if (g.programs.lit.program) litPasses(v, light, env);
+    if (lit) {
+      glUseProgram(g.programs.lit.program);
+      blendedPass();
+    }
     particlePass(v, *camera);
     for (const auto& b : frame_->camera)
       if (!b.items.empty()) ++stats_.buckets;

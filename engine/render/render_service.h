@@ -5,8 +5,8 @@
 // the world is never searched) are culled against the camera's frustum by bounding sphere
 // and sorted into one bucket per mesh, opaque or blended; material values travel per
 // instance, so each bucket is one instanced draw call. Then: the shadow map from the
-// first directional light, the sky gradient, opaque buckets, blended buckets (far to
-// near), particles (alpha blended far to near, then additive), and the start of the
+// first directional light, opaque buckets (near to far), the sky gradient behind them,
+// blended buckets (far to near), particles (alpha blended far to near, then additive), and the start of the
 // ImGui frame, in which the interface is drawn (drawInterface, then the behaviours'
 // interface pass). endFrame() renders ImGui's draw data and presents. particles(dt)
 // steps the live particle systems and reports their hits.
@@ -124,7 +124,9 @@ class RenderService : public Service {
   void drawBucket(std::size_t mesh, std::size_t first, std::size_t count);
   void shadowPass(const FrameView& v);
   void skyPass(const FrameView& v, const Environment& env);
-  void litPasses(const FrameView& v, const DirectionalLight* light, const Environment& env);
+  void useLit(const FrameView& v, const DirectionalLight* light, const Environment& env);
+  void opaquePass();
+  void blendedPass();
   void particlePass(const FrameView& v, const Camera& camera);
 
   Runtime& runtime_;
