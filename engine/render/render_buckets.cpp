@@ -15,6 +15,13 @@
 
 namespace engine {
 
+namespace {
+
+// Screen radius under which round shapes are drawn with their coarse twin.
+constexpr float kCoarseBelowPixels = 10;
+
+}  // namespace
+
 void RenderService::buildBuckets(const FrameView& v) {
   Gpu& g = *gpu_;
   Frame& f = *frame_;
@@ -28,13 +35,20 @@ void RenderService::buildBuckets(const FrameView& v) {
   for (auto& b : f.shadow) b.items.clear();
 
   auto emit = [&](int mesh, const glm::mat4& m, const Vec4& colour, const Vec4& emission, bool visible, bool caster,
-                  const Vec3& centre) {
+                  const Vec3& centre, float radius) {
     if (static_cast<std::size_t>(mesh) >= meshCount) return;  // capsule variants beyond the frame's room
     if (visible) {
       const bool blended = colour.w < 0.999f;
-      auto& b = f.camera[static_cast<std::size_t>(mesh) * 2 + (blended ? 1 : 0)];
+      const float depth = glm::dot(centre - v.cameraPosition, v.cameraForward);
+      // A round shape a few pixels across looks the same with its coarse twin, at a
+      // fraction of the triangles.
+      std::size_t drawn = static_cast<std::size_t>(mesh);
+      if (depth > 0 && radius * v.pixelsPerUnitAtOneMetre < kCoarseBelowPixels * depth &&
+          static_cast<std::size_t>(g.coarseMesh[drawn]) < meshCount)
+        drawn = static_cast<std::size_t>(g.coarseMesh[drawn]);
+      auto& b = f.camera[drawn * 2 + (blended ? 1 : 0)];
       b.items.push_back({m, colour, emission});
-      b.depth.push_back(glm::dot(centre - v.cameraPosition, v.cameraForward));
+      b.depth.push_back(depth);
       ++stats_.instances;
     }
     if (caster) {
@@ -66,7 +80,7 @@ void RenderService::buildBuckets(const FrameView& v) {
       if (!visible) ++stats_.culled;
       if (visible || caster) {
         const Color b = shiftHue(mat.baseColour, mat.hueShift);
-        emit(mesh, m, {b.r, b.g, b.b, b.a}, emission, visible, caster, centre);
+        emit(mesh, m, {b.r, b.g, b.b, b.a}, emission, visible, caster, centre, radius);
       }
       continue;
     }
@@ -113,7 +127,8 @@ void RenderService::buildBuckets(const FrameView& v) {
       const Color b = shiftHue({mat.baseColour.r * pc.r, mat.baseColour.g * pc.g, mat.baseColour.b * pc.b, mat.baseColour.a * pc.a},
                                mat.hueShift);
       const Vec4 colour{b.r, b.g, b.b, b.a};
-      emit(meshes[i], f.partWorld[i], colour, emission, visible, caster, Vec3(f.partWorld[i][3]));
+      const float partRadius = g.meshes[static_cast<std::size_t>(meshes[i])].radius * maxScale(f.partWorld[i]);
+      emit(meshes[i], f.partWorld[i], colour, emission, visible, caster, Vec3(f.partWorld[i][3]), partRadius);
     }
   }
 }

@@ -36,6 +36,7 @@ struct FrameView {
   glm::mat4 viewProjection{1.0f};
   FrustumPlanes cameraPlanes{};
   Vec3 cameraPosition{0}, cameraForward{0, 0, 1};
+  float pixelsPerUnitAtOneMetre = 0;  // screen pixels a metre spans one metre ahead
   bool shadows = false;
   glm::mat4 lightViewProjection{1.0f};
   FrustumPlanes lightPlanes{};

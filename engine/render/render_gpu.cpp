@@ -11,8 +11,8 @@ namespace engine {
 
 namespace {
 
-// Around a shadow's round shapes: enough for a smooth outline at shadow-map resolution.
-constexpr int kShadowSegments = 10;
+// Round the coarse twins: a smooth outline at shadow-map texels or a few screen pixels.
+constexpr int kCoarseSegments = 10;
 
 }  // namespace
 
@@ -46,15 +46,15 @@ void RenderService::Gpu::create(std::string& error) {
   addMesh(makeCylinder());
   addMesh(makePlane());
   addMesh(makeCone());
-  addShadowTwin(static_cast<int>(MeshShape::Sphere), makeSphere(kShadowSegments, kShadowSegments / 2));
-  addShadowTwin(static_cast<int>(MeshShape::Capsule), makeCapsule(2.0f, kShadowSegments, 2));
-  addShadowTwin(static_cast<int>(MeshShape::Cylinder), makeCylinder(kShadowSegments));
-  addShadowTwin(static_cast<int>(MeshShape::Cone), makeCone(kShadowSegments));
+  addCoarseTwin(static_cast<int>(MeshShape::Sphere), makeSphere(kCoarseSegments, kCoarseSegments / 2));
+  addCoarseTwin(static_cast<int>(MeshShape::Capsule), makeCapsule(2.0f, kCoarseSegments, 2));
+  addCoarseTwin(static_cast<int>(MeshShape::Cylinder), makeCylinder(kCoarseSegments));
+  addCoarseTwin(static_cast<int>(MeshShape::Cone), makeCone(kCoarseSegments));
 }
 
-void RenderService::Gpu::addShadowTwin(int mesh, const MeshData& coarse) {
+void RenderService::Gpu::addCoarseTwin(int mesh, const MeshData& coarse) {
   const int twin = addMesh(coarse);
-  shadowMesh[static_cast<std::size_t>(mesh)] = twin;
+  coarseMesh[static_cast<std::size_t>(mesh)] = twin;
 }
 
 int RenderService::Gpu::addMesh(const MeshData& d) {
@@ -82,7 +82,7 @@ int RenderService::Gpu::addMesh(const MeshData& d) {
   }
   glBindVertexArray(0);
   meshes.push_back(m);
-  shadowMesh.push_back(static_cast<int>(meshes.size() - 1));
+  coarseMesh.push_back(static_cast<int>(meshes.size() - 1));
   return static_cast<int>(meshes.size() - 1);
 }
 
@@ -100,7 +100,7 @@ int RenderService::Gpu::meshFor(MeshShape shape, const Vec3& size, Vec3& scale) 
       auto it = capsules.find(tenths);
       if (it != capsules.end()) return it->second;
       const int id = addMesh(makeCapsule(static_cast<float>(tenths) / 10.0f));
-      addShadowTwin(id, makeCapsule(static_cast<float>(tenths) / 10.0f, kShadowSegments, 2));
+      addCoarseTwin(id, makeCapsule(static_cast<float>(tenths) / 10.0f, kCoarseSegments, 2));
       capsules.emplace(tenths, id);
       return id;
     }
@@ -160,7 +160,7 @@ void RenderService::Gpu::release() {
     glDeleteBuffers(1, &m.ibo);
   }
   meshes.clear();
-  shadowMesh.clear();
+  coarseMesh.clear();
   programs.release();
   glDeleteVertexArrays(1, &particleVao);
   glDeleteBuffers(1, &particleCorners);

@@ -21,9 +21,10 @@ struct RenderService::Gpu {
   };
   GlPrograms programs;
   std::vector<Mesh> meshes;
-  // For each mesh, the one its shadow is drawn with: round shapes have a coarse twin, as
-  // a shadow-map texel spans centimetres and a software rasterizer pays per triangle.
-  std::vector<int> shadowMesh;
+  // For each mesh, its coarse twin (itself when it has none): round shapes cast their
+  // shadows with it, as a shadow-map texel spans centimetres, and are drawn with it when
+  // a few pixels across. A software rasterizer pays for every triangle it sets up.
+  std::vector<int> coarseMesh;
   std::map<int, int> capsules;  // height over diameter, in tenths → mesh index
   GLuint instanceBuffer = 0;
   std::size_t instanceBytes = 0;
@@ -40,8 +41,8 @@ struct RenderService::Gpu {
   // did not build.
   void create(std::string& error);
   int addMesh(const MeshData& d);
-  // A coarse copy of `mesh` that its shadow is drawn with.
-  void addShadowTwin(int mesh, const MeshData& coarse);
+  // A coarse copy of `mesh`, for its shadow and for when it is small on screen.
+  void addCoarseTwin(int mesh, const MeshData& coarse);
   // The mesh for a shape and the scale that takes it to `size`.
   int meshFor(MeshShape shape, const Vec3& size, Vec3& scale);
   void ensureShadowMap(int size);

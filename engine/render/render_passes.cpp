@@ -48,7 +48,7 @@ void RenderService::shadowPass(const FrameView& v) {
   // planes are open and cast from both sides.
   const std::size_t plane = static_cast<std::size_t>(MeshShape::Plane);
   for (std::size_t i = 0; i < g.meshes.size() && i < f.shadow.size(); ++i)
-    if (i != plane) drawBucket(static_cast<std::size_t>(g.shadowMesh[i]), f.shadow[i].first, f.shadow[i].items.size());
+    if (i != plane) drawBucket(static_cast<std::size_t>(g.coarseMesh[i]), f.shadow[i].first, f.shadow[i].items.size());
   if (plane < f.shadow.size()) {
     glDisable(GL_CULL_FACE);
     drawBucket(plane, f.shadow[plane].first, f.shadow[plane].items.size());

@@ -163,6 +163,7 @@ void RenderService::render() {
     v.cameraPlanes = frustumPlanes(v.viewProjection);
     v.cameraPosition = camera->transform().position();
     v.cameraForward = camera->transform().forward();
+    v.pixelsPerUnitAtOneMetre = static_cast<float>(full.height) * 0.5f / std::tan(glm::radians(camera->fieldOfView) * 0.5f);
 
     v.shadows = light && light->shadows && quality_.shadows && g.programs.shadow.program;
     if (v.shadows) {
