@@ -27,7 +27,6 @@ struct ParticleInstance {
 };
 
 constexpr int kInstanceAttribute = 2;  // 2..7, see the lit shader
-constexpr int kPrimitiveMeshes = 6;    // box … cone, by MeshShape; capsule variants follow
 
 // The camera and the light as this frame sees them.
 struct FrameView {
