@@ -20,6 +20,12 @@ void Figures::put(const std::string& name, std::string text) {
   items_.emplace_back(name, std::move(text));
 }
 
+bool Figures::missed() const {
+  for (const auto& [n, t] : items_)
+    if (n == "ok") return t == "0";
+  return false;
+}
+
 void Figures::set(const std::string& name, std::int64_t value) { put(name, std::to_string(value)); }
 
 void Figures::set(const std::string& name, double value, int decimals) {

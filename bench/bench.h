@@ -14,7 +14,8 @@
 //
 // main.cpp runs the ones whose name contains the NAME argument and prints one line each:
 //   bench=<name> <figures...> <timeFigure>=<real ms per iteration> target_ms=<t> ok=<1|0>
-// (a self-timed one, with `measure` set, prints the lines it returns instead).
+// (a self-timed one, with `measure` set, prints the lines it returns instead; a line with
+// a target says whether it met it with Figures::verdict). Any ok=0 makes the exit code 1.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -37,6 +38,9 @@ class Figures {
   void set(const std::string& name, int value) { set(name, static_cast<std::int64_t>(value)); }
   void set(const std::string& name, double value, int decimals);
   void setText(const std::string& name, std::string text) { put(name, std::move(text)); }
+  // ok=1 or ok=0; set it last, after the figure and its target.
+  void verdict(bool met) { put("ok", met ? "1" : "0"); }
+  bool missed() const;  // a verdict of ok=0
   const std::vector<std::pair<std::string, std::string>>& all() const { return items_; }
 
  private:

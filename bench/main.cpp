@@ -3,8 +3,9 @@
 // one line per benchmark on stdout, nothing else, so runs can be compared:
 //   bench=frame_10k objects=10000 sequences=1000 ms_per_frame=0.213 target_ms=0.5 ok=1
 // (one that times itself prints the lines it returns, after the others have run).
-// A missed target is reported (ok=0), not an error; a benchmark that could not run is
-// named on stderr and makes the exit code 1.
+// A benchmark that misses its target prints ok=0; one that could not run is named on
+// stderr. Either makes the exit code 1 (and stderr names the misses), so a script or CI
+// step running the benchmarks sees the regression.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -47,8 +48,10 @@ class LineReporter final : public benchmark::BenchmarkReporter {
       std::snprintf(buf, sizeof buf, " %s=%.3f", b.timeFigure.c_str(), ms);
       line += buf;
       if (b.targetMs > 0) {
-        std::snprintf(buf, sizeof buf, " target_ms=%g ok=%d", b.targetMs, ms < b.targetMs ? 1 : 0);
+        const bool met = ms < b.targetMs;
+        std::snprintf(buf, sizeof buf, " target_ms=%g ok=%d", b.targetMs, met ? 1 : 0);
         line += buf;
+        if (!met) missed_.push_back(b.name);
       }
       std::printf("%s\n", line.c_str());
       std::fflush(stdout);
@@ -56,6 +59,7 @@ class LineReporter final : public benchmark::BenchmarkReporter {
   }
 
   bool failed() const { return failed_; }
+  const std::vector<std::string>& missed() const { return missed_; }
 
  private:
   const Selected* find(const std::string& name) const {
@@ -66,6 +70,7 @@ class LineReporter final : public benchmark::BenchmarkReporter {
 
   const std::vector<Selected>& selected_;
   bool failed_ = false;
+  std::vector<std::string> missed_;
 };
 
 std::string names() {
@@ -133,6 +138,7 @@ int main(int argc, char** argv) {
   if (timedHere > 0) benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   bool selfTimedFailed = false;
+  std::vector<std::string> missed = reporter.missed();
   for (auto& s : selected) {
     const bench::Benchmark& b = *s.benchmark;
     if (!b.measure) continue;
@@ -142,11 +148,17 @@ int main(int argc, char** argv) {
         for (const auto& [name, value] : f.all()) line += " " + name + "=" + value;
         std::printf("%s\n", line.c_str());
         std::fflush(stdout);
+        if (f.missed()) missed.push_back(b.name);
       }
     } catch (const std::exception& e) {
       std::cerr << "bench " << b.name << ": " << e.what() << "\n";
       selfTimedFailed = true;
     }
   }
-  return reporter.failed() || selfTimedFailed ? 1 : 0;
+  if (!missed.empty()) {
+    std::string list;
+    for (const auto& m : missed) list += (list.empty() ? "" : ", ") + m;
+    std::cerr << "roarstrike_bench: missed target: " << list << "\n";
+  }
+  return reporter.failed() || selfTimedFailed || !missed.empty() ? 1 : 0;
 }

@@ -1,8 +1,9 @@
 // The city skirmish at three sizes, each measured on the engine and on the raw libraries
 // by turns, so that whatever else the machine does lands on both alike:
-//   bench=skirmish world=engine bodies=200 agents=100 ms_per_frame_median=1.234
+//   bench=skirmish world=engine bodies=200 agents=100 ms_per_frame_median=1.234 vs_raw=0.85 target_vs_raw=1.1 ok=1
 //   bench=skirmish world=raw bodies=200 agents=100 ms_per_frame_median=1.456
-// The engine should stay within 1.1x of the raw world; the ratio goes to stderr.
+// The engine should stay within 1.1x of the raw world; its line carries the verdict, and
+// stderr the details that explain a miss.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -11,6 +12,7 @@
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <glm/gtc/constants.hpp>
@@ -89,6 +91,7 @@ namespace {
 constexpr int kWarmFrames = 60;
 constexpr int kRounds = 10;
 constexpr int kFramesPerTurn = 30;  // each world's turn in a round
+constexpr double kTargetVsRaw = 1.1;  // engine time over raw time
 
 struct Size {
   int crates, agents;
@@ -160,15 +163,20 @@ std::vector<Figures> measureSkirmish() {
       f.set("bodies", s.crates);
       f.set("agents", s.agents);
       f.set("ms_per_frame_median", ms, 3);
+      if (std::string_view(name) == "engine") {
+        f.set("vs_raw", e / w, 2);
+        f.set("target_vs_raw", kTargetVsRaw, 1);
+        f.verdict(e / w <= kTargetVsRaw);
+      }
       lines.push_back(std::move(f));
     }
     const Tally& te = eng->tally();
     const Tally& tr = raw->tally();
     auto pct = [](std::int64_t a, std::int64_t b) { return b > 0 ? 100.0 * static_cast<double>(a) / static_cast<double>(b) : 0.0; };
     std::fprintf(stderr,
-                 "skirmish bodies=%d agents=%d: engine/raw %.2f (target 1.1) | engine vs raw: ray hits %.0f%%/%.0f%%, "
+                 "skirmish bodies=%d agents=%d: engine/raw %.2f (target %.1f) | engine vs raw: ray hits %.0f%%/%.0f%%, "
                  "overlap hits %lld/%lld, awake crates %d/%d, chase distance %.1f/%.1f m\n",
-                 s.crates, s.agents, e / w, pct(te.rayHits, te.rays), pct(tr.rayHits, tr.rays),
+                 s.crates, s.agents, e / w, kTargetVsRaw, pct(te.rayHits, te.rays), pct(tr.rayHits, tr.rays),
                  static_cast<long long>(te.overlapHits), static_cast<long long>(tr.overlapHits), eng->awakeCrates(),
                  raw->awakeCrates(), eng->meanChaseDistance(), raw->meanChaseDistance());
   }

@@ -5,8 +5,8 @@
 // the world is never searched) are culled against the camera's frustum by bounding sphere
 // and sorted into one bucket per mesh, opaque or blended; material values travel per
 // instance, so each bucket is one instanced draw call. Then: the shadow map from the
-// first directional light, the sky gradient, opaque buckets, blended buckets (far to
-// near), particles (alpha blended far to near, then additive), and the start of the
+// first directional light, opaque buckets (near to far), the sky gradient behind them,
+// blended buckets (far to near), particles (alpha blended far to near, then additive), and the start of the
 // ImGui frame, in which the interface is drawn (drawInterface, then the behaviours'
 // interface pass). endFrame() renders ImGui's draw data and presents. particles(dt)
 // steps the live particle systems and reports their hits.
@@ -34,6 +34,7 @@ class TextureCache;
 }
 
 class Camera;
+struct FrameView;
 class DirectionalLight;
 class Environment;
 class MeshRenderer;
@@ -117,6 +118,16 @@ class RenderService : public Service {
   }
   void warnOnce(const std::string& key, const std::string& line);
   void adoptLive();
+  // A frame's steps (render_buckets.cpp, render_passes.cpp).
+  void buildBuckets(const FrameView& v);
+  void uploadInstances();
+  void drawBucket(std::size_t mesh, std::size_t first, std::size_t count);
+  void shadowPass(const FrameView& v);
+  void skyPass(const FrameView& v, const Environment& env);
+  void useLit(const FrameView& v, const DirectionalLight* light, const Environment& env);
+  void opaquePass();
+  void blendedPass();
+  void particlePass(const FrameView& v, const Camera& camera);
 
   Runtime& runtime_;
   RenderSurface* surface_;

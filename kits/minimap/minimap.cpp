@@ -21,6 +21,8 @@ namespace {
 
 // Posts, lamps and bollards are tall too, but no building is this thin.
 constexpr float kMinBuildingSide = 1.5f;
+// Width of a building's outline, reference pixels.
+constexpr float kOutline = 1.5f;
 
 Vec2 ground(const Vec3& v) { return {v.x, v.z}; }
 
@@ -62,6 +64,7 @@ void Minimap::describe(engine::TypeBuilder<Minimap>& t) {
       .field("rimColour", &Minimap::rimColour)
       .field("roadColour", &Minimap::roadColour)
       .field("buildingColour", &Minimap::buildingColour)
+      .field("buildingOutlineColour", &Minimap::buildingOutlineColour)
       .field("waterColour", &Minimap::waterColour)
       .field("parkColour", &Minimap::parkColour)
       .field("playerColour", &Minimap::playerColour)
@@ -148,10 +151,23 @@ void Minimap::drawFeature(const View& v, const MapRect& r, FeatureKind kind) con
   const float reach = reachOf(r);
   const float worldRim = v.radius / v.pixelsPerMetre;
   if (glm::length(r.centre - v.origin) - reach > worldRim) return;
-  std::vector<Vec2> corners = cornersOf(r);
-  for (Vec2& c : corners) c = v.centre + screenDir(v, c - v.origin) * v.pixelsPerMetre;
-  auto clipped = clipToCircle(corners, v.centre, v.radius);
-  if (!clipped.empty()) engine::ui::drawPolygon(clipped, colourOf(kind));
+  auto fill = [&](const MapRect& rect, const Color& colour) {
+    std::vector<Vec2> corners = cornersOf(rect);
+    for (Vec2& c : corners) c = v.centre + screenDir(v, c - v.origin) * v.pixelsPerMetre;
+    auto clipped = clipToCircle(corners, v.centre, v.radius);
+    if (!clipped.empty()) engine::ui::drawPolygon(clipped, colour);
+  };
+  if (kind != FeatureKind::Building) {
+    fill(r, colourOf(kind));
+    return;
+  }
+  // The footprint in the outline colour, then the building inset by the outline's width,
+  // so two buildings wall to wall still show as two.
+  fill(r, buildingOutlineColour);
+  const float inset = 2 * kOutline * (v.radius / std::max(radius, 1.0f)) / v.pixelsPerMetre;
+  MapRect inner = r;
+  inner.size -= Vec2(inset);
+  if (inner.size.x > 0 && inner.size.y > 0) fill(inner, buildingColour);
 }
 
 void Minimap::onInterface() {

@@ -8,7 +8,8 @@
 // Sizes are reference pixels of a 1920×1080 screen, scaled like a Canvas: by the Canvas
 // on the same object when there is one, else by the default canvas rule.
 //
-// Ground plan, three sources, all drawn clipped to the disc:
+// Ground plan on an opaque base disc, buildings outlined; three sources, all drawn
+// clipped to the disc:
 //  - MinimapFeature components (live ones, read every frame: the way for generated or
 //    moving geometry);
 //  - addFeature() rectangles (a generator that knows its blocks and streets);
@@ -44,10 +45,13 @@ class Minimap : public engine::Component {
   bool scanScene = true;
   engine::Tag roadTag = "road";    // objects with it are drawn as roads by the scan
   float buildingMinHeight = 2.5f;  // metres; lower static boxes are kerbs, walls, props
-  engine::Color background{0.07f, 0.09f, 0.11f, 0.78f};
+  // Opaque by default: a see-through base takes on the colour of the view behind it, and
+  // over a bright sky it comes out as light as the buildings.
+  engine::Color background{0.07f, 0.09f, 0.11f, 1};
   engine::Color rimColour{0.9f, 0.92f, 0.95f, 0.9f};
   engine::Color roadColour{0.42f, 0.44f, 0.48f, 1};
   engine::Color buildingColour{0.2f, 0.24f, 0.3f, 1};
+  engine::Color buildingOutlineColour{0.52f, 0.57f, 0.65f, 1};  // keeps buildings that touch apart
   engine::Color waterColour{0.15f, 0.35f, 0.6f, 1};
   engine::Color parkColour{0.2f, 0.4f, 0.22f, 1};
   engine::Color playerColour{0.25f, 0.85f, 1, 1};

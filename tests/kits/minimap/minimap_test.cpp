@@ -175,6 +175,39 @@ TEST_F(MinimapTest, GroundPlanIsClippedToTheDisc) {
   EXPECT_LT(buildings.front().pixels.centre().y, v.centre.y);  // north-east
 }
 
+// Over a bright sky a see-through base came out as light as the buildings, and blocks
+// wall to wall ran together: the base is opaque and each building keeps an outline.
+TEST_F(MinimapTest, BuildingsWallToWallStayApartOnAnOpaqueBase) {
+  map->addFeature({{-3, 10}, {6, 6}, 0}, kits::FeatureKind::Building);
+  map->addFeature({{3, 10}, {6, 6}, 0}, kits::FeatureKind::Building);  // shares the x = 0 wall
+
+  const auto base = drawnIn(map->background);
+  ASSERT_EQ(base.size(), 1u);
+  EXPECT_EQ(base.front().colour.a, 1.0f);
+  kits::Minimap::View v;
+  ASSERT_TRUE(map->view(v));
+  const auto outlines = drawnIn(map->buildingOutlineColour);
+  const auto fills = drawnIn(map->buildingColour);
+  ASSERT_EQ(outlines.size(), 2u);
+  ASSERT_EQ(fills.size(), 2u);
+  auto span = [](const DrawCall& d) {
+    float lo = 1e9f, hi = -1e9f;
+    for (const Vec2& p : d.points) {
+      lo = std::min(lo, p.x);
+      hi = std::max(hi, p.x);
+    }
+    return std::pair{lo, hi};
+  };
+  // The outlines meet at the wall; the fills stop short of it on both sides.
+  const auto [westLo, westHi] = span(fills[0].pixels.centre().x < fills[1].pixels.centre().x ? fills[0] : fills[1]);
+  const auto [eastLo, eastHi] = span(fills[0].pixels.centre().x < fills[1].pixels.centre().x ? fills[1] : fills[0]);
+  const float wall = v.centre.x;
+  EXPECT_GE(eastLo - westHi, 2.0f) << "no gap between the two buildings";
+  EXPECT_LT(westHi, wall);
+  EXPECT_GT(eastLo, wall);
+  EXPECT_NEAR(span(outlines[0]).second - span(outlines[0]).first, 6 * v.pixelsPerMetre, 0.01f);
+}
+
 TEST(MapShapes, ClipToCircle) {
   const std::vector<Vec2> square{{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
   EXPECT_EQ(kits::clipToCircle(square, {0, 0}, 5), square);

@@ -1,0 +1,95 @@
+#include <epoxy/gl.h>  // before any other GL header
+
+#include "engine/render/gl_programs.h"
+
+#include "engine/render/shaders.h"
+
+namespace engine {
+
+namespace {
+
+GLuint compileShader(GLenum type, const char* body, const char* name, std::string& error) {
+  const GLuint s = glCreateShader(type);
+  const char* parts[2] = {shaders::glslHeader(), body};
+  glShaderSource(s, 2, parts, nullptr);
+  glCompileShader(s);
+  GLint ok = 0;
+  glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+  if (!ok) {
+    char log[2048] = {};
+    glGetShaderInfoLog(s, sizeof log, nullptr, log);
+    error += std::string("the ") + name + (type == GL_VERTEX_SHADER ? " vertex" : " fragment") + " shader does not compile: " + log;
+    glDeleteShader(s);
+    return 0;
+  }
+  return s;
+}
+
+}  // namespace
+
+GLuint linkProgram(const char* vs, const char* fs, const char* name, std::string& error) {
+  const GLuint v = compileShader(GL_VERTEX_SHADER, vs, name, error);
+  const GLuint f = compileShader(GL_FRAGMENT_SHADER, fs, name, error);
+  if (!v || !f) {
+    if (v) glDeleteShader(v);
+    if (f) glDeleteShader(f);
+    return 0;
+  }
+  const GLuint p = glCreateProgram();
+  glAttachShader(p, v);
+  glAttachShader(p, f);
+  glLinkProgram(p);
+  glDeleteShader(v);
+  glDeleteShader(f);
+  GLint ok = 0;
+  glGetProgramiv(p, GL_LINK_STATUS, &ok);
+  if (!ok) {
+    char log[2048] = {};
+    glGetProgramInfoLog(p, sizeof log, nullptr, log);
+    error += std::string("the ") + name + " shaders do not link: " + log;
+    glDeleteProgram(p);
+    return 0;
+  }
+  return p;
+}
+
+void GlPrograms::build(std::string& error) {
+  lit.program = linkProgram(shaders::kLitVertex, shaders::kLitFragment, "lit", error);
+  shadow.program = linkProgram(shaders::kShadowVertex, shaders::kShadowFragment, "shadow", error);
+  sky.program = linkProgram(shaders::kSkyVertex, shaders::kSkyFragment, "sky", error);
+  particles.program = linkProgram(shaders::kParticleVertex, shaders::kParticleFragment, "particle", error);
+  auto u = [](GLuint p, const char* n) { return p ? glGetUniformLocation(p, n) : -1; };
+  auto& l = lit;
+  l.viewProjection = u(l.program, "uViewProjection");
+  l.cameraPosition = u(l.program, "uCameraPosition");
+  l.lightDirection = u(l.program, "uLightDirection");
+  l.lightColour = u(l.program, "uLightColour");
+  l.ambient = u(l.program, "uAmbient");
+  l.fogColour = u(l.program, "uFogColour");
+  l.fog = u(l.program, "uFog");
+  l.shadowsOn = u(l.program, "uShadowsOn");
+  l.lightViewProjection = u(l.program, "uLightViewProjection");
+  l.shadowParams = u(l.program, "uShadowParams");
+  l.shadowMap = u(l.program, "uShadowMap");
+  shadow.lightViewProjection = u(shadow.program, "uLightViewProjection");
+  auto& s = sky;
+  s.inverseViewProjection = u(s.program, "uInverseViewProjection");
+  s.cameraPosition = u(s.program, "uCameraPosition");
+  s.top = u(s.program, "uSkyTop");
+  s.horizon = u(s.program, "uSkyHorizon");
+  s.bottom = u(s.program, "uSkyBottom");
+  auto& pp = particles;
+  pp.viewProjection = u(pp.program, "uViewProjection");
+  pp.cameraRight = u(pp.program, "uCameraRight");
+  pp.cameraUp = u(pp.program, "uCameraUp");
+  pp.additive = u(pp.program, "uAdditive");
+}
+
+void GlPrograms::release() {
+  for (GLuint* p : {&lit.program, &shadow.program, &sky.program, &particles.program}) {
+    if (*p) glDeleteProgram(*p);
+    *p = 0;
+  }
+}
+
+}  // namespace engine

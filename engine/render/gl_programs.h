@@ -1,0 +1,37 @@
+#pragma once
+// The renderer's GL programs and their uniform locations: compiled and linked once, with
+// every fault (which shader, what the driver said) collected in one message. Needs the
+// GL context current; epoxy/gl.h must come before this header.
+#include <string>
+
+namespace engine {
+
+// A program from a vertex and a fragment body (see shaders.h); 0 when either does not
+// compile or they do not link, with why appended to `error`. Frees what it made on failure.
+GLuint linkProgram(const char* vertex, const char* fragment, const char* name, std::string& error);
+
+struct GlPrograms {
+  struct Lit {
+    GLuint program = 0;
+    GLint viewProjection, cameraPosition, lightDirection, lightColour, ambient, fogColour, fog, shadowsOn,
+        lightViewProjection, shadowParams, shadowMap;
+  } lit;
+  struct Shadow {
+    GLuint program = 0;
+    GLint lightViewProjection;
+  } shadow;
+  struct Sky {
+    GLuint program = 0;
+    GLint inverseViewProjection, cameraPosition, top, horizon, bottom;
+  } sky;
+  struct Particles {
+    GLuint program = 0;
+    GLint viewProjection, cameraRight, cameraUp, additive;
+  } particles;
+
+  // Builds all four; a program that fails stays 0 (its pass is skipped) and `error` says why.
+  void build(std::string& error);
+  void release();
+};
+
+}  // namespace engine

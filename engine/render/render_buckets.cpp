@@ -1,0 +1,173 @@
+// Culling and bucketing: the live renderers against the camera's and the light's view,
+// sorted into one bucket per mesh (opaque or blended for the camera, one for the shadow
+// map), then uploaded as one instance buffer for both passes.
+#include <epoxy/gl.h>  // before any other GL header
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/render/material.h"
+#include "engine/render/mesh_renderer.h"
+#include "engine/render/model_asset.h"
+#include "engine/render/render_frame.h"
+#include "engine/render/render_gpu.h"
+#include "engine/runtime/runtime.h"
+#include "engine/scene/content.h"
+
+namespace engine {
+
+namespace {
+
+// Screen radius under which round shapes are drawn with their coarse twin.
+constexpr float kCoarseBelowPixels = 10;
+
+}  // namespace
+
+void RenderService::buildBuckets(const FrameView& v) {
+  Gpu& g = *gpu_;
+  Frame& f = *frame_;
+  const std::size_t meshCount = g.meshes.size() + 16;  // room for capsules (and their twins) made this frame
+  if (f.camera.size() < meshCount * 2) f.camera.resize(meshCount * 2);
+  if (f.shadow.size() < meshCount) f.shadow.resize(meshCount);
+  for (auto& b : f.camera) {
+    b.items.clear();
+    b.depth.clear();
+  }
+  for (auto& b : f.shadow) b.items.clear();
+
+  auto emit = [&](int mesh, const glm::mat4& m, const Vec4& colour, const Vec4& emission, bool visible, bool caster,
+                  const Vec3& centre, float radius) {
+    if (static_cast<std::size_t>(mesh) >= meshCount) return;  // capsule variants beyond the frame's room
+    if (visible) {
+      const bool blended = colour.w < 0.999f;
+      const float depth = glm::dot(centre - v.cameraPosition, v.cameraForward);
+      // A round shape a few pixels across looks the same with its coarse twin, at a
+      // fraction of the triangles.
+      std::size_t drawn = static_cast<std::size_t>(mesh);
+      if (depth > 0 && radius * v.pixelsPerUnitAtOneMetre < kCoarseBelowPixels * depth &&
+          static_cast<std::size_t>(g.coarseMesh[drawn]) < meshCount)
+        drawn = static_cast<std::size_t>(g.coarseMesh[drawn]);
+      auto& b = f.camera[drawn * 2 + (blended ? 1 : 0)];
+      b.items.push_back({m, colour, emission});
+      b.depth.push_back(depth);
+      ++stats_.instances;
+    }
+    if (caster) {
+      f.shadow[static_cast<std::size_t>(mesh)].items.push_back({m, colour, emission});
+      ++stats_.shadowCasters;
+    }
+  };
+  auto maxScale = [](const glm::mat4& m) {
+    return std::sqrt(std::max({glm::dot(Vec3(m[0]), Vec3(m[0])), glm::dot(Vec3(m[1]), Vec3(m[1])), glm::dot(Vec3(m[2]), Vec3(m[2]))}));
+  };
+
+  for (MeshRenderer* r : renderers_) {
+    const glm::mat4& world = r->transform().localToWorld();
+    const Material& mat = r->material;
+    // Hue shifts are per instance, so they are done here rather than per vertex.
+    const Color e = shiftHue(mat.emission, mat.hueShift);
+    const Vec4 emission{e.r, e.g, e.b, 0};
+    if (r->shape != MeshShape::Model) {
+      Vec3 s;
+      const int mesh = g.meshFor(r->shape, r->size, s);
+      glm::mat4 m = world;
+      m[0] *= s.x;
+      m[1] *= s.y;
+      m[2] *= s.z;
+      const Vec3 centre(m[3]);
+      const float radius = g.meshes[static_cast<std::size_t>(mesh)].radius * maxScale(m);
+      const bool visible = sphereInside(v.cameraPlanes, centre, radius);
+      const bool caster = v.shadows && r->castShadows && sphereInside(v.lightPlanes, centre, radius);
+      if (!visible) ++stats_.culled;
+      if (visible || caster) {
+        const Color b = shiftHue(mat.baseColour, mat.hueShift);
+        emit(mesh, m, {b.r, b.g, b.b, b.a}, emission, visible, caster, centre, radius);
+      }
+      continue;
+    }
+    // A composite model: parts follow their bones; one sphere around all of them.
+    if (!r->assetTried_) {
+      r->assetTried_ = true;
+      if (r->model.empty()) {
+        warnOnce("model:" + r->object().name(), "render: '" + r->object().name() + "': MeshRenderer shape is model but no model is set");
+      } else if ((r->asset_ = model(r->model.path))) {
+        for (auto& part : r->asset_->parts) {
+          SceneObject* bone = part.bone.empty() ? nullptr : r->object().findChild(part.bone);
+          if (!part.bone.empty() && !bone)
+            warnOnce("bone:" + r->object().name() + "/" + part.bone,
+                     "render: '" + r->object().name() + "': " + runtime_.content().shown(r->model.path) + ": bone '" + part.bone +
+                         "' is not a child of the object; the part follows the object");
+          r->bones_.emplace_back(bone);
+        }
+      }
+    }
+    if (!r->asset_) continue;
+    const auto& parts = r->asset_->parts;
+    f.partWorld.resize(parts.size());
+    const Vec3 origin(world[3]);
+    float radius = 0;
+    std::vector<int>& meshes = f.partMesh;
+    meshes.resize(parts.size());
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+      const SceneObject* bone = r->bones_[i].get();
+      Vec3 s;
+      meshes[i] = g.meshFor(parts[i].shape, parts[i].size, s);
+      glm::mat4 m = (bone ? bone->transform().localToWorld() : world) * parts[i].local;
+      m[0] *= s.x;
+      m[1] *= s.y;
+      m[2] *= s.z;
+      f.partWorld[i] = m;
+      radius = std::max(radius, glm::length(Vec3(m[3]) - origin) + g.meshes[static_cast<std::size_t>(meshes[i])].radius * maxScale(m));
+    }
+    const bool visible = sphereInside(v.cameraPlanes, origin, radius);
+    const bool caster = v.shadows && r->castShadows && sphereInside(v.lightPlanes, origin, radius);
+    if (!visible) ++stats_.culled;
+    if (!visible && !caster) continue;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+      const Color& pc = parts[i].colour;
+      const Color b = shiftHue({mat.baseColour.r * pc.r, mat.baseColour.g * pc.g, mat.baseColour.b * pc.b, mat.baseColour.a * pc.a},
+                               mat.hueShift);
+      const Vec4 colour{b.r, b.g, b.b, b.a};
+      const float partRadius = g.meshes[static_cast<std::size_t>(meshes[i])].radius * maxScale(f.partWorld[i]);
+      emit(meshes[i], f.partWorld[i], colour, emission, visible, caster, Vec3(f.partWorld[i][3]), partRadius);
+    }
+  }
+}
+
+void RenderService::uploadInstances() {
+  Gpu& g = *gpu_;
+  Frame& f = *frame_;
+  // Blended items far to near, so they blend right; opaque ones near to far, so hidden
+  // pixels fail the depth test before they are shaded. Then one upload for both passes.
+  f.upload.clear();
+  for (std::size_t i = 0; i < f.camera.size(); ++i) {
+    auto& b = f.camera[i];
+    if (b.items.size() > 1) {
+      const bool blended = i % 2 == 1;
+      f.order.resize(b.items.size());
+      for (std::uint32_t k = 0; k < f.order.size(); ++k) f.order[k] = k;
+      std::sort(f.order.begin(), f.order.end(),
+                [&](std::uint32_t a, std::uint32_t c) { return blended ? b.depth[a] > b.depth[c] : b.depth[a] < b.depth[c]; });
+      f.sorted.clear();
+      for (auto k : f.order) f.sorted.push_back(b.items[k]);
+      b.items.swap(f.sorted);
+    }
+    b.first = f.upload.size();
+    f.upload.insert(f.upload.end(), b.items.begin(), b.items.end());
+  }
+  for (auto& b : f.shadow) {
+    b.first = f.upload.size();
+    f.upload.insert(f.upload.end(), b.items.begin(), b.items.end());
+  }
+  glBindBuffer(GL_ARRAY_BUFFER, g.instanceBuffer);
+  const std::size_t bytes = f.upload.size() * sizeof(RenderInstance);
+  if (bytes > g.instanceBytes) {
+    g.instanceBytes = std::max(bytes, g.instanceBytes * 3 / 2);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(g.instanceBytes), nullptr, GL_STREAM_DRAW);
+  } else if (bytes > 0) {
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(g.instanceBytes), nullptr, GL_STREAM_DRAW);  // orphan last frame's
+  }
+  if (bytes > 0) glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), f.upload.data());
+}
+
+}  // namespace engine

@@ -1,0 +1,63 @@
+#pragma once
+// Inside the render service: what one frame carries from bucketing to the passes.
+// Included only by the service's own files.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include <glm/mat4x4.hpp>
+
+#include "engine/core/types.h"
+#include "engine/render/frustum.h"
+#include "engine/render/render_service.h"
+
+namespace engine {
+
+// Per-instance attributes of the lit and shadow shaders.
+struct RenderInstance {
+  glm::mat4 model;
+  Vec4 colour;
+  Vec4 emission;  // w unused
+};
+static_assert(sizeof(RenderInstance) == 96, "the instance attributes assume a packed layout");
+
+struct ParticleInstance {
+  Vec4 positionSize;
+  Vec4 colour;
+};
+
+constexpr int kInstanceAttribute = 2;  // 2..7, see the lit shader
+
+// The camera and the light as this frame sees them.
+struct FrameView {
+  int width = 1, height = 1;  // of the 3D scene, after the resolution scale
+  bool scaled = false;        // drawn into the scene target, then stretched to the window
+  glm::mat4 viewProjection{1.0f};
+  FrustumPlanes cameraPlanes{};
+  Vec3 cameraPosition{0}, cameraForward{0, 0, 1};
+  float pixelsPerUnitAtOneMetre = 0;  // screen pixels a metre spans one metre ahead
+  bool shadows = false;
+  glm::mat4 lightViewProjection{1.0f};
+  FrustumPlanes lightPlanes{};
+  float texelWorld = 0, depthRange = 1;
+};
+
+struct RenderService::Frame {
+  struct Bucket {
+    std::vector<RenderInstance> items;
+    std::vector<float> depth;  // view depth per item, for sorting
+    std::size_t first = 0;     // in the uploaded buffer
+  };
+  // Camera pass: two per mesh (opaque, blended); shadow pass: one per mesh.
+  std::vector<Bucket> camera, shadow;
+  std::vector<RenderInstance> upload;
+  std::vector<std::uint32_t> order;
+  std::vector<RenderInstance> sorted;
+  std::vector<glm::mat4> partWorld;
+  std::vector<int> partMesh;
+  std::vector<ParticleInstance> alphaParticles, additiveParticles, particleUpload;
+  std::vector<float> particleDepth;
+  std::vector<std::uint32_t> particleOrder;
+};
+
+}  // namespace engine

@@ -1,0 +1,53 @@
+#pragma once
+// Inside the render service: its GL objects (programs, meshes, instance buffers, the
+// shadow map and the scaled scene target). Included only by the service's own files,
+// after epoxy/gl.h.
+#include <cstddef>
+#include <map>
+#include <vector>
+
+#include "engine/render/gl_programs.h"
+#include "engine/render/mesh.h"
+#include "engine/render/mesh_renderer.h"
+#include "engine/render/render_service.h"
+
+namespace engine {
+
+struct RenderService::Gpu {
+  struct Mesh {
+    GLuint vao = 0, vbo = 0, ibo = 0;
+    GLsizei indexCount = 0;
+    float radius = 0;
+  };
+  GlPrograms programs;
+  std::vector<Mesh> meshes;
+  // For each mesh, its coarse twin (itself when it has none): round shapes cast their
+  // shadows with it, as a shadow-map texel spans centimetres, and are drawn with it when
+  // a few pixels across. A software rasterizer pays for every triangle it sets up.
+  std::vector<int> coarseMesh;
+  std::map<int, int> capsules;  // height over diameter, in tenths → mesh index
+  GLuint instanceBuffer = 0;
+  std::size_t instanceBytes = 0;
+  GLuint particleVao = 0, particleCorners = 0, particleInstances = 0;
+  std::size_t particleInstanceBytes = 0;
+  GLuint emptyVao = 0;
+  GLuint shadowFbo = 0, shadowMap = 0;
+  int shadowSize = 0;
+  GLuint sceneFbo = 0, sceneColour = 0, sceneDepth = 0;
+  int sceneWidth = 0, sceneHeight = 0;
+  GLint maxTexture = 4096;
+
+  // Programs, buffers and the primitive meshes (index = MeshShape); `error` says what
+  // did not build.
+  void create(std::string& error);
+  int addMesh(const MeshData& d);
+  // A coarse copy of `mesh`, for its shadow and for when it is small on screen.
+  void addCoarseTwin(int mesh, const MeshData& coarse);
+  // The mesh for a shape and the scale that takes it to `size`.
+  int meshFor(MeshShape shape, const Vec3& size, Vec3& scale);
+  void ensureShadowMap(int size);
+  void ensureSceneTarget(int w, int h);
+  void release();
+};
+
+}  // namespace engine

@@ -1,0 +1,181 @@
+// The GL passes of a frame, in the order render() issues them: the shadow map, the
+// opaque buckets, the sky behind them, the blended buckets, the particles.
+#include <epoxy/gl.h>  // before any other GL header
+
+#include <algorithm>
+
+#include <glm/gtc/type_ptr.hpp>
+
+#include "engine/core/transform.h"
+#include "engine/render/camera.h"
+#include "engine/render/directional_light.h"
+#include "engine/render/environment.h"
+#include "engine/render/mesh_renderer.h"
+#include "engine/render/particle_system.h"
+#include "engine/render/render_frame.h"
+#include "engine/render/render_gpu.h"
+
+namespace engine {
+
+namespace {
+
+Vec3 rgb(const Color& c) { return {c.r, c.g, c.b}; }
+
+}  // namespace
+
+void RenderService::drawBucket(std::size_t mesh, std::size_t first, std::size_t count) {
+  if (count == 0) return;
+  const Gpu::Mesh& m = gpu_->meshes[mesh];
+  glBindVertexArray(m.vao);
+  for (int k = 0; k < 6; ++k)
+    glVertexAttribPointer(kInstanceAttribute + k, 4, GL_FLOAT, GL_FALSE, sizeof(RenderInstance),
+                          reinterpret_cast<void*>(first * sizeof(RenderInstance) + static_cast<std::size_t>(k) * 16));
+  glDrawElementsInstanced(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_INT, nullptr, static_cast<GLsizei>(count));
+  ++stats_.drawCalls;
+}
+
+void RenderService::shadowPass(const FrameView& v) {
+  Gpu& g = *gpu_;
+  Frame& f = *frame_;
+  glBindFramebuffer(GL_FRAMEBUFFER, g.shadowFbo);
+  glViewport(0, 0, g.shadowSize, g.shadowSize);
+  glClear(GL_DEPTH_BUFFER_BIT);
+  glEnable(GL_POLYGON_OFFSET_FILL);
+  glPolygonOffset(1.5f, 3.0f);
+  glUseProgram(g.programs.shadow.program);
+  glUniformMatrix4fv(g.programs.shadow.lightViewProjection, 1, GL_FALSE, glm::value_ptr(v.lightViewProjection));
+  // Closed shapes leave the same depth with their far sides culled, at half the fill;
+  // planes are open and cast from both sides.
+  const std::size_t plane = static_cast<std::size_t>(MeshShape::Plane);
+  for (std::size_t i = 0; i < g.meshes.size() && i < f.shadow.size(); ++i)
+    if (i != plane) drawBucket(static_cast<std::size_t>(g.coarseMesh[i]), f.shadow[i].first, f.shadow[i].items.size());
+  if (plane < f.shadow.size()) {
+    glDisable(GL_CULL_FACE);
+    drawBucket(plane, f.shadow[plane].first, f.shadow[plane].items.size());
+    glEnable(GL_CULL_FACE);
+  }
+  glDisable(GL_POLYGON_OFFSET_FILL);
+}
+
+void RenderService::skyPass(const FrameView& v, const Environment& env) {
+  const auto& s = gpu_->programs.sky;
+  // Drawn on the far plane after the opaque buckets, so only the pixels they left are shaded.
+  glDepthFunc(GL_LEQUAL);
+  glDepthMask(GL_FALSE);
+  glUseProgram(s.program);
+  const glm::mat4 inv = glm::inverse(v.viewProjection);
+  glUniformMatrix4fv(s.inverseViewProjection, 1, GL_FALSE, glm::value_ptr(inv));
+  glUniform3fv(s.cameraPosition, 1, glm::value_ptr(v.cameraPosition));
+  glUniform3fv(s.top, 1, glm::value_ptr(rgb(env.skyTop)));
+  glUniform3fv(s.horizon, 1, glm::value_ptr(rgb(env.skyHorizon)));
+  glUniform3fv(s.bottom, 1, glm::value_ptr(rgb(env.skyBottom)));
+  glBindVertexArray(gpu_->emptyVao);
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+  ++stats_.drawCalls;
+  glDepthFunc(GL_LESS);
+  glDepthMask(GL_TRUE);
+}
+
+void RenderService::useLit(const FrameView& v, const DirectionalLight* light, const Environment& env) {
+  Gpu& g = *gpu_;
+  const auto& l = g.programs.lit;
+  glUseProgram(l.program);
+  glUniformMatrix4fv(l.viewProjection, 1, GL_FALSE, glm::value_ptr(v.viewProjection));
+  glUniform3fv(l.cameraPosition, 1, glm::value_ptr(v.cameraPosition));
+  const Vec3 lightDir = light ? light->direction() : Vec3(0, -1, 0);
+  const Vec3 lightColour = light ? rgb(light->colour) * light->intensity : Vec3(0);
+  glUniform3fv(l.lightDirection, 1, glm::value_ptr(lightDir));
+  glUniform3fv(l.lightColour, 1, glm::value_ptr(lightColour));
+  glUniform3fv(l.ambient, 1, glm::value_ptr(rgb(env.ambientColour)));
+  glUniform3fv(l.fogColour, 1, glm::value_ptr(rgb(env.fogColour)));
+  glUniform3f(l.fog, env.fogStart, env.fogEnd, env.fog ? 1.0f : 0.0f);
+  glUniform1i(l.shadowsOn, v.shadows ? 1 : 0);
+  glUniformMatrix4fv(l.lightViewProjection, 1, GL_FALSE, glm::value_ptr(v.lightViewProjection));
+  glUniform3f(l.shadowParams, 1.0f / static_cast<float>(std::max(1, g.shadowSize)), v.texelWorld * 1.5f, v.texelWorld / v.depthRange);
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, v.shadows ? g.shadowMap : 0);
+  glUniform1i(l.shadowMap, 0);
+}
+
+void RenderService::opaquePass() {
+  Frame& f = *frame_;
+  for (std::size_t i = 0; i < gpu_->meshes.size() && i * 2 < f.camera.size(); ++i)
+    drawBucket(i, f.camera[i * 2].first, f.camera[i * 2].items.size());
+}
+
+void RenderService::blendedPass() {
+  Frame& f = *frame_;
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  glDepthMask(GL_FALSE);
+  for (std::size_t i = 0; i < gpu_->meshes.size() && i * 2 + 1 < f.camera.size(); ++i)
+    drawBucket(i, f.camera[i * 2 + 1].first, f.camera[i * 2 + 1].items.size());
+  glDepthMask(GL_TRUE);
+  glDisable(GL_BLEND);
+}
+
+void RenderService::particlePass(const FrameView& v, const Camera& camera) {
+  Gpu& g = *gpu_;
+  Frame& f = *frame_;
+  // Every system's particles in two draws, alpha blended (far to near) then additive.
+  f.alphaParticles.clear();
+  f.additiveParticles.clear();
+  f.particleDepth.clear();
+  for (ParticleSystem* p : particleSystems()) {
+    const bool additive = p->blend == ParticleBlend::Additive;
+    for (const auto& q : p->particles()) {
+      const Vec3 pos = p->worldPosition(q);
+      const float size = p->sizeAt(q);
+      if (!sphereInside(v.cameraPlanes, pos, size)) continue;
+      const Color c = p->colourAt(q);
+      const ParticleInstance inst{{pos, size}, {c.r, c.g, c.b, c.a}};
+      if (additive) {
+        f.additiveParticles.push_back(inst);
+      } else {
+        f.alphaParticles.push_back(inst);
+        f.particleDepth.push_back(glm::dot(pos - v.cameraPosition, v.cameraForward));
+      }
+    }
+  }
+  const auto& pp = g.programs.particles;
+  if (!pp.program || (f.alphaParticles.empty() && f.additiveParticles.empty())) return;
+  f.particleOrder.resize(f.alphaParticles.size());
+  for (std::uint32_t k = 0; k < f.particleOrder.size(); ++k) f.particleOrder[k] = k;
+  std::sort(f.particleOrder.begin(), f.particleOrder.end(),
+            [&](std::uint32_t a, std::uint32_t b) { return f.particleDepth[a] > f.particleDepth[b]; });
+  f.particleUpload.clear();
+  for (auto k : f.particleOrder) f.particleUpload.push_back(f.alphaParticles[k]);
+  f.particleUpload.insert(f.particleUpload.end(), f.additiveParticles.begin(), f.additiveParticles.end());
+  glBindBuffer(GL_ARRAY_BUFFER, g.particleInstances);
+  const std::size_t pbytes = f.particleUpload.size() * sizeof(ParticleInstance);
+  if (pbytes > g.particleInstanceBytes) g.particleInstanceBytes = std::max(pbytes, g.particleInstanceBytes * 3 / 2);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(g.particleInstanceBytes), nullptr, GL_STREAM_DRAW);
+  glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(pbytes), f.particleUpload.data());
+  glUseProgram(pp.program);
+  glUniformMatrix4fv(pp.viewProjection, 1, GL_FALSE, glm::value_ptr(v.viewProjection));
+  glUniform3fv(pp.cameraRight, 1, glm::value_ptr(camera.transform().right()));
+  glUniform3fv(pp.cameraUp, 1, glm::value_ptr(camera.transform().up()));
+  glBindVertexArray(g.particleVao);
+  glDisable(GL_CULL_FACE);
+  glEnable(GL_BLEND);
+  glDepthMask(GL_FALSE);
+  auto drawRange = [&](std::size_t first, std::size_t count, bool additive) {
+    if (count == 0) return;
+    for (int k = 0; k < 2; ++k)
+      glVertexAttribPointer(1 + k, 4, GL_FLOAT, GL_FALSE, sizeof(ParticleInstance),
+                            reinterpret_cast<void*>(first * sizeof(ParticleInstance) + static_cast<std::size_t>(k) * 16));
+    glUniform1i(pp.additive, additive ? 1 : 0);
+    if (additive) glBlendFunc(GL_ONE, GL_ONE);
+    else glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, static_cast<GLsizei>(count));
+    ++stats_.drawCalls;
+  };
+  drawRange(0, f.alphaParticles.size(), false);
+  drawRange(f.alphaParticles.size(), f.additiveParticles.size(), true);
+  stats_.particles = static_cast<int>(f.particleUpload.size());
+  glDepthMask(GL_TRUE);
+  glDisable(GL_BLEND);
+  glEnable(GL_CULL_FACE);
+}
+
+}  // namespace engine
