@@ -13,6 +13,7 @@
 #include "engine/runtime/runtime.h"
 #include "engine/scene/content.h"
 #include "game/hero/player_health.h"
+#include "game/hero/rig_limbs.h"
 #include "game/menus/hero_manager.h"
 
 namespace game {
@@ -38,7 +39,9 @@ void robotAI::describe(engine::TypeBuilder<robotAI>& t) {
 
 void robotAI::onCreate() {
   navigationAgent = getComponent<engine::NavAgent>();
-  anim = getComponentInChildren<engine::Animator>();
+  // The rig (and its animator) may sit on a child, not yet active in this hook.
+  auto animators = activeParts<engine::Animator>(object());
+  anim = animators.empty() ? nullptr : animators.front();
   invoke("assignPlayer", 3);
 }
 
