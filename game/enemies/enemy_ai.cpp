@@ -103,6 +103,13 @@ void enemyAI::onCreate() {
     enemyParameter.playerTarget = hero;
     if (auto* ai = getComponent<kits::CharacterAI>()) ai->setTarget(hero);
   }
+  // A template cannot point into the rig it nests: the rig's animator and the root's
+  // audio source are found when not set.
+  if (!enemyParameter.anim) {
+    auto animators = activeParts<engine::Animator>(object());
+    if (!animators.empty()) enemyParameter.anim = animators.front();
+  }
+  if (!enemyParameter.aSource) enemyParameter.aSource = getComponent<engine::AudioSource>();
   if (auto* m = enemyParameter.muzzle.get()) m->stop();
 }
 

@@ -22,7 +22,7 @@ class heroManager;
 
 class robotAI : public engine::Component {
  public:
-  engine::Ref<engine::SceneObject> upperBody;
+  engine::Ref<engine::SceneObject> upperBody;  // empty: the descendant named "UpperBody"
   engine::Ref<engine::Animator> anim;
   engine::Ref<engine::NavAgent> navigationAgent;
   engine::Ref<heroManager> heroMan;  // empty: the scene's, found by type
