@@ -113,6 +113,7 @@ class enemyAI : public engine::Component {
   void onUpdate() override;
   void onTriggerEnter(engine::Collider& other) override;
   void onTriggerExit(engine::Collider& other) override;
+  void onFieldsChanged() override { maskReady_ = false; }
 
  private:
   engine::Sequence newReactSeq();

@@ -60,6 +60,7 @@ class robotWeapon : public engine::Component {
 
   void onCreate() override;
   void onUpdate() override;
+  void onFieldsChanged() override { maskReady_ = false; }
 
  private:
   engine::Sequence shootSeq();
