@@ -13,7 +13,8 @@ namespace game {
 
 namespace {
 engine::Vec3 insideUnitSphere() {
-  static std::mt19937 rng{std::random_device{}()};
+  // A fixed seed: headless sessions of the same steps see the same walks.
+  static std::mt19937 rng{20240611u};
   std::uniform_real_distribution<float> u(-1, 1);
   for (;;) {
     const engine::Vec3 p(u(rng), u(rng), u(rng));

@@ -145,7 +145,9 @@ TEST(Skirmish, TheRobotWaitsThreeSecondsThenChasesStopsInRangeAndFires) {
 TEST(Skirmish, ACivilianHurriesWhileTheHeroIsNearAndCalmsDownTenSecondsAfter) {
   const std::string c = R"({"object": "Civilian A", "component": )";
   const std::string fields = c + R"("WanderingAI", "field": "threat"}, )" + c + R"("NavAgent", "field": "speed"})";
+  // Its wandering is pinned to where it stands, so only the hero's moves change its threat.
   const Session s = play(kSoldiers + kGuns + std::vector<std::string>{"Super Soldier"}, R"(
+    {"set": {"object": "Civilian A", "component": "WanderingAI", "field": "wanderRadius", "value": 0}},
     {"wait": 1},
     {"dump": {"fields": [)" + fields + R"(]}},
     {"axis": "Vertical", "value": -1, "for": 3},
