@@ -8,6 +8,9 @@
 #include "engine/physics/collision.h"
 #include "engine/physics/rigid_body.h"
 #include "engine/render/particle_system.h"
+#include "game/enemies/enemy_ai.h"
+#include "game/enemies/robot_ai.h"
+#include "game/enemies/wandering_ai.h"
 #include "game/flow/objective_controller.h"
 #include "game/flow/tag_filter.h"
 #include "game/hero/rig_limbs.h"
@@ -58,17 +61,17 @@ void CharHealth::onCreate() {
     case type::Enemy:
       aicontroller_ = self.getComponent<kits::CharacterAI>();
       tpCharacter_ = self.getComponent<kits::CharacterMotor>();
-      eAI_ = componentNamed(self, "enemyAI");
+      eAI_ = self.getComponent<enemyAI>();
       minimapIcon_ = self.getComponent<kits::MinimapMarker>();
       break;
     case type::Pedestrian:
       aicontroller_ = self.getComponent<kits::CharacterAI>();
       tpCharacter_ = self.getComponent<kits::CharacterMotor>();
-      wanderAI_ = componentNamed(self, "WanderingAI");
+      wanderAI_ = self.getComponent<WanderingAI>();
       break;
     case type::Robot:
       minimapIcon_ = self.getComponent<kits::MinimapMarker>();
-      roboAI_ = componentNamed(self, "robotAI");
+      roboAI_ = self.getComponent<robotAI>();
       break;
   }
   currentHealth = maxHealth;
@@ -150,10 +153,10 @@ void CharHealth::deathStep(bool force) {
       remove(minimapIcon_.get());
       engine::SceneObject* guns[2] = {gunLeft.get(), gunRight.get()};
       for (auto* g : guns) {
-        engine::Component* weapon = g ? componentNamed(*g, "robotWeapon") : nullptr;
+        robotWeapon* weapon = g ? g->getComponent<robotWeapon>() : nullptr;
         if (!weapon) continue;
         if (force) remove(weapon);
-        else weapon->callMethod("destroySelf");
+        else weapon->destroySelf();
       }
       if (!force)
         for (auto* g : {guns[1], guns[0]})
@@ -174,7 +177,7 @@ void CharHealth::deathStep(bool force) {
       remove(tpCharacter_.get());
       remove(navAgent_.get());
       remove(wanderAI_.get());
-      remove(componentNamed(object(), "enemyAI"));
+      remove(object().getComponent<enemyAI>());
       remove(rb_.get());
       if (auto* a = anim_.get()) a->setEnabled(false);
       remove(capCollider_.get());

@@ -32,6 +32,9 @@ class MinimapMarker;
 namespace game {
 
 class objectiveController;
+class enemyAI;
+class robotAI;
+class WanderingAI;
 
 class CharHealth : public engine::Component {
  public:
@@ -51,7 +54,7 @@ class CharHealth : public engine::Component {
   engine::Ref<engine::SceneObject> weaponObject;  // a soldier's gun, dropped at death
   engine::Ref<engine::ParticleSystem> muzzle;
   engine::Ref<engine::ParticleSystem> muzzle2;
-  // A robot's guns: the objects carrying their "robotWeapon" component.
+  // A robot's guns: the objects carrying their robotWeapon.
   engine::Ref<engine::SceneObject> gunLeft;
   engine::Ref<engine::SceneObject> gunRight;
   bool destroyWhenDead = false;
@@ -81,12 +84,12 @@ class CharHealth : public engine::Component {
   engine::Ref<engine::RigidBody> rb_;
   engine::Ref<engine::Animator> anim_;
   engine::Ref<kits::CharacterMotor> tpCharacter_;
-  engine::Ref<engine::Component> eAI_;  // "enemyAI"
+  engine::Ref<enemyAI> eAI_;
   engine::Ref<engine::NavAgent> navAgent_;
   engine::Ref<engine::CapsuleCollider> capCollider_;
-  engine::Ref<engine::Component> wanderAI_;  // "WanderingAI"
+  engine::Ref<WanderingAI> wanderAI_;
   engine::Ref<kits::MinimapMarker> minimapIcon_;
-  engine::Ref<engine::Component> roboAI_;  // "robotAI"
+  engine::Ref<robotAI> roboAI_;
   engine::Ref<objectiveController> objController_;
   bool credited_ = false;  // the first death step ran: score, weapon and removal are done
 };

@@ -119,7 +119,11 @@ void heroManager::onStart() {
       log("Selected player is null.");
       return;
     }
-    hero->transform().setPosition(playerPosition(prefs.getInt(levelString)));
+    const int level = prefs.getInt(levelString);
+    if (level >= 0 && level < static_cast<int>(playerPos.size()) && playerPos[static_cast<std::size_t>(level)])
+      hero->transform().setPosition(playerPosition(level));
+    else  // a scene without start points (a test ground) keeps the hero where it put him
+      warnOnce("no start point for level " + std::to_string(level) + "; the hero stays where the scene placed him");
     if (auto* map = mapCanvas.get()) map->setPlayer(hero);
   }
   if (auto* first = at(0); first && prefs.getString(first->charString) == "false") {

@@ -170,6 +170,8 @@ TEST(LevelRoad, LossByTimeSavesNothingAndRestartReplaysTheLevel) {
   const json d = player.play({
       {{"load", "env"}},
       {{"frames", 2}},
+      // The soldiers fire back now: this hero outlasts them, so only the clock can end it.
+      setField("Grimhold", "playerHealth", "invincible", true),
       click("showObjectiveDialogue"),
       {{"wait", 110.2}},
       {{"dump", {{"active", {"loseMenu", "winMenu", "playerControls"}}, {"fields", {text("reasonText"), text("timeText")}}, {"prefs", true}}}},

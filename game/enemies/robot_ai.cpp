@@ -1,0 +1,162 @@
+#include "game/enemies/robot_ai.h"
+
+#include <algorithm>
+
+#include <glm/gtc/quaternion.hpp>
+
+#include "engine/animation/animator.h"
+#include "engine/core/world.h"
+#include "engine/navigation/nav_agent.h"
+#include "engine/physics/collider.h"
+#include "engine/physics/physics.h"
+#include "engine/render/particle_system.h"
+#include "engine/runtime/runtime.h"
+#include "engine/scene/content.h"
+#include "game/hero/player_health.h"
+#include "game/hero/rig_limbs.h"
+#include "game/menus/hero_manager.h"
+
+namespace game {
+
+namespace {
+engine::Quat lookRotation(const engine::Vec3& dir) {
+  return glm::quatLookAtLH(glm::normalize(dir), engine::Vec3(0, 1, 0));
+}
+float turnFraction(const engine::World& w) { return std::min(1.0f, w.time().deltaTime() * 5); }
+engine::SceneObject* findBelow(engine::SceneObject& o, std::string_view name) {
+  for (auto* c : o.children()) {
+    if (c->name() == name) return c;
+    if (auto* f = findBelow(*c, name)) return f;
+  }
+  return nullptr;
+}
+}  // namespace
+
+void robotAI::describe(engine::TypeBuilder<robotAI>& t) {
+  t.field("upperBody", &robotAI::upperBody)
+      .field("anim", &robotAI::anim)
+      .field("navigationAgent", &robotAI::navigationAgent)
+      .field("heroMan", &robotAI::heroMan)
+      .field("playerTarget", &robotAI::playerTarget)
+      .field("attackDist", &robotAI::attackDist)
+      .field("closeEnough", &robotAI::closeEnough)
+      .field("initialized", &robotAI::initialized)
+      .method("assignPlayer", &robotAI::assignPlayer);
+}
+
+void robotAI::onCreate() {
+  navigationAgent = getComponent<engine::NavAgent>();
+  // The rig (and its animator) may sit on a child, not yet active in this hook.
+  auto animators = activeParts<engine::Animator>(object());
+  anim = animators.empty() ? nullptr : animators.front();
+  if (!upperBody) upperBody = findBelow(object(), "UpperBody");
+  invoke("assignPlayer", 3);
+}
+
+void robotAI::assignPlayer() {
+  if (!heroMan) heroMan = world().findFirst<heroManager>();
+  heroManager* roster = heroMan.get();
+  engine::SceneObject* hero = roster ? roster->selectedCharacter.get() : nullptr;
+  if (!hero) {
+    warn("no hero to chase: the hero roster has no selected character");
+    return;
+  }
+  playerTarget = hero;
+  if (auto* agent = navigationAgent.get()) agent->setDestination(hero->transform().position());
+  initialized = true;
+}
+
+void robotAI::onUpdate() {
+  if (!initialized) return;
+  engine::SceneObject* target = playerTarget.get();
+  if (!target) return;
+  const engine::Vec3 at = transform().position();
+  const engine::Vec3 to = target->transform().position();
+  engine::NavAgent* agent = navigationAgent.get();
+  engine::Animator* a = anim.get();
+  if (glm::distance(at, to) <= attackDist) {
+    closeEnough = true;
+    if (a) a->setFloat("movement", 0);
+    const engine::Vec3 dir(to.x - at.x, 0, to.z - at.z);
+    if (engine::SceneObject* upper = upperBody.get(); upper && glm::dot(dir, dir) > 1e-10f) {
+      engine::Transform& u = upper->transform();
+      u.setRotation(glm::slerp(u.rotation(), lookRotation(dir), turnFraction(world())));
+    }
+    if (agent) agent->stop();
+  } else {
+    closeEnough = false;
+    if (agent) {
+      agent->setDestination(to);
+      if (a) a->setFloat("movement", agent->speed);
+      agent->resume();
+    }
+  }
+}
+
+void robotWeapon::describe(engine::TypeBuilder<robotWeapon>& t) {
+  t.field("roboAI", &robotWeapon::roboAI)
+      .field("clampRotations", &robotWeapon::clampRotations)
+      .field("rotOffset", &robotWeapon::rotOffset)
+      .field("bulletPosition", &robotWeapon::bulletPosition)
+      .field("aimLayer", &robotWeapon::aimLayer)
+      .field("muzzle", &robotWeapon::muzzle)
+      .field("damage", &robotWeapon::damage)
+      .field("fireDelay", &robotWeapon::fireDelay)
+      .field("delay", &robotWeapon::delay)
+      .field("maxDelay", &robotWeapon::maxDelay)
+      .method("shoot", &robotWeapon::shoot)
+      .method("destroySelf", &robotWeapon::destroySelf);
+}
+
+void robotWeapon::onCreate() { delay = maxDelay; }
+
+void robotWeapon::onUpdate() {
+  robotAI* robot = roboAI.get();
+  if (!robot || !robot->closeEnough) return;
+  aim();
+  if (delay > 0) shoot();
+  else delay = maxDelay;
+}
+
+void robotWeapon::aim() {
+  engine::SceneObject* target = roboAI ? roboAI->playerTarget.get() : nullptr;
+  if (!target) return;
+  engine::Vec3 d = target->transform().position() - transform().position();
+  for (int i = 0; i < 3; ++i) d[i] = std::clamp(d[i], -std::abs(clampRotations[i]), std::abs(clampRotations[i]));
+  d += rotOffset;
+  if (glm::dot(d, d) < 1e-10f) return;
+  // From the aim toward the current rotation at a small fraction: the gun ends close to the aim.
+  transform().setRotation(glm::slerp(lookRotation(d), transform().rotation(), turnFraction(world())));
+}
+
+void robotWeapon::shoot() { startSequence("shoot", shootSeq()); }
+
+
+engine::Sequence robotWeapon::shootSeq() {
+  if (auto* m = muzzle.get(); m && !m->isPlaying()) m->play();
+  delay -= world().time().deltaTime();
+  engine::SceneObject* from = bulletPosition.get();
+  engine::SceneObject* target = roboAI ? roboAI->playerTarget.get() : nullptr;
+  engine::Physics* physics = world().runtime() ? runtime().service<engine::Physics>() : nullptr;
+  if (!from || !target || !physics) co_return;
+  const float reach = glm::distance(transform().position(), target->transform().position());
+  engine::RaycastHit hit;
+  if (!physics->raycast(from->transform().position(), from->transform().forward(), reach, aimMask(), hit)) co_return;
+  // Weak references: a collider may go while this instance waits.
+  std::vector<engine::Ref<engine::SceneObject>> near;
+  for (engine::Collider* c : physics->overlapSphere(hit.point, 5)) near.emplace_back(&c->object());
+  for (auto& o : near) {
+    if (!o || o->tag() != "Player") continue;
+    if (auto* hero = o->getComponent<playerHealth>()) hero->decreaseHealth(damage);
+    co_await engine::wait(fireDelay);
+    if (auto* m = muzzle.get()) m->stop();
+  }
+}
+
+void robotWeapon::destroySelf() {
+  if (auto* a = getComponentInChildren<engine::Animator>(true)) a->setEnabled(false);
+  if (auto* m = muzzle.get()) world().destroy(*m);
+  world().destroy(*this);
+}
+
+}  // namespace game

@@ -1,0 +1,92 @@
+#include "game/enemies/wandering_ai.h"
+
+#include <cmath>
+#include <random>
+
+#include "engine/core/world.h"
+#include "engine/navigation/nav_agent.h"
+#include "engine/navigation/navigation_service.h"
+#include "engine/physics/collider.h"
+#include "engine/runtime/runtime.h"
+
+namespace game {
+
+namespace {
+engine::Vec3 insideUnitSphere() {
+  // A fixed seed: headless sessions of the same steps see the same walks.
+  static std::mt19937 rng{20240611u};
+  std::uniform_real_distribution<float> u(-1, 1);
+  for (;;) {
+    const engine::Vec3 p(u(rng), u(rng), u(rng));
+    if (glm::dot(p, p) <= 1) return p;
+  }
+}
+}  // namespace
+
+void WanderingAI::describe(engine::TypeBuilder<WanderingAI>& t) {
+  t.field("wanderRadius", &WanderingAI::wanderRadius)
+      .field("wanderTimer", &WanderingAI::wanderTimer)
+      .field("threat", &WanderingAI::threat)
+      .field("fleeDuration", &WanderingAI::fleeDuration)
+      .field("walkingSpeed", &WanderingAI::walkingSpeed)
+      .field("fleeingSpeed", &WanderingAI::fleeingSpeed)
+      .method("fleeBehavior", &WanderingAI::fleeBehavior);
+}
+
+engine::Vec3 WanderingAI::RandomNavSphere(engine::NavigationService& nav, const engine::Vec3& origin, float dist,
+                                          std::int32_t layermask, const engine::Vec3& fallback, bool* found) {
+  const engine::Vec3 probe = origin + insideUnitSphere() * dist;
+  engine::Vec3 out;
+  const bool ok = nav.samplePosition(probe, dist, static_cast<std::uint32_t>(layermask), out);
+  if (found) *found = ok;
+  return ok ? out : fallback;
+}
+
+void WanderingAI::onEnable() {
+  agent_ = getComponent<engine::NavAgent>();
+  timer_ = wanderTimer;
+}
+
+void WanderingAI::onUpdate() {
+  if (!threat) {
+    timer_ += world().time().deltaTime();
+    if (timer_ >= wanderTimer) {
+      engine::NavAgent* agent = agent_.get();
+      engine::NavigationService* nav = world().runtime() ? runtime().service<engine::NavigationService>() : nullptr;
+      if (agent && nav) {
+        // No mesh near the random point: the civilian keeps where it was going.
+        const engine::Vec3 keep = agent->hasDestination() ? agent->destination() : transform().position();
+        const engine::Vec3 to = RandomNavSphere(*nav, transform().position(), wanderRadius, -1, keep);
+        if (to != keep || !agent->hasDestination()) agent->setDestination(to);
+      }
+      timer_ = 0;
+    }
+  }
+  fleeBehavior();
+}
+
+void WanderingAI::fleeBehavior() { startSequence("fleeBehavior", fleeSeq()); }
+
+engine::Sequence WanderingAI::fleeSeq() {
+  engine::NavAgent* agent = agent_.get();
+  if (!agent) co_return;
+  if (threat) {
+    agent->speed = fleeingSpeed;
+    co_return;
+  }
+  if (agent->speed == walkingSpeed) co_return;
+  co_await engine::wait(fleeDuration);
+  if (auto* a = agent_.get()) a->speed = walkingSpeed;
+  log("being normal.");
+  stopAllSequences();
+}
+
+void WanderingAI::onTriggerEnter(engine::Collider& other) {
+  if (other.object().tag() == "Player") threat = true;
+}
+
+void WanderingAI::onTriggerExit(engine::Collider& other) {
+  if (other.object().tag() == "Player") threat = false;
+}
+
+}  // namespace game
