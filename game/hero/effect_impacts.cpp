@@ -7,6 +7,7 @@
 #include "engine/physics/collider.h"
 #include "engine/physics/physics.h"
 #include "engine/physics/rigid_body.h"
+#include "engine/physics/sphere_collider.h"
 #include "engine/runtime/runtime.h"
 #include "game/enemies/char_health.h"
 #include "game/enemies/pickable_object.h"
@@ -181,6 +182,38 @@ engine::Sequence footstep::playSound() {
   const engine::AssetRef clip = getClip();
   if (clip.empty()) co_return;
   if (auto* src = aSource.get()) src->playOneShot(clip);
+}
+
+// ---- footstepSensors ----
+
+namespace {
+engine::SceneObject* findBone(engine::SceneObject& under, std::string_view name) {
+  for (engine::SceneObject* c : under.children()) {
+    if (c->name() == name) return c;
+    if (engine::SceneObject* found = findBone(*c, name)) return found;
+  }
+  return nullptr;
+}
+}  // namespace
+
+void footstepSensors::onCreate() {
+  engine::SceneObject& root = object().root();
+  const int layer = world().runtime() ? runtime().content().project().layer("Ragdoll") : -1;
+  for (const auto& name : bones) {
+    engine::SceneObject* bone = findBone(root, name);
+    if (!bone) {
+      warn("no bone named '" + name + "' under '" + root.name() + "'");
+      continue;
+    }
+    engine::SceneObject& sensor = world().create("Step " + name, bone);
+    sensor.setTag("footstep");  // kept out of the ragdoll's switching
+    sensor.setLayer(layer >= 0 ? layer : bone->layer());
+    auto& trigger = sensor.addComponent<engine::SphereCollider>();
+    trigger.setTrigger(true);
+    trigger.setRadius(radius);
+    sensor.addComponent<engine::AudioSource>();
+    sensor.addComponent<footstep>().footStepSounds = footStepSounds;
+  }
 }
 
 }  // namespace game

@@ -116,4 +116,21 @@ class footstep : public engine::Component {
   std::minstd_rand random_{std::random_device{}()};
 };
 
+// Puts a foot trigger with its own footstep on each named bone of the character it sits
+// on (the rigs are shared with the kits, so they carry no game components themselves).
+class footstepSensors : public engine::Component {
+ public:
+  std::vector<std::string> bones{"Foot.L", "Foot.R"};
+  std::vector<engine::AssetRef> footStepSounds;
+  float radius = 0.07f;
+
+  static void describe(engine::TypeBuilder<footstepSensors>& t) {
+    t.field("bones", &footstepSensors::bones)
+        .field("footStepSounds", &footstepSensors::footStepSounds)
+        .field("radius", &footstepSensors::radius);
+  }
+
+  void onCreate() override;
+};
+
 }  // namespace game

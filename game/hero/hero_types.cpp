@@ -18,6 +18,7 @@ void registerHeroTypes(engine::Registry& r) {
   r.add<applyForce>("applyForce");
   r.add<RaycastCollision>("RaycastCollision");
   r.add<footstep>("footstep");
+  r.add<footstepSensors>("footstepSensors");
 }
 
 }  // namespace game

@@ -2,6 +2,9 @@
 // activation, per-frame recasting, the delayed first ray) and footsteps on roads.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
+
 #include "engine/audio/audio_source.h"
 #include "engine/physics/box_collider.h"
 #include "engine/physics/sphere_collider.h"
@@ -220,6 +223,56 @@ TEST(Footstep, EachRoadEntryPlaysItsOwnStepHalfASecondLater) {
   step.onTriggerEnter(roadCollider);
   t.frames(40);
   EXPECT_EQ(src.oneShotsPlaying(), 0) << "an empty list is silent";
+}
+
+}  // namespace
+
+namespace {
+
+TEST(FootstepSensors, PutsAFootTriggerOnEachNamedBoneAndNamesAMissingOne) {
+  Arena t;
+  t.start();
+  auto& hero = t.world().create("Walker");
+  auto& leg = t.world().create("LowerLeg.L", &hero);
+  auto& foot = t.world().create("Foot.L", &leg);
+  hero.addComponent<game::footstepSensors>();
+  t.frames(1);
+  ASSERT_EQ(foot.children().size(), 1u);
+  engine::SceneObject& s = *foot.children()[0];
+  EXPECT_EQ(s.tag(), "footstep") << "kept out of the ragdoll";
+  ASSERT_NE(s.getComponent<engine::SphereCollider>(), nullptr);
+  EXPECT_TRUE(s.getComponent<engine::SphereCollider>()->isTrigger());
+  ASSERT_NE(s.getComponent<game::footstep>(), nullptr);
+  EXPECT_EQ(s.getComponent<game::footstep>()->aSource.get(), s.getComponent<engine::AudioSource>());
+  EXPECT_TRUE(t.rt->log().contains("footstepSensors on 'Walker': no bone named 'Foot.R' under 'Walker'"));
+}
+
+}  // namespace
+
+namespace {
+
+std::string contentFile(const std::string& rel) {
+  std::ifstream in(std::string(ROARSTRIKE_CONTENT_DIR) + "/" + rel);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+TEST(RaycastCollision, TheEnemyRayTemplateHurtsTheHeroItPointsAtAndSparksThere) {
+  Arena t;
+  for (const char* rel : {"effects/enemy_ray.json", "effects/ray_beam.json", "effects/impact_spark.json"})
+    t.content.write(rel, contentFile(rel));
+  t.start();
+  auto& hero = t.hero();
+  hero.transform().setPosition({0, -0.5f, 0});
+  auto& health = *hero.getComponent<game::playerHealth>();
+  t.frames(1);
+  engine::TemplateRef ray = t.load("effects/enemy_ray.json");
+  ASSERT_FALSE(ray.empty());
+  t.world().instantiate(ray, {0, 0, -8}, engine::Quat(1, 0, 0, 0), nullptr);
+  t.frames(1);
+  EXPECT_TRUE(health.dead) << "one hit is 500 × 5";
+  EXPECT_NE(t.world().find("ImpactSpark"), nullptr);
 }
 
 }  // namespace
