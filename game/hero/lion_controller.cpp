@@ -1,0 +1,117 @@
+#include "game/hero/lion_controller.h"
+
+#include <cmath>
+
+#include "engine/animation/animator.h"
+#include "engine/core/world.h"
+#include "engine/physics/collider.h"
+#include "engine/physics/collision.h"
+#include "engine/physics/physics.h"
+#include "engine/physics/rigid_body.h"
+#include "engine/runtime/runtime.h"
+#include "game/enemies/char_health.h"
+#include "game/enemies/pickable_object.h"
+#include "game/flow/area_damage.h"
+#include "game/flow/tag_filter.h"
+#include "game/hero/main_camera.h"
+
+namespace game {
+
+namespace {
+constexpr std::string_view kAttack = "attack";
+// The run was tuned per frame at this rate; it is kept at that speed whatever the rate.
+constexpr float kTunedFrameRate = 60;
+}  // namespace
+
+void lionController::describe(engine::TypeBuilder<lionController>& t) {
+  t.field("anim", &lionController::anim)
+      .field("rb", &lionController::rb)
+      .field("vel", &lionController::vel)
+      .field("tags", &lionController::tags)
+      .field("found", &lionController::found)
+      .field("blastRadius", &lionController::blastRadius)
+      .field("explosion", &lionController::explosion)
+      .field("letRotate", &lionController::letRotate)
+      .method("rotate", &lionController::rotate);
+}
+
+engine::Animator* lionController::animator() {
+  if (!anim) anim = getComponentInChildren<engine::Animator>();
+  return anim.get();
+}
+
+bool lionController::inAttack(float normalizedTime) {
+  engine::Animator* a = animator();
+  return a && a->currentStateName(0) == kAttack && a->normalizedTime(0) >= normalizedTime;
+}
+
+const std::string& lionController::findTag(std::string_view objectTag) const { return game::findTag(tags, objectTag); }
+
+void lionController::onUpdate() {
+  if (!found) {
+    const float dt = world().time().deltaTime();
+    const engine::Vec3 step = 10.0f * vel * dt * kTunedFrameRate;
+    transform().translate(transform().rotation() * step);
+  }
+  if (letRotate) rotate();
+}
+
+void lionController::rotate() {
+  const engine::Transform* cam = mainCameraTransform(world());
+  if (!cam) return;
+  const engine::Vec3 f = cam->forward();
+  // Looking straight up or down leaves no heading to take.
+  if (f.x * f.x + f.z * f.z < 1e-10f) return;
+  const float yaw = std::atan2(f.x, f.z);
+  transform().setRotation(glm::angleAxis(yaw, engine::Vec3(0, 1, 0)));
+}
+
+void lionController::onCollisionEnter(const engine::Collision& c) {
+  if (!c.object || !passesTag(tags, c.object->tag())) return;
+  if (!found) {
+    found = true;
+    if (!explosion.empty()) {
+      if (engine::SceneObject* fx =
+              world().instantiate(explosion, transform().position(), engine::Quat(1, 0, 0, 0), nullptr))
+        world().destroy(*fx, 5);
+    }
+  }
+  if (engine::Animator* a = animator()) a->setTrigger(kAttack);
+  engine::SceneObject* go = c.bodyObject ? c.bodyObject : c.object;
+  startSequence("attack", attack(go));
+}
+
+engine::Sequence lionController::attack(engine::SceneObject* go) {
+  engine::Ref<engine::SceneObject> target = go;
+  engine::Vec3 center = go->transform().position();
+  co_await engine::waitUntil([this] { return inAttack(0.25f); });
+
+  // A target removed meanwhile is still blasted where it was last seen.
+  if (engine::SceneObject* t = target.get()) {
+    center = t->transform().position();
+    if (auto* npc = t->getComponent<CharHealth>()) npc->decreaseHealth(100);
+  }
+  ExplosionDamage(center, blastRadius, 0);
+  if (!rb) rb = getComponent<engine::RigidBody>();
+  if (auto* body = rb.get()) body->setKinematic(true);
+
+  co_await engine::waitUntil([this] {
+    engine::Animator* a = animator();
+    return !a || a->currentStateName(0) != kAttack;
+  });
+  log("Exploding.");
+  object().setActive(false);
+}
+
+void lionController::ExplosionDamage(const engine::Vec3& center, float range, float /*push*/) {
+  engine::Runtime* rt = world().runtime();
+  engine::Physics* physics = rt ? rt->service<engine::Physics>() : nullptr;
+  if (!physics) return;
+  forEachTaggedCollider(*physics, center, range, tags, [](engine::Collider& c) {
+    engine::SceneObject& o = c.object();
+    if (auto* p = o.getComponent<pickableObject>()) p->explode();
+    if (auto* npc = o.getComponent<CharHealth>()) npc->decreaseHealth(100);
+  });
+}
+
+}  // namespace game
