@@ -78,6 +78,9 @@ inline WaitSeconds wait(double seconds) { return {seconds}; }
 // Resumes in the next frame.
 inline WaitFrame nextFrame() { return {}; }
 // Tested once per frame, from the next frame on; resumes in the first frame it holds.
+// g++ 12 destroys a lambda that is a temporary of a co_await expression twice: a lambda
+// that captures anything but pointers and numbers (a Ref, a string) is named first,
+//   auto ready = [target] { ... };  co_await waitUntil(ready);
 inline WaitUntil waitUntil(std::function<bool()> condition) { return {std::move(condition)}; }
 
 }  // namespace engine

@@ -195,10 +195,12 @@ engine::Sequence objectiveController::showWin() {
     if (auto* a = anim.get()) {
       a->setBool("winRoar", true);
       if (a->hasState(1, "Win Roar")) {
-        co_await engine::waitUntil([anim] {
+        // Named, not a temporary of the co_await expression (see engine/core/sequence.h).
+        auto roarUnderWay = [anim] {
           auto* x = anim.get();
           return !x || (x->currentStateName(1) == "Win Roar" && x->normalizedTime(1) >= 0.1f);
-        });
+        };
+        co_await engine::waitUntil(roarUnderWay);
       } else {
         log("Win sequence: the hero's animation controller has no state \"Win Roar\" on layer 1; not waiting for the roar.");
       }

@@ -213,6 +213,7 @@ void uiManager::creditVideoReward() {
   prefs.setInt(coinString, prefs.getInt(coinString) + reward);
   prefs.save();
   log("Video reward: " + std::to_string(reward) + " coins credited.");
+  show(mainMenuItems.watchVideoPanel, false);  // the offer is kept
   if (auto* roster = world().findFirst<heroManager>(true)) {
     roster->totalCoins = prefs.getInt(coinString);
     if (auto* t = roster->coinsText.get()) t->text = std::to_string(roster->totalCoins);

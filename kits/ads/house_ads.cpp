@@ -120,9 +120,9 @@ void HouseAds::setViewColour(Format format, const std::string&, engine::Color co
   views_[static_cast<int>(format)].colour = colour;
 }
 
-void HouseAds::showView(Format format, const std::string&) {
-  if (views_[static_cast<int>(format)].created) views_[static_cast<int>(format)].visible = true;
-}
+// Asked for before the view exists (a menu starting before the SDK is ready): it shows
+// as soon as it is created and loaded.
+void HouseAds::showView(Format format, const std::string&) { views_[static_cast<int>(format)].visible = true; }
 
 void HouseAds::hideView(Format format, const std::string&) { views_[static_cast<int>(format)].visible = false; }
 

@@ -132,10 +132,10 @@ TEST(HouseAds, FullScreenAdsArePacedAndAShowWithoutAnAdFailsToDisplay) {
 
 TEST(HouseAds, ViewsShowOnceCreatedAndLoaded) {
   Fixture f(sure());
-  f.ads->showView(Format::Banner, "b");
-  EXPECT_FALSE(f.ads->view(Format::Banner).visible) << "nothing to show before it is created";
+  f.ads->showView(Format::Banner, "b");  // asked for before the SDK made it
+  EXPECT_FALSE(f.ads->view(Format::Banner).created);
   f.ads->createView(Format::Banner, "b", kits::ads::Position::TopCenter);
-  f.ads->showView(Format::Banner, "b");
+  EXPECT_FALSE(f.ads->view(Format::Banner).loaded) << "nothing drawn before it has loaded";
   f.run(1.1);
   EXPECT_TRUE(f.ads->view(Format::Banner).visible);
   EXPECT_TRUE(f.ads->view(Format::Banner).loaded);
