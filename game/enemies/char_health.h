@@ -49,7 +49,7 @@ class CharHealth : public engine::Component {
   bool dead = false;
   std::vector<engine::Ref<engine::RigidBody>> ragdollObject;
   std::vector<engine::Ref<engine::Collider>> colliderObject;
-  std::vector<std::string> tags;  // whose bodies hurt on collision
+  std::vector<engine::Tag> tags;  // whose bodies hurt on collision
   bool invincible = false;        // the super soldier while it charges its attack
   engine::Ref<engine::SceneObject> weaponObject;  // a soldier's gun, dropped at death
   engine::Ref<engine::ParticleSystem> muzzle;

@@ -83,7 +83,7 @@ class enemyAI : public engine::Component {
     std::string StateName = "attack_1_idle";
     std::string animTrigger = "attack1";
     std::int32_t layerIndex = 2;
-    std::vector<std::string> tags;
+    std::vector<engine::Tag> tags;
     bool initiateAttack = false;
     static void describe(engine::TypeBuilder<superSoldier>& t);
   };

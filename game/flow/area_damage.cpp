@@ -7,7 +7,7 @@
 namespace game {
 
 int forEachTaggedCollider(engine::Physics& physics, const engine::Vec3& center, float radius,
-                          const std::vector<std::string>& tags, const std::function<void(engine::Collider&)>& hit) {
+                          const std::vector<engine::Tag>& tags, const std::function<void(engine::Collider&)>& hit) {
   int n = 0;
   // A copy: a hit may kill an NPC and change what the physics world holds.
   for (engine::Collider* c : physics.overlapSphere(center, radius)) {

@@ -17,6 +17,6 @@ namespace game {
 
 // Returns how many colliders were handed to `hit`.
 int forEachTaggedCollider(engine::Physics& physics, const engine::Vec3& center, float radius,
-                          const std::vector<std::string>& tags, const std::function<void(engine::Collider&)>& hit);
+                          const std::vector<engine::Tag>& tags, const std::function<void(engine::Collider&)>& hit);
 
 }  // namespace game

@@ -2,10 +2,10 @@
 
 namespace game {
 
-const std::string& findTag(const std::vector<std::string>& tags, std::string_view objectTag) {
+const std::string& findTag(const std::vector<engine::Tag>& tags, std::string_view objectTag) {
   static const std::string none;
   for (const auto& t : tags)
-    if (!t.empty() && t == objectTag) return t;
+    if (!t.name.empty() && t.name == objectTag) return t.name;
   return none;
 }
 

@@ -5,11 +5,13 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/types.h"
+
 namespace game {
 
 // The matching entry, or the empty string when none matches.
-const std::string& findTag(const std::vector<std::string>& tags, std::string_view objectTag);
-inline bool passesTag(const std::vector<std::string>& tags, std::string_view objectTag) {
+const std::string& findTag(const std::vector<engine::Tag>& tags, std::string_view objectTag);
+inline bool passesTag(const std::vector<engine::Tag>& tags, std::string_view objectTag) {
   return !findTag(tags, objectTag).empty();
 }
 

@@ -42,7 +42,7 @@ class charCombat : public engine::Component {
   std::int32_t roarAttackKey = 'r';  // held
   std::int32_t lionAttackKey = 'l';
   engine::Ref<engine::Animator> anim;  // empty: the first one on this object or below
-  std::vector<std::string> tags;       // what the area damage reaches
+  std::vector<engine::Tag> tags;       // what the area damage reaches
   float radius = 100;
   float force = 500;
   engine::TemplateRef jumpAttackEffect;

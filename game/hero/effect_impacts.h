@@ -34,10 +34,9 @@ class applyForce : public engine::Component {
   static constexpr float kDamage = 10;
   static constexpr float kPush = 500;
 
-  // Which tags mean a living target and which an explosive prop. The defaults are the
-  // effect kit's names; a project with its own tag names sets them on the effect.
-  std::vector<std::string> npcTags{"npc", "enemy"};
-  std::vector<std::string> pickableTags{"rb"};
+  // Which tags mean a living target and which an explosive prop.
+  std::vector<engine::Tag> npcTags{"Enemy", "Robot", "Civilian"};
+  std::vector<engine::Tag> pickableTags{"rb"};
 
   static void describe(engine::TypeBuilder<applyForce>& t) {
     t.field("npcTags", &applyForce::npcTags).field("pickableTags", &applyForce::pickableTags);
@@ -63,7 +62,7 @@ class RaycastCollision : public engine::Component {
   bool RealTimeUpdateRaycast = false;        // cast again every frame after the first
   bool DestroyAfterDisabling = false;
   float HUE = -1;                            // -0.9 or less: keep the visuals' colours
-  std::vector<std::string> tags;             // what the area damage reaches
+  std::vector<engine::Tag> tags;             // what the area damage reaches
   float radius = 10;
   float force = 100;
 

@@ -27,7 +27,7 @@ class lionController : public engine::Component {
   engine::Ref<engine::RigidBody> rb;   // empty: the one on this object
   // Displacement per 1/60 s in the lion's own axes, before the factor 10.
   engine::Vec3 vel{0.0f};
-  std::vector<std::string> tags;  // what the lion strikes (contacts and blast)
+  std::vector<engine::Tag> tags;  // what the lion strikes (contacts and blast)
   bool found = false;             // the first qualifying contact happened: the run is over
   float blastRadius = 10;
   engine::TemplateRef explosion;  // spawned once, at the first qualifying contact

@@ -12,7 +12,7 @@
 namespace {
 
 TEST(TagFilter, MatchesOneEntryExactly) {
-  const std::vector<std::string> tags = {"Enemy", "Robot"};
+  const std::vector<engine::Tag> tags = {"Enemy", "Robot"};
   struct Case {
     const char* tag;
     const char* found;

@@ -25,8 +25,8 @@ TEST(ApplyForce, HurtsTheLivingShovesTheRestAndSparesSpentProps) {
     float healthLeft;  // -1: no health
     bool pushed;
   } cases[] = {
-      {"enemy", Case::Npc, true, 90, false},   {"npc", Case::Npc, true, 90, false},
-      {"npc", Case::DeadNpc, true, -1, true},  {"enemy", Case::None, true, -1, false},
+      {"Enemy", Case::Npc, true, 90, false},    {"Civilian", Case::Npc, true, 90, false},
+      {"Robot", Case::DeadNpc, true, -1, true}, {"Enemy", Case::None, true, -1, false},
       {"rb", Case::SpentProp, true, -1, false}, {"rb", Case::None, true, -1, true},
       {"Player", Case::None, true, -1, true},  {"rb", Case::None, false, -1, false},
   };
@@ -71,7 +71,7 @@ struct RayArena : Arena {
 
   // A ray effect at z = -6 looking along +Z at whatever stands at the origin; no push,
   // so the target stays where the test puts it.
-  game::RaycastCollision& ray(game::RaycastCollision::type side, std::vector<std::string> tags) {
+  game::RaycastCollision& ray(game::RaycastCollision::type side, std::vector<engine::Tag> tags) {
     auto& o = world().create("Ray");
     o.transform().setPosition({0, 0, -6});
     auto& r = o.addComponent<game::RaycastCollision>();

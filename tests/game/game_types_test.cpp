@@ -1,0 +1,106 @@
+// The game's component types against the project's names: their defaults load back, and
+// a file naming a tag the project does not list is refused where it says so.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "engine/core/log.h"
+#include "engine/scene/content.h"
+#include "engine/scene/field_json.h"
+#include "engine/scene/project.h"
+#include "engine/scene/registry.h"
+#include "engine/standard/engine_types.h"
+#include "game/game_types.h"
+#include "kits/kit_types.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+void registerAll(engine::Registry& reg) {
+  engine::registerEngineTypes(reg);
+  kits::registerKitTypes(reg);
+  game::registerGameTypes(reg);
+}
+
+std::string joined(const std::vector<std::string>& lines) {
+  std::string s;
+  for (auto& l : lines) s += "\n  " + l;
+  return s;
+}
+
+// References come out of the encoder as null when unset, which is what defaults are.
+struct NoRefs final : engine::RefResolver {
+  explicit NoRefs(const engine::Project& p) : project_(p) {}
+  engine::SceneObject* object(const nlohmann::json&, std::string& e) override { return e = "no objects here", nullptr; }
+  engine::Component* component(const nlohmann::json&, const engine::ValueType&, std::string& e) override {
+    return e = "no components here", nullptr;
+  }
+  std::shared_ptr<const engine::TemplateData> templ(const std::string&, std::string& e) override {
+    return e = "no templates here", nullptr;
+  }
+  bool assetExists(const std::string&) override { return true; }
+  const engine::Project* project() override { return &project_; }
+  const engine::Project& project_;
+};
+
+// A default tag the project does not list would make a file that restates it fail.
+TEST(GameTypes, DefaultsPassTheirDeclarationsInTheGamesProject) {
+  engine::Registry reg;
+  registerAll(reg);
+  engine::Project project;
+  std::vector<std::string> errors;
+  ASSERT_TRUE(project.load(ROARSTRIKE_CONTENT_DIR "/project.json", "content/project.json", errors)) << joined(errors);
+  NoRefs refs(project);
+  for (const auto& [name, info] : reg.all()) {
+    if (!info->create) continue;
+    auto c = info->create();
+    void* self = info->self(c.get());
+    engine::decodeFields(*info, self, engine::encodeFields(*info, self, &project), name, refs, errors);
+  }
+  EXPECT_TRUE(errors.empty()) << joined(errors);
+}
+
+TEST(GameTypes, AnUnknownTagInAComponentIsRefusedWithFileAndPath) {
+  struct Case {
+    const char* type;
+    const char* fields;
+    const char* at;  // below the component's fields
+  } cases[] = {
+      {"applyForce", R"({"npcTags": ["Enemy", "enemy"]})", "npcTags/1"},
+      {"applyForce", R"({"pickableTags": ["Pickable"]})", "pickableTags/0"},
+      {"RaycastCollision", R"({"tags": ["Player", "Robots"]})", "tags/1"},
+      {"lionController", R"({"tags": ["npc"]})", "tags/0"},
+      {"charCombat", R"({"tags": ["Enemy", "Civilian", "Robot", "rigidbody"]})", "tags/3"},
+      {"CharHealth", R"({"tags": ["Player "]})", "tags/0"},
+      {"enemyAI", R"({"superSoldierParameters": {"tags": ["player"]}})", "superSoldierParameters/tags/0"},
+  };
+  std::string objects;
+  for (const auto& c : cases)
+    objects += std::string(objects.empty() ? "" : ", ") + R"({"components": [{"type": ")" + c.type +
+               R"(", "fields": )" + c.fields + "}]}";
+
+  engine::Registry reg;
+  registerAll(reg);
+  testing_support::TempDir dir;
+  dir.write("project.json", R"({"scenes": ["bad"], "tags": ["Player", "Enemy", "Robot", "Civilian", "pickable"]})");
+  dir.write("scenes/bad.json", R"({"objects": [)" + objects + "]}");
+  engine::Log log;
+  log.setEcho(false);
+  engine::Content content(log, reg);
+  std::vector<std::string> errors;
+  ASSERT_TRUE(content.open(dir.path(), errors)) << joined(errors);
+
+  EXPECT_EQ(content.prepareScene("bad", errors), nullptr);
+  EXPECT_EQ(errors.size(), std::size(cases)) << joined(errors);
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const std::string want = content.shown("scenes/bad.json") + ": /objects/" + std::to_string(i) +
+                             "/components/0/fields/" + cases[i].at + ": unknown tag";
+    bool found = false;
+    for (auto& e : errors) found = found || e.find(want) != std::string::npos;
+    EXPECT_TRUE(found) << cases[i].type << ": " << want << "\nin:" << joined(errors);
+  }
+}
+
+}  // namespace
