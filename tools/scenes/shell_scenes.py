@@ -42,27 +42,33 @@ PREVIEW_COLOURS = [
 ]
 
 # Level records: caption, description, win message, threshold, seconds, super soldier,
-# and the group (soldiers, robots) placed around the start point.
+# and the group (soldiers, robots) met down the road from the start point. Every group's
+# score covers its threshold (the super soldier comes on top, once the threshold is met).
 LEVELS = [
     ("Level 1: Market Street", "Soldiers have sealed the market. Knock out enough of them to reach 60 points before the clock runs out.",
      "The market is free. The stall keepers cheer your name!", 60, 90, False, (4, 0)),
     ("Level 2: Harbour Road", "A patrol is moving down Harbour Road. Score 80 points to break it up.",
-     "Harbour Road is clear. The ships can sail again.", 80, 100, False, (4, 1)),
-    ("Level 3: Old Town", "Robots guard the old town squares. Reach 100 points to shut them down.",
-     "The old town bells ring for you.", 100, 110, False, (3, 3)),
+     "Harbour Road is clear. The ships can sail again.", 80, 100, False, (4, 0)),
+    ("Level 3: Old Town", "A robot guards the old town square with its soldiers. Reach 100 points to shut them down.",
+     "The old town bells ring for you.", 100, 110, False, (4, 1)),
     ("Level 4: The Iron Captain", "Reach 100 points, then defeat the Iron Captain who comes to stop you.",
-     "The Iron Captain has fallen. His soldiers scatter.", 100, 130, True, (4, 2)),
-    ("Level 5: Rail Yard", "Soldiers and robots hold the rail yard. Score 120 points.",
-     "The trains run on time again.", 120, 130, False, (4, 3)),
+     "The Iron Captain has fallen. His soldiers scatter.", 100, 130, True, (4, 1)),
+    ("Level 5: Rail Yard", "Soldiers and a robot hold the rail yard. Score 120 points.",
+     "The trains run on time again.", 120, 130, False, (5, 1)),
     ("Level 6: Glass Towers", "The business district is locked down. Score 140 points among the towers.",
-     "The towers shine again over a quiet street.", 140, 140, False, (5, 3)),
-    ("Level 7: Power Station", "Robots swarm the power station. Reach 160 points before the lights go out.",
-     "The city's lights burn bright. Well fought!", 160, 150, False, (4, 5)),
+     "The towers shine again over a quiet street.", 140, 140, False, (5, 2)),
+    ("Level 7: Power Station", "Robots and soldiers hold the power station. Take them all down, 160 points, before the lights go out.",
+     "The city's lights burn bright. Well fought!", 160, 150, False, (5, 2)),
     ("Level 8: The Last Stand", "Reach 160 points, then bring down the Warlord, the strongest soldier of all.",
-     "The Warlord is beaten and the city is yours. Roarstrike!", 160, 180, True, (5, 4)),
+     "The Warlord is beaten and the city is yours. Roarstrike!", 160, 180, True, (6, 2)),
 ]
+BOSSES = {3: "Iron Captain", 7: "Warlord"}
 # Start points on the roads of the generated city (roads run along x or z = -64, -32, 0, 32, 64).
 STARTS = [(0, -12), (32, 10), (-32, -20), (12, 32), (-32, 24), (32, -36), (-10, -32), (0, 40)]
+ROADS = (-64, -32, 0, 32, 64)
+CITY_EDGE = 68  # outer edge of the outer roads
+KERB = 4        # road centre to kerb
+PAVEMENT = 3    # kerb to building lots
 
 
 class Scene:
@@ -393,6 +399,98 @@ def main_menu():
 
 # --- env ---------------------------------------------------------------------------------
 
+def road_of(x, z):
+    """A point on a road: (runs along x, distance along the road, the road's fixed coordinate)."""
+    along_x = abs(x) % 32 != 0
+    return (along_x, x, z) if along_x else (along_x, z, x)
+
+
+def on_road(along_x, u, v):
+    return (u, v) if along_x else (v, u)
+
+
+def facing(along_x, sign):
+    """Yaw looking down the road, towards +u (sign 1) or -u (sign -1)."""
+    return (90 if sign > 0 else 270) if along_x else (0 if sign > 0 else 180)
+
+
+def group_layout(start, soldiers, robots, boss):
+    """A level's group down the road from its start point, towards the longer stretch.
+
+    Soldiers stand in pairs 3.2 m apart across the lane middle (clear of the kerb lanes),
+    rows 3.5 m apart from 28 m on (past the 13 m detection radius, so the hero comes to
+    them); robots follow 6.5 m apart on the centre line, the super soldier last.
+    """
+    along_x, u0, v = road_of(*start)
+    sign = 1 if CITY_EDGE - u0 >= u0 + CITY_EDGE else -1
+    yaw = facing(along_x, -sign)
+    out = []
+    for k in range(soldiers):
+        d, lat = 28 + 3.5 * (k // 2), (-1.6 if k % 2 == 0 else 1.6)
+        out.append(("soldier", k + 1, on_road(along_x, u0 + sign * d, v + lat), yaw))
+    back = 28 + 3.5 * ((soldiers - 1) // 2)
+    for j in range(robots):
+        out.append(("robot", soldiers + j + 1, on_road(along_x, u0 + sign * (back + 5 + 6.5 * j), v), yaw))
+    if boss:
+        d = back + 5 + 6.5 * robots
+        out.append(("boss", 0, on_road(along_x, u0 + sign * d, v), yaw))
+    return out
+
+
+def on_pavement(along_x, u, v):
+    """Whether (u, v) lies on a block's pavement beside the road at fixed coordinate v."""
+    return abs(u) <= CITY_EDGE - KERB - 0.5 and min(abs(u - r) for r in ROADS) >= KERB + 0.5
+
+
+def near_start(p, within=8):
+    return any(((p[0] - a) ** 2 + (p[1] - b) ** 2) ** 0.5 < within for a, b in STARTS)
+
+
+def civilian_spots():
+    """Two walkers on the pavements down the road from each start point, and a few more
+    elsewhere; none closer than 8 m to a start point, so nobody is knocked over at once."""
+    spots = []
+    for k, start in enumerate(STARTS):
+        along_x, u0, v = road_of(*start)
+        for n, (du, side) in enumerate([(11, 1), (17, -1)]):
+            sign = 1 if CITY_EDGE - u0 >= u0 + CITY_EDGE else -1
+            u, w = u0 + sign * du, v + side * (KERB + 1.5)
+            while not on_pavement(along_x, u, v) or near_start(on_road(along_x, u, w)):
+                u += sign * 1.5
+            spots.append((on_road(along_x, u, w), (53 * (2 * k + n)) % 360))
+    for x, z in [(-48, 5.5), (48, -26.5), (-26.5, 50), (26.5, 50), (-50, -58.5), (58.5, 14)]:
+        spots.append(((x, z), (71 * len(spots)) % 360))
+    assert not any(near_start(p) for p, _ in spots)
+    return spots
+
+
+def car_spots(npcs):
+    """Cars in the kerb lane, in the parking bays of the blocks (three a side), one bay in
+    five taken; a bay is left empty where a car would stand on someone or on a start point."""
+    import random
+    rng = random.Random(7)
+    half, length, width = 12, 4.2, 1.8
+    out = []
+    for i in range(4):
+        for j in range(4):
+            cx, cz = -48 + 32 * i, -48 + 32 * j  # block centres
+            # Edges: the kerb (fixed coordinate) and which way the road lies.
+            for along_x, kerb_v, out_sign, mid in [(True, cz + half, 1, cx), (True, cz - half, -1, cx),
+                                                   (False, cx + half, 1, cz), (False, cx - half, -1, cz)]:
+                for t in (-6, 0, 6):
+                    taken, flip = rng.random() < 0.2, rng.random() < 0.5
+                    if not taken:
+                        continue
+                    u, v = mid + t, kerb_v + out_sign * 1.2
+                    x, z = on_road(along_x, u, v)
+                    hx, hz = (length / 2, width / 2) if along_x else (width / 2, length / 2)
+                    clear = all(max(abs(px - x) - hx, 0) ** 2 + max(abs(pz - z) - hz, 0) ** 2 >= 1.5 ** 2
+                                for px, pz in npcs)
+                    clear = clear and not near_start((x, z), 6)
+                    if clear:
+                        out.append(((round(x, 2), round(z, 2)), facing(along_x, 1) + (180 if flip else 0)))
+    return out
+
 def npc(s, template, name, pos, yaw, extra=None):
     o = {"id": s.id(), "template": template, "name": name, "position": [pos[0], 0.05, pos[1]], "rotation": [0, yaw, 0]}
     if extra:
@@ -408,7 +506,7 @@ def env():
     s.objects.append(obj(s, "City", [comp("CityGenerator", {
         "seed": 2024, "blocksX": 4, "blocksZ": 4, "blockSize": 24, "roadWidth": 8, "sidewalkWidth": 3,
         "sidewalkHeight": 0.15, "minBuildingHeight": 6, "maxBuildingHeight": 30, "lampSpacing": 16,
-        "parkedCarDensity": 0.2})]))
+        "parkedCarDensity": 0})]))  # the parked cars are the explosive ones under "Props"
 
     heroes = []
     for name, _, template, _, _ in HEROES:
@@ -419,42 +517,29 @@ def env():
     s.objects.append(ads_manager(s))  # a level started on its own still has its ads
 
     groups, supers = [], {}
-    for i, (level, (x, z)) in enumerate(zip(LEVELS, STARTS)):
+    for i, (level, start) in enumerate(zip(LEVELS, STARTS)):
         soldiers, robots = level[6]
         members = []
-        along_x = abs(x) % 32 != 0  # the start point lies on a road running along x
-        for k in range(soldiers + robots):
-            d = 14 + 5 * (k // 2)
-            side = 1.8 if k % 2 else -1.8
-            px, pz = (x + d, z + side) if along_x else (x + side, z + d)
-            if k < soldiers:
-                members.append(npc(s, "templates/npcs/soldier.json", "Soldier %d.%d" % (i + 1, k + 1), (px, pz), 180))
-            else:
-                members.append(npc(s, "templates/npcs/robot.json", "Robot %d.%d" % (i + 1, k + 1), (px, pz), 180))
-        if level[5]:
-            boss_name = "Iron Captain" if i == 3 else "Warlord"
-            bx, bz = (x + 34, z) if along_x else (x, z + 34)
-            boss = npc(s, "templates/npcs/soldier.json", boss_name, (bx, bz), 180,
-                       {"scale": [1.3, 1.3, 1.3], "active": False,
-                        "overrides": {"": {"CharHealth": {"score": 60}}}})
-            members.append(boss)
-            supers[i] = boss["id"]
+        for kind, n, (px, pz), yaw in group_layout(start, soldiers, robots, level[5]):
+            if kind == "soldier":
+                members.append(npc(s, "templates/npcs/soldier.json", "Soldier %d.%d" % (i + 1, n), (px, pz), yaw))
+            elif kind == "robot":
+                members.append(npc(s, "templates/npcs/robot.json", "Robot %d.%d" % (i + 1, n), (px, pz), yaw))
+            else:  # brought in by the objective once the threshold is met
+                boss = npc(s, "templates/npcs/super_soldier.json", BOSSES[i], (px, pz), yaw, {"active": False})
+                members.append(boss)
+                supers[i] = boss["id"]
         groups.append(obj(s, "Group %d" % (i + 1), None, members))
     container = obj(s, "enemyContainer", [comp("enemyContainer", {"lvlIndex": 0})], groups)
     s.objects.append(container)
 
-    civilians = []
-    spots = [(5.5, 10), (-5.5, 14), (30, -5), (-34, 8), (2, -40), (36, 30), (-30, -36), (60, 4), (-62, -10),
-             (10, 62)]
-    for k, (cx, cz) in enumerate(spots):
-        civilians.append(npc(s, "templates/npcs/civilian.json", "Civilian %d" % (k + 1), (cx, cz), 37 * k))
+    civilians = [npc(s, "templates/npcs/civilian.json", "Civilian %d" % (k + 1), at, yaw)
+                 for k, (at, yaw) in enumerate(civilian_spots())]
     s.objects.append(obj(s, "Civilians", [comp("cullChilds", {"cullDistance": 50})], civilians))
-    props = []
-    for k, (px, pz) in enumerate([(3, -4), (-3, 20), (34, 14), (-30, -10), (14, 34), (-34, 30)]):
-        props.append(obj(s, "Crate %d" % (k + 1), [
-            comp("MeshRenderer", {"shape": "box", "size": [1, 1, 1], "material": {"baseColour": "#8a6a3a"}}),
-            comp("BoxCollider", {"size": [1, 1, 1]}), comp("RigidBody", {"mass": 20})],
-            position=[px, 0.6, pz], layer="Props", tag="pickable"))
+    npcs = [o["position"] for g in groups for o in g["children"]] + [c["position"] for c in civilians]
+    props = [{"id": s.id(), "template": "templates/props/car.json", "name": "Car %d" % (k + 1),
+              "position": [x, 0.65, z], "rotation": [0, yaw, 0]}
+             for k, ((x, z), yaw) in enumerate(car_spots([(p[0], p[2]) for p in npcs]))]
     s.objects.append(obj(s, "Props", [comp("cullChilds", {"cullDistance": 50})], props))
 
     minimap = obj(s, "Minimap", [comp("Minimap", {"corner": "topRight", "radius": 150, "margin": 30,
