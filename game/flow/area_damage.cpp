@@ -2,6 +2,7 @@
 
 #include "engine/physics/collider.h"
 #include "engine/physics/physics.h"
+#include "engine/physics/rigid_body.h"
 #include "game/flow/tag_filter.h"
 
 namespace game {
@@ -16,6 +17,14 @@ int forEachTaggedCollider(engine::Physics& physics, const engine::Vec3& center, 
     hit(*c);
   }
   return n;
+}
+
+void pushFromBlast(engine::SceneObject& o, const engine::Vec3& center, float radius, float force) {
+  if (auto* body = o.getComponent<engine::RigidBody>()) {
+    body->setKinematic(false);
+    body->addExplosionForce(force, center, radius);
+  }
+  for (auto* body : o.getComponentsInChildren<engine::RigidBody>()) body->addExplosionForce(force, center, radius);
 }
 
 }  // namespace game

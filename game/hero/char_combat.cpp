@@ -157,12 +157,7 @@ void charCombat::ExplosionDamage(const engine::Vec3& center, float range, float 
   if (!physics) return;
   forEachTaggedCollider(*physics, center, range, tags, [&](engine::Collider& c) {
     engine::SceneObject& o = c.object();
-    if (auto* body = o.getComponent<engine::RigidBody>()) {
-      body->setKinematic(false);
-      body->addExplosionForce(push, center, range);
-    }
-    // Bodies below are pushed as they are: kinematic limbs stay where the animation has them.
-    for (auto* body : o.getComponentsInChildren<engine::RigidBody>()) body->addExplosionForce(push, center, range);
+    pushFromBlast(o, center, range, push);
     if (auto* npc = o.getComponent<CharHealth>()) npc->decreaseHealth(100);
   });
 }

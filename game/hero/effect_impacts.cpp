@@ -144,11 +144,7 @@ void RaycastCollision::ExplosionDamage(const engine::Vec3& center, float range, 
   if (!physics) return;
   forEachTaggedCollider(*physics, center, range, tags, [&](engine::Collider& c) {
     engine::SceneObject& o = c.object();
-    if (auto* body = o.getComponent<engine::RigidBody>()) {
-      body->setKinematic(false);
-      body->addExplosionForce(push, center, range);
-    }
-    for (auto* body : o.getComponentsInChildren<engine::RigidBody>()) body->addExplosionForce(push, center, range);
+    pushFromBlast(o, center, range, push);
     if (effectType == type::enemy) {
       if (auto* hero = o.getComponent<playerHealth>()) hero->decreaseHealth(500);
     } else if (auto* npc = o.getComponent<CharHealth>()) {

@@ -14,6 +14,7 @@
 #include "engine/standard/engine_types.h"
 #include "game/game_types.h"
 #include "kits/kit_types.h"
+#include "tests/support/declared_defaults.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -30,20 +31,6 @@ std::string joined(const std::vector<std::string>& lines) {
   return s;
 }
 
-// References come out of the encoder as null when unset, which is what defaults are.
-struct NoRefs final : engine::RefResolver {
-  explicit NoRefs(const engine::Project& p) : project_(p) {}
-  engine::SceneObject* object(const nlohmann::json&, std::string& e) override { return e = "no objects here", nullptr; }
-  engine::Component* component(const nlohmann::json&, const engine::ValueType&, std::string& e) override {
-    return e = "no components here", nullptr;
-  }
-  std::shared_ptr<const engine::TemplateData> templ(const std::string&, std::string& e) override {
-    return e = "no templates here", nullptr;
-  }
-  bool assetExists(const std::string&) override { return true; }
-  const engine::Project* project() override { return &project_; }
-  const engine::Project& project_;
-};
 
 // A default tag the project does not list would make a file that restates it fail.
 TEST(GameTypes, DefaultsPassTheirDeclarationsInTheGamesProject) {
@@ -52,13 +39,7 @@ TEST(GameTypes, DefaultsPassTheirDeclarationsInTheGamesProject) {
   engine::Project project;
   std::vector<std::string> errors;
   ASSERT_TRUE(project.load(ROARSTRIKE_CONTENT_DIR "/project.json", "content/project.json", errors)) << joined(errors);
-  NoRefs refs(project);
-  for (const auto& [name, info] : reg.all()) {
-    if (!info->create) continue;
-    auto c = info->create();
-    void* self = info->self(c.get());
-    engine::decodeFields(*info, self, engine::encodeFields(*info, self, &project), name, refs, errors);
-  }
+  errors = testing_support::defaultsFaults(reg, project);
   EXPECT_TRUE(errors.empty()) << joined(errors);
 }
 
