@@ -51,6 +51,7 @@ bool buildingFootprint(const engine::BoxCollider& b, float minHeight, MapRect& o
 
 void Minimap::describe(engine::TypeBuilder<Minimap>& t) {
   t.field("player", &Minimap::player)
+      .field("showWith", &Minimap::showWith)
       .field("corner", &Minimap::corner)
       .field("radius", &Minimap::radius, {.min = 1, .max = 10000, .unit = "px"})
       .field("margin", &Minimap::margin, {.min = 0, .max = 10000, .unit = "px"})
@@ -171,6 +172,7 @@ void Minimap::drawFeature(const View& v, const MapRect& r, FeatureKind kind) con
 }
 
 void Minimap::onInterface() {
+  if (auto* with = showWith.get(); with && !with->activeInHierarchy()) return;
   View v;
   if (!view(v)) return;
   if (!scanned_) scan();

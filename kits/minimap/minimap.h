@@ -36,6 +36,9 @@ class Minimap : public engine::Component {
  public:
   // --- Scene fields ---
   engine::Ref<engine::SceneObject> player;  // the map's centre; see setPlayer
+  // Drawn only while this object is active (the in-level controls: dialogues and menus
+  // hide them, and the map with them); unset: always.
+  engine::Ref<engine::SceneObject> showWith;
   MapCorner corner = MapCorner::TopRight;
   float radius = 150;        // of the disc, reference pixels
   float margin = 30;         // from the corner's two screen edges, reference pixels

@@ -582,6 +582,7 @@ def env():
                         "Esc menu", size=(1480, 50), font=30, colour=DIM_INK)]),
     ])
 
+    minimap["components"][0]["fields"]["showWith"] = controls["id"]  # away with the controls under dialogues
     picture = image(s, "levelSpriteImage", [1, 1, 1, 1], anchor=(0.5, 0.33), size=(720, 405),
                     extra={"keepAspect": True}, children=[obj(s, "Picture Frame")])
     picture["components"].append(comp("Animator", {"controller": "animation/level_picture.controller.json"}))

@@ -100,6 +100,17 @@ TEST_F(MinimapTest, MarksTurnWithTheCameraAndGoWithTheirComponent) {
   EXPECT_TRUE(drawnIn(red).empty());
 }
 
+TEST_F(MinimapTest, HidesWhileTheObjectItShowsWithIsInactive) {
+  const Color base = map->background;
+  auto& controls = t.rt->world().create("Controls");
+  map->showWith = &controls;
+  EXPECT_FALSE(drawnIn(base).empty());
+  controls.setActive(false);  // a dialogue or a menu is up
+  EXPECT_TRUE(drawnIn(base).empty());
+  controls.setActive(true);
+  EXPECT_FALSE(drawnIn(base).empty());
+}
+
 TEST_F(MinimapTest, FollowsWhicheverPlayerItIsGiven) {
   MinimapMarker& m = npc({20, 0, 0});
   EXPECT_GT(markAt(m).x, 10);
