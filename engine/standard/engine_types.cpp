@@ -31,6 +31,7 @@
 #include "engine/scene/registry.h"
 #include "engine/ui/button.h"
 #include "engine/ui/canvas.h"
+#include "engine/ui/log_console.h"
 #include "engine/ui/text.h"
 #include "engine/ui/ui_image.h"
 #include "engine/ui/ui_rect.h"
@@ -111,7 +112,13 @@ void addStandardServices(Runtime& rt, Devices devices) {
   rt.addService(std::move(navigation));
   rt.addService(std::move(particles));
   rt.addService(std::make_unique<AnimationService>());
-  rt.addService(std::make_unique<UiService>(rt));
+  // The console goes before the interface: it takes presses on its panel first and draws
+  // after every component's interface drawing, over all of it.
+  auto console = std::make_unique<LogConsole>(rt);
+  auto ui = std::make_unique<UiService>(rt);
+  ui->overlayHitTest = [c = console.get()](Vec2 p) { return c->hitTest(p); };
+  rt.addService(std::move(console));
+  rt.addService(std::move(ui));
   rt.addService(std::make_unique<AudioService>(rt, devices == Devices::Open ? AudioOutput::Device : AudioOutput::Silent));
 }
 

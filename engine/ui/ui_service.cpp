@@ -98,6 +98,7 @@ Button* UiService::buttonAt(Vec2 pos) const {
 }
 
 bool UiService::hitTest(Vec2 pos) {
+  if (overlayHitTest && overlayHitTest(pos)) return true;
   layout();
   return topAt(pos) != nullptr;
 }
@@ -112,6 +113,7 @@ SceneObject* UiService::targetAt(Vec2 pos) {
 
 bool UiService::pointerDown(Vec2 pos, std::int64_t pointer) {
   if (runtime_.input().taken()) return false;  // a full-screen ad has the input
+  if (overlayHitTest && overlayHitTest(pos)) return true;  // the overlay handles its own presses
   layout();
   const Element* e = topAt(pos);
   if (!e) return false;

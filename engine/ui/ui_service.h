@@ -19,6 +19,7 @@
 // Each frame beginFrame() takes the frame's mouse (left button) and touches from
 // Input; pointerDown/Move/Up are also callable directly (tests, other sources).
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <vector>
@@ -72,6 +73,9 @@ class UiService : public Service {
   // Lifts a pointer without clicking (touch cancelled, focus lost).
   void pointerCancel(std::int64_t pointer);
   void cancelPointers();
+  // Something drawn over every canvas (the log console) that takes presses where it says:
+  // they belong to the interface and reach no canvas element.
+  std::function<bool(Vec2 screenPos)> overlayHitTest;
   bool ownsPointer(std::int64_t pointer) const { return pointers_.count(pointer) > 0; }
   // Press and release at one place, as a tap.
   bool click(Vec2 pos) { return pointerDown(pos, kClickPointer) && pointerUp(pos, kClickPointer); }
