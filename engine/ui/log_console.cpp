@@ -57,7 +57,7 @@ LogKind logKindOf(std::string_view line) {
   if (startsWith(line, "warning:")) return LogKind::Warning;
   for (std::string_view w : {"failed", "cannot", "could not", "refused", "error"})
     if (hasWord(line, w)) return LogKind::Error;
-  for (std::string_view w : {"not found", "missing", "unknown", "warning"})
+  for (std::string_view w : {"not found", "missing", "unknown", "ignored", "warning"})
     if (hasWord(line, w)) return LogKind::Warning;
   return LogKind::Info;
 }
@@ -231,9 +231,9 @@ void LogConsole::draw() {
   ui::drawRect({{0, panel.size.y - 2 * s}, {panel.size.x, 2 * s}}, {0.45f, 0.5f, 0.6f, 0.9f});
 
   // Header: what is kept, by kind, and the two buttons.
-  std::string title = "Log  (F1)   " + std::to_string(lines_.count(LogKind::Info)) + " info   " +
-                      std::to_string(lines_.count(LogKind::Warning)) + " warnings   " +
-                      std::to_string(lines_.count(LogKind::Error)) + " errors";
+  std::string title = "Log  (F1)     info " + std::to_string(lines_.count(LogKind::Info)) + "   warnings " +
+                      std::to_string(lines_.count(LogKind::Warning)) + "   errors " +
+                      std::to_string(lines_.count(LogKind::Error));
   if (lines_.dropped() > 0) title += "   (" + std::to_string(lines_.dropped()) + " older not kept)";
   if (scroll_ > 0) title += "   [" + std::to_string(scroll_) + " newer below]";
   ui::drawText({{kPad * s, 0}, {panel.size.x, kHeader * s}}, title, kTitle * s, {0.8f, 0.85f, 0.95f, 1},

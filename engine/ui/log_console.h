@@ -26,8 +26,8 @@ class UiService;
 enum class LogKind { Info, Warning, Error };
 
 // The kind a line reads as: "error:" or a failure ("failed", "cannot", "could not",
-// "refused") is an error; "warning:" or something absent ("not found", "missing",
-// "unknown") a warning; the rest is information.
+// "refused") is an error; "warning:", something absent ("not found", "missing",
+// "unknown") or set aside ("ignored") a warning; the rest is information.
 LogKind logKindOf(std::string_view line);
 
 // The lines the console shows: at most `cap` (the oldest go first), cleared on demand,

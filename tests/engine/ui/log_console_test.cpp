@@ -28,6 +28,7 @@ TEST(LogKinds, ReadFromTheText) {
       {"warning: slow frame", LogKind::Warning},
       {"ui/a.png: texture not found", LogKind::Warning},
       {"unknown key in config", LogKind::Warning},
+      {"settings: cfg.json: not shaped right; ignored it", LogKind::Warning},
       {"prefs: loaded 3 keys", LogKind::Info},
       {"AdLoadFailedCount 0", LogKind::Info},  // not a word of its own
       {"settings: 0 errors", LogKind::Info},
