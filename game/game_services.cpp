@@ -4,6 +4,7 @@
 
 #include "engine/runtime/runtime.h"
 #include "engine/web/web_client.h"
+#include "game/menus/options_menu.h"
 #include "kits/ads/house_ads.h"
 
 namespace game {
@@ -11,6 +12,8 @@ namespace game {
 void addGameServices(engine::Runtime& runtime) {
   // The app-details check asks its service over HTTPS.
   runtime.addService(std::make_unique<engine::WebClient>());
+  // The player's options, read back from the user's config file.
+  runtime.addService(std::make_unique<OptionsService>(runtime));
   // Our own ads promote our own heroes and levels.
   if (auto* ads = runtime.service<kits::ads::HouseAds>())
     ads->setCreatives({

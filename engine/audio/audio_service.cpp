@@ -84,6 +84,8 @@ std::shared_ptr<const AudioClip> AudioService::clip(const std::string& relative)
 }
 
 void AudioService::setMasterVolume(float v) { master_ = clamp01(v); }
+void AudioService::setMusicVolume(float v) { music_ = clamp01(v); }
+void AudioService::setEffectsVolume(float v) { effects_ = clamp01(v); }
 
 void AudioService::setPaused(bool p) {
   if (p == paused_) return;
@@ -117,7 +119,8 @@ void AudioService::release(int channel) {
 
 float AudioService::volumeOf(const Voice& v) const {
   const float source = v.owner ? clamp01(v.owner->volume) : 1.0f;
-  return clamp01(source * v.scale) * master_;
+  const float group = v.music ? music_ : effects_;
+  return clamp01(source * v.scale) * master_ * group;
 }
 
 AudioService::Handle AudioService::start(AudioSource& owner, std::shared_ptr<const AudioClip> clip, bool loop,
@@ -142,6 +145,7 @@ AudioService::Handle AudioService::start(AudioSource& owner, std::shared_ptr<con
   v.owner = &owner;
   v.loop = loop;
   v.oneShot = oneShot;
+  v.music = owner.music;
   v.scale = scale < 0 ? 0 : scale;
   v.startedAt = paused_ ? pausedAt_ : now();
   if (device_) {

@@ -48,6 +48,12 @@ class AudioService : public Service {
   // Scales every channel, 0..1.
   void setMasterVolume(float v);
   float masterVolume() const { return master_; }
+  // The player's two sliders, 0..1, under the master volume: sources marked as music
+  // follow the first, every other sound the second.
+  void setMusicVolume(float v);
+  void setEffectsVolume(float v);
+  float musicVolume() const { return music_; }
+  float effectsVolume() const { return effects_; }
 
   // Holds every sound where it is (focus lost), and lets them go on.
   void setPaused(bool paused);
@@ -69,6 +75,7 @@ class AudioService : public Service {
     std::uint64_t serial = 0;      // 0: free
     bool loop = false;
     bool oneShot = false;
+    bool music = false;    // the owner's group, kept once the owner lets go
     float scale = 1;       // one-shot volume relative to the source's
     float applied = -1;    // volume last given to the device channel
     double startedAt = 0;  // null mixer: unscaled runtime time
@@ -97,6 +104,8 @@ class AudioService : public Service {
   bool paused_ = false;
   double pausedAt_ = 0;
   float master_ = 1;
+  float music_ = 1;
+  float effects_ = 1;
   std::uint64_t nextSerial_ = 1;
   std::vector<Voice> voices_;
   std::vector<AudioSource*> sources_;  // live sources, so none outlives the service unawares

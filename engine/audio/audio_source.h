@@ -23,12 +23,14 @@ class AudioSource : public Component {
   bool loop = false;          // taken when play() starts the clip
   float volume = 1;           // 0..1; follows while playing, one-shots included
   bool playOnEnable = false;  // music and ambience start by themselves
+  bool music = false;         // follows the music volume instead of the effects volume
 
   static void describe(TypeBuilder<AudioSource>& t) {
     t.field("clip", &AudioSource::clip)
         .field("loop", &AudioSource::loop)
         .field("volume", &AudioSource::volume, {.min = 0, .max = 1})
         .field("playOnEnable", &AudioSource::playOnEnable)
+        .field("music", &AudioSource::music)
         .method("play", &AudioSource::play)
         .method("stop", &AudioSource::stop);
   }

@@ -12,9 +12,9 @@ glm::mat4 Camera::view() const {
   return glm::lookAtLH(p, p + t.forward(), t.up());
 }
 
-glm::mat4 Camera::projection(float aspect) const {
+glm::mat4 Camera::projection(float aspect, float farScale) const {
   const float nearC = std::max(nearClip, 1e-4f);
-  return glm::perspectiveLH_NO(glm::radians(fieldOfView), aspect, nearC, std::max(farClip, nearC * 2));
+  return glm::perspectiveLH_NO(glm::radians(fieldOfView), aspect, nearC, std::max(farClip * farScale, nearC * 2));
 }
 
 Vec3 Camera::worldToScreen(const Vec3& world) const {

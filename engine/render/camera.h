@@ -39,7 +39,8 @@ class Camera : public Component {
   }
 
   glm::mat4 view() const;
-  glm::mat4 projection(float aspect) const;
+  // `farScale` shortens the far clip (the player's draw distance).
+  glm::mat4 projection(float aspect, float farScale = 1) const;
   // Aspect of the surface last drawn to (16:9 before the first frame).
   float aspect() const { return aspect_; }
   // Screen points in pixels from the top left of the last drawn surface.

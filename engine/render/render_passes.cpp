@@ -3,6 +3,7 @@
 #include <epoxy/gl.h>  // before any other GL header
 
 #include <algorithm>
+#include <cmath>
 
 #include <glm/gtc/type_ptr.hpp>
 
@@ -121,9 +122,15 @@ void RenderService::particlePass(const FrameView& v, const Camera& camera) {
   f.alphaParticles.clear();
   f.additiveParticles.clear();
   f.particleDepth.clear();
+  // Lower quality draws an even share of each system's particles: keep the i-th when the
+  // running share crosses a whole number.
+  const float share = std::clamp(quality_.particles, 0.0f, 1.0f);
   for (ParticleSystem* p : particleSystems()) {
     const bool additive = p->blend == ParticleBlend::Additive;
+    std::size_t index = 0;
     for (const auto& q : p->particles()) {
+      ++index;
+      if (share < 1 && std::floor(index * share) == std::floor((index - 1) * share)) continue;
       const Vec3 pos = p->worldPosition(q);
       const float size = p->sizeAt(q);
       if (!sphereInside(v.cameraPlanes, pos, size)) continue;

@@ -156,7 +156,8 @@ void RenderService::render() {
     const float aspect = static_cast<float>(v.width) / static_cast<float>(v.height);
     camera->aspect_ = static_cast<float>(full.width) / static_cast<float>(std::max(1, full.height));
     camera->screen_ = {static_cast<float>(full.width), static_cast<float>(full.height)};
-    v.viewProjection = camera->projection(aspect) * camera->view();
+    const float farScale = std::clamp(quality_.drawDistance, 0.25f, 1.0f);
+    v.viewProjection = camera->projection(aspect, farScale) * camera->view();
     v.cameraPlanes = frustumPlanes(v.viewProjection);
     v.cameraPosition = camera->transform().position();
     v.cameraForward = camera->transform().forward();
@@ -173,7 +174,7 @@ void RenderService::render() {
       sv.fieldOfView = camera->fieldOfView;
       sv.aspect = aspect;
       sv.nearClip = camera->nearClip;
-      sv.range = std::min(camera->farClip, light->shadowDistance);
+      sv.range = std::min(camera->farClip * farScale, light->shadowDistance);
       const ShadowFit fit = fitShadow(sv, light->direction(), g.shadowSize);
       v.lightViewProjection = fit.lightViewProjection;
       v.lightPlanes = frustumPlanes(fit.lightViewProjection);

@@ -45,6 +45,8 @@ struct RenderQuality {
   float resolutionScale = 1;  // of the 3D scene (0.25 to 1); the interface stays sharp
   bool shadows = true;
   int frameCap = 60;          // 30 or 60 frames per second; applied by the window loop
+  float drawDistance = 1;     // of each camera's far clip (0.25 to 1)
+  float particles = 1;        // share of live particles drawn (0 to 1)
 };
 
 struct RenderStats {

@@ -4,6 +4,10 @@
 #include <cstdlib>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <fcntl.h>
+#include <unistd.h>
+#include <cerrno>
+#include <cstring>
 
 #include "engine/core/log.h"
 #include "engine/scene/json_file.h"
@@ -69,6 +73,7 @@ bool Settings::load(const fs::path& contentFile, const fs::path& userFile) {
   faults_.clear();
   userFaults_.clear();
   contentMissing_ = false;
+  userFile_ = userFile;
   auto fault = [&](std::string line) {
     log_.write(line);
     faults_.push_back(std::move(line));
@@ -186,6 +191,49 @@ std::string Settings::describe(std::string_view key) const {
   auto it = values_.find(key);
   if (it == values_.end()) return "<unset>";
   return isSecret(key) ? "<secret>" : it->second;
+}
+
+std::string Settings::saveUserValues(const std::map<std::string, std::string>& changes) {
+  for (const auto& [key, value] : changes) values_[key] = value;
+  if (userFile_.empty()) return "no user config file (neither XDG_CONFIG_HOME nor HOME is set)";
+  const std::string name = userFile_.string();
+  json doc = json::object();
+  std::string reason;
+  const JsonRead read = readJson(userFile_, doc, reason);
+  if (read == JsonRead::Missing) {
+    doc = json::object();
+  } else if (read != JsonRead::Ok) {
+    return name + ": " + reason + "; left it as it is";
+  } else if (!doc.is_object() || (doc.contains("values") && !doc["values"].is_object())) {
+    return name + ": not shaped like {\"values\": {...}}; left it as it is";
+  }
+  json& values = doc["values"];
+  if (!values.is_object()) values = json::object();
+  for (const auto& [key, value] : changes) values[key] = value;
+  const std::string text = doc.dump(2) + "\n";
+
+  std::error_code ec;
+  fs::create_directories(userFile_.parent_path(), ec);
+  if (ec) return "cannot create " + userFile_.parent_path().string() + ": " + ec.message();
+  const fs::path tmp = userFile_.string() + ".tmp";
+  const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) return "cannot write " + tmp.string() + ": " + std::strerror(errno);
+  std::size_t done = 0;
+  int error = 0;
+  while (done < text.size() && !error) {
+    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) error = errno ? errno : EIO;
+    else done += static_cast<std::size_t>(n);
+  }
+  if (!error && ::fsync(fd) != 0) error = errno;
+  if (::close(fd) != 0 && !error) error = errno;
+  if (!error && ::rename(tmp.c_str(), userFile_.c_str()) != 0) error = errno;
+  if (error) {
+    ::unlink(tmp.c_str());
+    return "cannot write " + name + ": " + std::strerror(error);
+  }
+  return "";
 }
 
 std::vector<std::string> Settings::keys() const {

@@ -49,6 +49,13 @@ class Settings {
   // else empty. `getenv` defaults to the process environment.
   static std::filesystem::path userConfigPath(const Getenv& getenv = {});
 
+  // The user file the last load was given (may be empty or absent on disk).
+  const std::filesystem::path& userFile() const { return userFile_; }
+  // Sets `changes` here and in the user's file, keeping every other key and member that
+  // file holds: written beside it, synced, then renamed over it. A file that does not
+  // parse is left alone (it may be the player's own edit). Returns why not, or "".
+  std::string saveUserValues(const std::map<std::string, std::string>& changes);
+
  private:
   Log& log_;
   Getenv getenv_;
@@ -56,6 +63,7 @@ class Settings {
   std::set<std::string, std::less<>> secrets_;
   std::vector<std::string> faults_, userFaults_;
   bool contentMissing_ = false;
+  std::filesystem::path userFile_;
 };
 
 }  // namespace engine

@@ -5,6 +5,7 @@
 #include "game/menus/ad_manager.h"
 #include "game/menus/audio_player.h"
 #include "game/menus/hero_manager.h"
+#include "game/menus/options_menu.h"
 #include "game/menus/turntable.h"
 #include "game/menus/ui_manager.h"
 
@@ -17,6 +18,7 @@ void registerMenuTypes(engine::Registry& r) {
   r.add<uiManager>("uiManager");
   r.add<audioPlayer>("audioPlayer");
   r.add<turntable>("turntable");
+  r.add<optionsMenu>("optionsMenu");
 }
 
 }  // namespace game

@@ -248,26 +248,29 @@ def main_menu():
     turntable["children"] = previews
     s.objects.append(turntable)
 
-    mid, rid = s.id(), s.id()
+    mid, rid, oid = s.id(), s.id(), s.id()
     s.objects.append(obj(s, "Music", [comp("audioPlayer"), comp("AudioSource", {"clip": MENU_MUSIC, "loop": True,
+                                                                              "music": True,
                                                                               "playOnEnable": True, "volume": 0.6})]))
     s.objects.append(obj(s, "Touch Controls Away", [comp("touchControlsPanel", {"showWhileLive": False})]))
     menu = obj(s, "uiManager", [comp("uiManager", cid=mid)])
     roster = obj(s, "heroManager", [comp("heroManager", cid=rid)])
-    s.objects += [menu, roster, ads_manager(s)]
+    options = obj(s, "optionsMenu", [comp("optionsMenu", cid=oid)])
+    s.objects += [menu, roster, options, ads_manager(s)]
 
     # Main buttons: a column on the left, the hero on the plinth stays in view on the right.
     main = obj(s, "mainMenu", [full_rect()], [
         image(s, "Menu Column", SHADE, anchor=(0, 0.5), size=(720, 1080), pivot=(0, 0.5), children=[
             label(s, "Game Title", "ROARSTRIKE", anchor=(0.5, 0.12), size=(680, 120), font=92, colour=GOLD),
-            button(s, "showLevelSelection", "Play", mid, "showLevelSelection", anchor=(0.5, 0.30), size=(520, 130),
+            button(s, "showLevelSelection", "Play", mid, "showLevelSelection", anchor=(0.5, 0.27), size=(520, 120),
                    colour=ACCENT, font=56),
-            button(s, "showCharSelection", "Heroes", mid, "showCharSelection", anchor=(0.5, 0.44), size=(520, 120)),
-            button(s, "showWatchVideoPanel", "Free coins", mid, "showWatchVideoPanel", arg=1, anchor=(0.5, 0.57),
-                   size=(520, 120), colour=GOOD),
-            button(s, "showHelpDialogue", "Help", mid, "showHelpDialogue", anchor=(0.5, 0.70), size=(520, 120),
+            button(s, "showCharSelection", "Heroes", mid, "showCharSelection", anchor=(0.5, 0.38), size=(520, 105)),
+            button(s, "showWatchVideoPanel", "Free coins", mid, "showWatchVideoPanel", arg=1, anchor=(0.5, 0.49),
+                   size=(520, 105), colour=GOOD),
+            button(s, "showOptions", "Options", oid, "showOptions", anchor=(0.5, 0.60), size=(520, 105), colour=CALM),
+            button(s, "showHelpDialogue", "Help", mid, "showHelpDialogue", anchor=(0.5, 0.71), size=(520, 105),
                    colour=QUIET),
-            button(s, "returnExit", "Exit", mid, "returnExit", anchor=(0.5, 0.83), size=(520, 120), colour=QUIET),
+            button(s, "returnExit", "Exit", mid, "returnExit", anchor=(0.5, 0.82), size=(520, 105), colour=QUIET),
             button(s, "moreGames", "More games", mid, "moreGames", anchor=(0.18, 0.95), size=(230, 90), font=30,
                    colour=[0, 0, 0, 0]),
             button(s, "rateGame", "Rate us", mid, "rateGame", anchor=(0.5, 0.95), size=(230, 90), font=30,
@@ -362,7 +365,42 @@ def main_menu():
         button(s, "continueLoadingScreen", "Continue", mid, "continueLoadingScreen", anchor=(0.5, 0.8),
                size=(520, 130), colour=ACCENT, font=52, active=False),
     ], colour=[0.05, 0.06, 0.09, 1], active=False)
-    cv = canvas(s, [main, help_panel, exit_panel, lvl, char, watch, about, update, loading])
+    # Options: one row per setting, "-"/"+" or a button that steps through the choices.
+    def option_row(i, caption, value_name, controls):
+        y = 0.22 + i * 0.1
+        row = [label(s, caption + " Caption", caption, anchor=(0.08, y), size=(520, 90), font=42, align="Left",
+                     pivot=(0, 0.5))]
+        return row + controls(y, value_name)
+
+    def volume(y, name, down, up):
+        return [button(s, down, "-", oid, down, anchor=(0.5, y), offset=(-90, 0), size=(110, 90), font=60),
+                image(s, name + " Track", [0.2, 0.22, 0.28, 1], anchor=(0.5, y), offset=(150, 0), size=(300, 40),
+                      children=[image(s, name + "Fill", GOLD, size=(300, 40),
+                                      extra={"fillMode": "Horizontal", "fillAmount": 0.8})]),
+                button(s, up, "+", oid, up, anchor=(0.5, y), offset=(390, 0), size=(110, 90), font=60),
+                label(s, name + "Text", "", anchor=(0.5, y), offset=(560, 0), size=(200, 90), font=40)]
+
+    def choice(method):
+        return lambda y, name: [button(s, method, "", oid, method, anchor=(0.5, y), offset=(150, 0), size=(420, 90),
+                                       font=40), ]
+
+    rows = [("Music", "music", lambda y, n: volume(y, n, "musicDown", "musicUp")),
+            ("Effects", "effects", lambda y, n: volume(y, n, "effectsDown", "effectsUp")),
+            ("Shadows", "shadows", choice("toggleShadows")),
+            ("Draw distance", "drawDistance", choice("nextDrawDistance")),
+            ("Particles", "particles", choice("nextParticles")),
+            ("Frame cap", "frameCap", choice("toggleFrameCap")),
+            ("Touch controls", "touch", choice("toggleTouch"))]
+    option_rows = []
+    for i, (caption, name, controls) in enumerate(rows):
+        option_rows += option_row(i, caption, name, controls)
+    options_panel = panel(s, "optionsPanel", [
+        card(s, "Options Card", (1500, 1000), [
+            label(s, "Options Title", "Options", anchor=(0.5, 0.08), size=(1100, 90), font=64, colour=GOLD),
+        ] + option_rows + [
+            button(s, "hideOptions", "Back", oid, "hideOptions", anchor=(0.5, 0.93), size=(440, 100), colour=QUIET),
+        ])], active=False)
+    cv = canvas(s, [main, help_panel, exit_panel, lvl, char, watch, about, update, options_panel, loading])
     s.objects.append(cv)
 
     names = {}
@@ -394,6 +432,15 @@ def main_menu():
     }
     about["components"][2]["fields"] = {"AppDetailsValues": names["AppDetailsValues"], "Result": names["Result"],
                                         "UpdatePanel": names["UpdatePanel"]}
+    # The choice buttons show their value in their own label.
+    options["components"][0]["fields"] = {
+        "optionsPanel": names["optionsPanel"], "mainMenu": names["mainMenu"],
+        "musicFill": names["musicFill"], "effectsFill": names["effectsFill"],
+        "musicText": names["musicText"], "effectsText": names["effectsText"],
+        "shadowsText": names["toggleShadows Label"], "drawDistanceText": names["nextDrawDistance Label"],
+        "particlesText": names["nextParticles Label"], "frameCapText": names["toggleFrameCap Label"],
+        "touchText": names["toggleTouch Label"],
+    }
     write("mainMenu", s)
 
 

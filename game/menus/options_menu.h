@@ -1,0 +1,85 @@
+#pragma once
+// The player's options: music and effects volume, shadows, draw distance, particles, the
+// frame cap and touch controls. Kept in the user's config file under options.*, applied
+// on the first frame of a run (once a renderer exists) and at once on every change.
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/core/component.h"
+#include "engine/core/scene_object.h"
+#include "engine/runtime/service.h"
+#include "engine/ui/text.h"
+#include "engine/ui/ui_image.h"
+
+namespace engine {
+class Runtime;
+class Settings;
+}  // namespace engine
+
+namespace game {
+
+struct GameOptions {
+  int musicVolume = 80;    // percent, in steps of 10
+  int effectsVolume = 100;
+  bool shadows = true;
+  int drawDistance = 2;    // 0 near, 1 middle, 2 far
+  int particles = 2;       // 0 few, 1 half, 2 all
+  int frameCap = 60;       // 30 or 60
+  int touchControls = -1;  // -1: left to the device (the first finger turns them on), 0 off, 1 on
+
+  // options.* from `settings`; a value that does not fit keeps the default and adds a
+  // line naming the key and the value.
+  static GameOptions read(const engine::Settings& settings, std::vector<std::string>& faults);
+  std::map<std::string, std::string> values() const;
+  void apply(engine::Runtime& runtime) const;
+};
+
+// Holds the options for the whole run; added by addGameServices.
+class OptionsService : public engine::Service {
+ public:
+  explicit OptionsService(engine::Runtime& runtime);
+  const GameOptions& options() const { return options_; }
+  // Applies `next` and saves it; a file that cannot be written is logged, the change stays.
+  void change(const GameOptions& next);
+  void beginFrame() override;
+
+ private:
+  engine::Runtime& runtime_;
+  GameOptions options_;
+  bool appliedOnce_ = false;
+  bool rendererSeen_ = false;
+};
+
+class optionsMenu : public engine::Component {
+ public:
+  engine::Ref<engine::SceneObject> optionsPanel;
+  engine::Ref<engine::SceneObject> mainMenu;  // hidden while the panel shows
+  engine::Ref<engine::UiImage> musicFill, effectsFill;
+  engine::Ref<engine::Text> musicText, effectsText, shadowsText, drawDistanceText, particlesText, frameCapText,
+      touchText;
+
+  static void describe(engine::TypeBuilder<optionsMenu>& t);
+
+  void showOptions();
+  void hideOptions();
+  void musicDown() { step(&GameOptions::musicVolume, -10); }
+  void musicUp() { step(&GameOptions::musicVolume, 10); }
+  void effectsDown() { step(&GameOptions::effectsVolume, -10); }
+  void effectsUp() { step(&GameOptions::effectsVolume, 10); }
+  void toggleShadows();
+  void nextDrawDistance();
+  void nextParticles();
+  void toggleFrameCap();
+  void toggleTouch();
+
+  void onStart() override { refresh(); }
+
+ private:
+  GameOptions current();
+  void step(int GameOptions::*volume, int by);
+  void change(GameOptions next);
+  void refresh();
+};
+
+}  // namespace game
