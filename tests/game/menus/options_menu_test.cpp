@@ -1,0 +1,93 @@
+// The options panel: values read from the settings (bad ones fall back), a change applied
+// at once and saved beside the keys the file already held, and read back on the next run.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "engine/audio/audio_service.h"
+#include "engine/core/world.h"
+#include "engine/input/input.h"
+#include "engine/settings/settings.h"
+#include "game/menus/options_menu.h"
+#include "tests/game/support/game_runtime.h"
+
+namespace {
+
+std::string slurp(const std::filesystem::path& p) {
+  std::ifstream in(p);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+TEST(GameOptions, ReadsGoodValuesAndNamesEachBadOneKeepingItsDefault) {
+  game_test::GameRuntime t;
+  t.start();
+  auto& settings = t.rt->settings();
+  settings.set("options.musicVolume", "30");
+  settings.set("options.effectsVolume", "loud");   // bad
+  settings.set("options.shadows", "off");
+  settings.set("options.drawDistance", "ultra");   // bad
+  settings.set("options.particles", "low");
+  settings.set("options.frameCap", "144");         // bad
+  settings.set("options.touchControls", "on");
+  std::vector<std::string> faults;
+  const game::GameOptions o = game::GameOptions::read(settings, faults);
+  EXPECT_EQ(o.musicVolume, 30);
+  EXPECT_EQ(o.effectsVolume, game::GameOptions{}.effectsVolume);
+  EXPECT_FALSE(o.shadows);
+  EXPECT_EQ(o.drawDistance, 2);
+  EXPECT_EQ(o.particles, 0);
+  EXPECT_EQ(o.frameCap, 60);
+  EXPECT_EQ(o.touchControls, 1);
+  ASSERT_EQ(faults.size(), 3u);
+  EXPECT_NE(faults[0].find("options.effectsVolume is \"loud\""), std::string::npos) << faults[0];
+  EXPECT_NE(faults[1].find("options.drawDistance"), std::string::npos) << faults[1];
+  EXPECT_NE(faults[2].find("options.frameCap"), std::string::npos) << faults[2];
+}
+
+TEST(OptionsMenu, AChangeAppliesAtOnceIsSavedBesideOtherKeysAndReadBack) {
+  game_test::GameRuntime t;
+  const auto file = t.data.path() / "no-user-config.json";  // the user config the test runtime names
+  t.data.write("no-user-config.json", R"({"values": {"storePageUrl": "mine"}, "note": "kept"})");
+  t.content.write("settings.json", R"({"values": {"options.musicVolume": "80"}})");
+  t.start();
+  auto& menu = t.rt->world().create("optionsMenu").addComponent<game::optionsMenu>();
+  t.frames(1);
+  menu.musicDown();
+  menu.toggleTouch();
+  auto* audio = t.rt->service<engine::AudioService>();
+  ASSERT_NE(audio, nullptr);
+  EXPECT_FLOAT_EQ(audio->musicVolume(), 0.7f);
+  EXPECT_TRUE(t.rt->input().touchMode());
+
+  const auto saved = nlohmann::json::parse(slurp(file));
+  EXPECT_EQ(saved["note"], "kept");
+  EXPECT_EQ(saved["values"]["storePageUrl"], "mine");
+  EXPECT_EQ(saved["values"]["options.musicVolume"], "70");
+  EXPECT_EQ(saved["values"]["options.touchControls"], "on");
+  EXPECT_FALSE(std::filesystem::exists(file.string() + ".tmp"));
+
+  // The next run reads them back.
+  engine::Settings next(t.rt->log());
+  next.load(t.content.path() / "settings.json", file);
+  std::vector<std::string> faults;
+  EXPECT_EQ(game::GameOptions::read(next, faults).musicVolume, 70);
+  EXPECT_TRUE(faults.empty());
+}
+
+TEST(OptionsMenu, AUserFileThatDoesNotParseIsLeftAsItIs) {
+  game_test::GameRuntime t;
+  const auto file = t.data.path() / "no-user-config.json";
+  t.data.write("no-user-config.json", "{ broken");
+  t.start();
+  auto& menu = t.rt->world().create("optionsMenu").addComponent<game::optionsMenu>();
+  t.frames(1);
+  menu.effectsDown();
+  EXPECT_FLOAT_EQ(t.rt->service<engine::AudioService>()->effectsVolume(), 0.9f);  // applied all the same
+  EXPECT_EQ(slurp(file), "{ broken");
+}
+
+}  // namespace
