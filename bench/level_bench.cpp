@@ -1,9 +1,12 @@
 // The busiest level's simulation with nothing drawn: the shipped level scene on the
-// level with the largest group, its soldiers, robots, civilians and props all live, the
-// objective dialogue dismissed and the hero kept alive so the fight goes on. Every
-// frame is timed on its own; the median and the 99th percentile are the figures:
-//   bench=level group=8 enemies=9 civilians=22 props=43 sim_ms_median=0.812 sim_ms_p99=2.410
-//     target_median_ms=1 target_p99_ms=3 ok=1
+// level with the largest group, the objective dialogue dismissed, ads off and the hero
+// kept alive so the fight goes on. Every frame is timed on its own; the median and the
+// 99th percentile are the figures. Two lines: `level` with every civilian and prop live
+// (the level's distance culling lifted, the worst case the targets are for), and
+// `level_culled` as the level ships:
+//   bench=level group=8 enemies=8 civilians=22 props=43 frames=1800 sim_ms_median=0.812
+//     sim_ms_p99=2.410 target_median_ms=1 target_p99_ms=3 ok=1
+// The group's super soldier is held back until its threshold, so it is not counted.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
