@@ -1,6 +1,5 @@
 #include "engine/prefs/prefs.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,6 +9,7 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
+#include "engine/core/durable_file.h"
 #include "engine/core/log.h"
 #include "engine/scene/json_file.h"
 
@@ -25,56 +25,6 @@ constexpr int kFormat = 1;
 std::string errnoText(int error) { return std::strerror(error); }
 
 std::string keyCount(std::size_t n) { return std::to_string(n) + (n == 1 ? " key" : " keys"); }
-
-bool writeAll(int fd, std::string_view data) {
-  while (!data.empty()) {
-    ssize_t n = ::write(fd, data.data(), data.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
-
-// Returns 0 or an errno value. A file opened read-only is enough to sync the
-// directory entry; EINVAL means the filesystem cannot sync directories at all.
-int syncDirectory(const fs::path& dir) {
-  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return errno;
-  int error = ::fsync(fd) == 0 ? 0 : errno;
-  ::close(fd);
-  return error == EINVAL ? 0 : error;
-}
-
-// Copies src to dst and syncs dst. Returns 0 or an errno value.
-int copySynced(const fs::path& src, const fs::path& dst) {
-  int in = ::open(src.c_str(), O_RDONLY | O_CLOEXEC);
-  if (in < 0) return errno;
-  int out = ::open(dst.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (out < 0) {
-    int error = errno;
-    ::close(in);
-    return error;
-  }
-  int error = 0;
-  char buffer[16 * 1024];
-  for (;;) {
-    ssize_t n = ::read(in, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 || (n > 0 && !writeAll(out, {buffer, static_cast<std::size_t>(n)}))) {
-      error = errno;
-      break;
-    }
-    if (n == 0) break;
-  }
-  if (error == 0 && ::fsync(out) != 0) error = errno;
-  if (::close(out) != 0 && error == 0) error = errno;
-  ::close(in);
-  if (error != 0) ::unlink(dst.c_str());
-  return error;
-}
 
 // Short description of a rejected value for the log; never the whole value,
 // which could be a large array or object.
@@ -324,19 +274,7 @@ bool Prefs::save() {
   }
   text += '\n';
 
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return fail("cannot create " + tmp.string(), errno);
-  if (!writeAll(fd, text) || ::fsync(fd) != 0) {
-    int error = errno;
-    ::close(fd);
-    ::unlink(tmp.c_str());
-    return fail("writing " + tmp.string() + " failed", error);
-  }
-  if (::close(fd) != 0) {
-    int error = errno;
-    ::unlink(tmp.c_str());
-    return fail("writing " + tmp.string() + " failed", error);
-  }
+  if (int error = writeSynced(tmp, text, 0644); error != 0) return fail("writing " + tmp.string() + " failed", error);
 
   // Losing the previous copy only weakens recovery; the save itself can go on.
   if (!mainIsBroken_) keepPreviousCopy();

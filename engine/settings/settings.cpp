@@ -4,11 +4,11 @@
 #include <cstdlib>
 #include <nlohmann/json.hpp>
 #include <optional>
-#include <fcntl.h>
 #include <unistd.h>
 #include <cerrno>
 #include <cstring>
 
+#include "engine/core/durable_file.h"
 #include "engine/core/log.h"
 #include "engine/scene/json_file.h"
 
@@ -216,23 +216,14 @@ std::string Settings::saveUserValues(const std::map<std::string, std::string>& c
   fs::create_directories(userFile_.parent_path(), ec);
   if (ec) return "cannot create " + userFile_.parent_path().string() + ": " + ec.message();
   const fs::path tmp = userFile_.string() + ".tmp";
-  const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) return "cannot write " + tmp.string() + ": " + std::strerror(errno);
-  std::size_t done = 0;
-  int error = 0;
-  while (done < text.size() && !error) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) error = errno ? errno : EIO;
-    else done += static_cast<std::size_t>(n);
-  }
-  if (!error && ::fsync(fd) != 0) error = errno;
-  if (::close(fd) != 0 && !error) error = errno;
-  if (!error && ::rename(tmp.c_str(), userFile_.c_str()) != 0) error = errno;
-  if (error) {
+  int error = writeSynced(tmp, text, 0600);
+  if (!error && ::rename(tmp.c_str(), userFile_.c_str()) != 0) {
+    error = errno;
     ::unlink(tmp.c_str());
-    return "cannot write " + name + ": " + std::strerror(error);
   }
+  if (error) return "cannot write " + name + ": " + std::strerror(error);
+  if (int e = syncDirectory(userFile_.parent_path().empty() ? fs::path(".") : userFile_.parent_path()))
+    return "wrote " + name + " but cannot sync its folder: " + std::strerror(e);
   return "";
 }
 
