@@ -6,6 +6,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "tests/support/run_binary.h"
 #include "tests/support/temp_dir.h"
 
 using nlohmann::json;
@@ -28,11 +29,7 @@ TEST(HouseAdsPlay, FullScreenAdsArePacedOverALevelAndTheKeyStaysSecret) {
   std::ofstream(dir.path() / "steps.json") << json{{"steps", steps}}.dump();
   const auto p = dir.path();
   // At most one full-screen ad every 30 s.
-  const std::string cmd = "ROARSTRIKE_ADS_MINSECONDSBETWEENFULLSCREEN=30 " + std::string(ROARSTRIKE_BINARY) +
-                          " --headless --script " + (p / "steps.json").string() +
-                          " --out " + (p / "out.json").string() + " --data-dir " + (p / "data").string() +
-                          " > " + (p / "log.txt").string() + " 2>&1";
-  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  ASSERT_EQ(testing_support::runScript(ROARSTRIKE_BINARY, p, "ROARSTRIKE_ADS_MINSECONDSBETWEENFULLSCREEN=30"), 0);
   const json out = json::parse(std::ifstream(p / "out.json"));
   const auto& lines = out["dumps"][0]["log"];
   int shown = 0;

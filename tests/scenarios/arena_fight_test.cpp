@@ -7,6 +7,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "tests/support/run_binary.h"
 #include "tests/support/temp_runtime.h"
 
 using nlohmann::json;
@@ -42,10 +43,7 @@ TEST(ArenaFight, PunchesKillASoldierAndTheScoreAndMarkerFollow) {
     {"wait": 1.0},
     {"dump": {"fields": [{"object": "objectiveController", "component": "objectiveController", "field": "scores"}]}}
   ]})");
-  const std::string cmd = std::string(ROARSTRIKE_BINARY) + " --headless --script " + (dir.path() / "steps.json").string() +
-                          " --out " + (dir.path() / "out.json").string() + " --data-dir " +
-                          (dir.path() / "data").string() + " > " + (dir.path() / "log.txt").string() + " 2>&1";
-  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  ASSERT_EQ(testing_support::runScript(ROARSTRIKE_BINARY, dir.path()), 0);
   json out = json::parse(std::ifstream(dir.path() / "out.json"));
   const json& d = out["dumps"];
   ASSERT_EQ(d.size(), 6u) << out.dump(2);

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "tests/support/run_binary.h"
 #include "tests/support/temp_dir.h"
 
 using nlohmann::json;
@@ -28,10 +29,7 @@ struct Player {
     dir.write("steps.json", json{{"steps", steps}}.dump());
     const auto p = dir.path();
     // Ads would hold the game for seconds at their placements; these runs are about the flow.
-    const std::string cmd = "ROARSTRIKE_ADS_ENABLED=false " + std::string(ROARSTRIKE_BINARY) + " --headless --script " + (p / "steps.json").string() +
-                            " --out " + (p / "out.json").string() + " --data-dir " + (p / "data").string() + " > " +
-                            (p / "log.txt").string() + " 2>&1";
-    EXPECT_EQ(std::system(cmd.c_str()), 0);
+    EXPECT_EQ(testing_support::runScript(ROARSTRIKE_BINARY, p, "ROARSTRIKE_ADS_ENABLED=false"), 0);
     json out = json::parse(std::ifstream(p / "out.json"));
     json messages = json::array();
     for (const auto& e : out["errors"]) messages.push_back(e["message"]);

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "tests/support/run_binary.h"
 #include "tests/support/temp_runtime.h"
 
 using nlohmann::json;
@@ -38,11 +39,7 @@ json play(const TempDir& dir, const char* dt) {
     {"axis": "Aim", "value": 1, "for": 0.5},
     {"dump": {"fields": [)" + aim + R"(]}}
   ]})");
-  const std::string cmd = std::string(ROARSTRIKE_BINARY) + " --headless --dt " + dt + " --script " +
-                          (dir.path() / "steps.json").string() + " --out " + (dir.path() / "out.json").string() +
-                          " --data-dir " + (dir.path() / "data").string() + " > " + (dir.path() / "log.txt").string() +
-                          " 2>&1";
-  EXPECT_EQ(std::system(cmd.c_str()), 0);
+  EXPECT_EQ(testing_support::runScript(ROARSTRIKE_BINARY, dir.path(), "", std::string("--dt ") + dt), 0);
   return json::parse(std::ifstream(dir.path() / "out.json"));
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/run_binary.h"
 #include "tests/support/temp_runtime.h"
 
 using nlohmann::json;
@@ -36,10 +37,7 @@ Session play(const std::vector<std::string>& silenced, const std::string& steps)
       pre += R"({"set": {"object": "Super Soldier", "component": "enemyAI", "field": "superSoldierParameters/tags", "value": []}},)";
   }
   dir.write("steps.json", R"({"steps": [)" + pre + steps + "]}");
-  const std::string cmd = std::string(ROARSTRIKE_BINARY) + " --headless --script " + (dir.path() / "steps.json").string() +
-                          " --out " + (dir.path() / "out.json").string() + " --data-dir " +
-                          (dir.path() / "data").string() + " > " + (dir.path() / "log.txt").string() + " 2>&1";
-  EXPECT_EQ(std::system(cmd.c_str()), 0);
+  EXPECT_EQ(testing_support::runScript(ROARSTRIKE_BINARY, dir.path()), 0);
   json out = json::parse(std::ifstream(dir.path() / "out.json"));
   return {out["dumps"], out["errors"]};
 }

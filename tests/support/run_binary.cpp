@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace testing_support {
 
@@ -16,6 +17,14 @@ Outcome runBinary(const std::string& binary, const std::string& args) {
   const int status = pclose(p);
   r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return r;
+}
+
+int runScript(const std::string& binary, const std::filesystem::path& dir, const std::string& env,
+              const std::string& args) {
+  const std::string cmd = (env.empty() ? "" : env + " ") + binary + " --headless " + (args.empty() ? "" : args + " ") +
+                          "--script " + (dir / "steps.json").string() + " --out " + (dir / "out.json").string() +
+                          " --data-dir " + (dir / "data").string() + " > " + (dir / "log.txt").string() + " 2>&1";
+  return std::system(cmd.c_str());
 }
 
 }  // namespace testing_support
