@@ -2,6 +2,8 @@
 // activation, per-frame recasting, the delayed first ray) and footsteps on roads.
 #include <gtest/gtest.h>
 
+#include "tests/support/silent_wav.h"
+
 #include <fstream>
 #include <sstream>
 
@@ -176,20 +178,7 @@ TEST(RaycastCollision, TimeDelayHoldsTheFirstRayAfterStartAndEachActivation) {
   EXPECT_NE(t.world().find("Spark"), nullptr);
 }
 
-// A silent 16-bit mono WAV of `frames` samples at 8 kHz.
-std::string wav(std::uint32_t frames) {
-  std::string s;
-  auto u16 = [&](std::uint32_t v) { s += static_cast<char>(v & 0xff), s += static_cast<char>((v >> 8) & 0xff); };
-  auto u32 = [&](std::uint32_t v) { u16(v & 0xffff), u16(v >> 16); };
-  s += "RIFF";
-  u32(36 + frames * 2);
-  s += "WAVEfmt ";
-  u32(16), u16(1), u16(1), u32(8000), u32(16000), u16(2), u16(16);
-  s += "data";
-  u32(frames * 2);
-  s.append(frames * 2, '\0');
-  return s;
-}
+std::string wav(std::uint32_t frames) { return testing_support::silentWav(frames); }
 
 TEST(Footstep, EachRoadEntryPlaysItsOwnStepHalfASecondLater) {
   Arena t;
