@@ -1,13 +1,48 @@
 #include "bench/bench.h"
 
-#include "engine/standard/engine_types.h"
-
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <random>
+#include <set>
 #include <stdexcept>
 
+#include "engine/platform/window.h"
+#include "engine/standard/engine_types.h"
+
 namespace bench {
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  const std::size_t n = v.size();
+  return n == 0 ? 0 : n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
+}
+
+double percentile(std::vector<double> v, double p) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  const auto i = static_cast<std::size_t>(std::ceil(p * static_cast<double>(v.size()))) - 1;
+  return v[std::min(i, v.size() - 1)];
+}
+
+std::unique_ptr<engine::Window> openWindow(const std::string& who) {
+  ::setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  std::string error;
+  engine::WindowSettings ws;
+  ws.width = 1280;
+  ws.height = 720;
+  ws.vsync = false;
+  auto window = engine::Window::open(ws, error);
+  if (!window) throw std::runtime_error("cannot open a window for the " + who + " benchmark: " + error);
+  static std::set<std::string> told;
+  if (told.insert(who).second)
+    std::fprintf(stderr, "%s bench: video driver %s, GL renderer %s\n", who.c_str(), window->videoDriver().c_str(),
+                 window->glRenderer().c_str());
+  return window;
+}
+
 
 namespace fs = std::filesystem;
 

@@ -28,6 +28,10 @@
 
 #include "engine/runtime/runtime.h"
 
+namespace engine {
+class Window;
+}
+
 namespace bench {
 
 // Numbers that say what was measured (objects=10000, file_kb=812.4), printed in the
@@ -58,6 +62,15 @@ struct Benchmark {
   // its lines, each printed as bench=<name> <figures...>.
   std::function<std::vector<Figures>()> measure{};
 };
+
+// The middle of the timings (the mean of the two middle ones for an even count), and the
+// nearest-rank percentile p (0..1); 0 for none.
+double median(std::vector<double> v);
+double percentile(std::vector<double> v, double p);
+
+// A 1280x720 window without vsync on SDL's offscreen driver (unless SDL_VIDEODRIVER says
+// otherwise), its driver and renderer told on stderr once per `who`; throws when none opens.
+std::unique_ptr<engine::Window> openWindow(const std::string& who);
 
 // Every registered benchmark, in registration order.
 std::vector<Benchmark>& registered();

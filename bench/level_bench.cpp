@@ -40,13 +40,6 @@ constexpr double kTargetP99Ms = 3;
 constexpr int kWarmFrames = 240;  // the city's colliders live, the group closing in on the hero
 constexpr int kFrames = 1800;
 
-double percentile(std::vector<double> v, double p) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  const auto i = static_cast<std::size_t>(std::ceil(p * static_cast<double>(v.size()))) - 1;
-  return v[std::min(i, v.size() - 1)];
-}
-
 // The group with the most members: the level that puts the most fighters out.
 int busiestGroup(SceneObject& container) {
   int best = 0;
@@ -136,7 +129,7 @@ bench::Figures measureLevel(bool everyoneLive) {
                              (ui->lost ? "lost" : ui->win ? "won" : "paused"));
 
   bench::Figures f;
-  const double med = percentile(ms, 0.5), p99 = percentile(ms, 0.99);
+  const double med = bench::percentile(ms, 0.5), p99 = bench::percentile(ms, 0.99);
   f.set("group", level + 1);
   f.set("enemies", enemies);
   f.set("civilians", civilians);

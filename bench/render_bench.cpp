@@ -54,20 +54,7 @@ class UntimedPresent final : public RenderSurface {
 };
 
 void renderFrame(benchmark::State& state, bench::Figures& figures) {
-  ::setenv("SDL_VIDEODRIVER", "offscreen", 0);
-  std::string error;
-  WindowSettings ws;
-  ws.width = 1280;
-  ws.height = 720;
-  ws.vsync = false;
-  auto window = Window::open(ws, error);
-  if (!window) throw std::runtime_error("cannot open a window for the render benchmark: " + error);
-  static bool said = false;
-  if (!said) {
-    std::fprintf(stderr, "render bench: video driver %s, GL renderer %s\n", window->videoDriver().c_str(),
-                 window->glRenderer().c_str());
-    said = true;
-  }
+  auto window = bench::openWindow("render");
 
   Registry registry;
   auto rt = bench::makeRuntime(registry);

@@ -54,23 +54,8 @@ class TimedPresent final : public RenderSurface {
   Window& window_;
 };
 
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  const std::size_t n = v.size();
-  return n == 0 ? 0 : n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
-}
-
 std::vector<bench::Figures> measureSandbox() {
-  ::setenv("SDL_VIDEODRIVER", "offscreen", 0);
-  std::string error;
-  WindowSettings ws;
-  ws.width = 1280;
-  ws.height = 720;
-  ws.vsync = false;
-  auto window = Window::open(ws, error);
-  if (!window) throw std::runtime_error("cannot open a window for the sandbox benchmark: " + error);
-  std::fprintf(stderr, "sandbox bench: video driver %s, GL renderer %s\n", window->videoDriver().c_str(),
-               window->glRenderer().c_str());
+  auto window = bench::openWindow("sandbox");
 
   Registry registry;
   registerEngineTypes(registry);
@@ -115,10 +100,10 @@ std::vector<bench::Figures> measureSandbox() {
     throw std::runtime_error("only " + std::to_string(s.instances) + " instances drawn; the city is not in view");
 
   bench::Figures f;
-  const double medianFps = median(fps);
+  const double medianFps = bench::median(fps);
   f.set("fps", medianFps, 1);
   f.set("draw_calls", s.drawCalls);
-  f.set("cpu_ms", median(cpuMs), 3);
+  f.set("cpu_ms", bench::median(cpuMs), 3);
   f.set("target_fps", static_cast<int>(kTargetFps));
   f.verdict(medianFps >= kTargetFps);
   return {f};

@@ -107,12 +107,6 @@ void timeFrames(World& w, int frames, std::vector<double>& ms) {
   }
 }
 
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  const std::size_t n = v.size();
-  return n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
-}
-
 // A world that skipped part of the work would look fast.
 void check(const World& w, const char* name, const Size& s, std::int64_t frames) {
   const std::string where = std::string("skirmish ") + name + " (" + std::to_string(s.crates) + " crates, " +
@@ -156,7 +150,7 @@ std::vector<Figures> measureSkirmish() {
     check(*eng, "engine", s, frames);
     check(*raw, "raw", s, frames);
 
-    const double e = median(engMs), w = median(rawMs);
+    const double e = bench::median(engMs), w = bench::median(rawMs);
     for (auto [name, ms] : {std::pair{"engine", e}, std::pair{"raw", w}}) {
       Figures f;
       f.setText("world", name);
