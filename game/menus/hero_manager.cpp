@@ -52,9 +52,13 @@ void heroManager::setActiveFalse() {
 
 bool heroManager::owned(const character& c) const { return runtime().prefs().getString(c.charString) == "purchased"; }
 
+engine::SceneObject* heroManager::startPoint(int index) const {
+  if (index < 0 || index >= static_cast<int>(playerPos.size())) return nullptr;
+  return playerPos[static_cast<std::size_t>(index)].get();
+}
+
 engine::Vec3 heroManager::playerPosition(int index) const {
-  if (index < 0 || index >= static_cast<int>(playerPos.size())) return {0, 0, 0};
-  auto* p = playerPos[static_cast<std::size_t>(index)].get();
+  auto* p = startPoint(index);
   return p ? p->transform().position() : engine::Vec3{0, 0, 0};
 }
 
@@ -120,8 +124,8 @@ void heroManager::onStart() {
       return;
     }
     const int level = prefs.getInt(levelString);
-    if (level >= 0 && level < static_cast<int>(playerPos.size()) && playerPos[static_cast<std::size_t>(level)])
-      hero->transform().setPosition(playerPosition(level));
+    if (engine::SceneObject* start = startPoint(level))
+      hero->transform().setPosition(start->transform().position());
     else  // a scene without start points (a test ground) keeps the hero where it put him
       warnOnce("no start point for level " + std::to_string(level) + "; the hero stays where the scene placed him");
     if (auto* map = mapCanvas.get()) map->setPlayer(hero);

@@ -62,6 +62,7 @@ class heroManager : public engine::Component {
   void previewCharacter(int index);
   void setActiveFalse();
   engine::Vec3 playerPosition(int index) const;
+  engine::SceneObject* startPoint(int index) const;  // null when the level has none
 
   // The record at charIndex, or null when charIndex is outside the roster.
   character* placedRecord();
