@@ -1,5 +1,7 @@
 #include "game/enemies/enemy_ai.h"
 
+#include <algorithm>
+
 #include <glm/gtc/quaternion.hpp>
 
 #include "engine/animation/animator.h"
@@ -199,9 +201,14 @@ engine::Sequence enemyAI::shootSeq() {
   engine::Physics* physics = world().runtime() ? runtime().service<engine::Physics>() : nullptr;
   engine::SceneObject* muzzlePoint = enemyParameter.bulletPosition.get();
   if (!physics || !muzzlePoint) co_return;
+  // The muzzle sits ahead of the soldier, inside or beyond a hero who stands close: the
+  // ray starts level with the soldier's own axis instead and still ends where a ray of
+  // curDistance from the muzzle would.
+  const engine::Vec3 forward = transform().forward();
+  const engine::Vec3 muzzle = muzzlePoint->transform().position();
+  const float ahead = std::max(0.0f, glm::dot(muzzle - transform().position(), forward));
   engine::RaycastHit hit;
-  if (!physics->raycast(muzzlePoint->transform().position(), transform().forward(), curDistance, aimMask(), hit))
-    co_return;
+  if (!physics->raycast(muzzle - forward * ahead, forward, curDistance + ahead, aimMask(), hit)) co_return;
   if (!hit.collider || hit.collider->object().tag() != "Player") co_return;
 
   shooting = true;

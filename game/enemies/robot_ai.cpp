@@ -53,12 +53,18 @@ void robotAI::onCreate() {
   invoke("assignPlayer", 3);
 }
 
+namespace {
+// How often a robot with no hero looks again; a scene may have none for a while, or at all.
+constexpr float kHeroRetrySeconds = 0.5f;
+}  // namespace
+
 void robotAI::assignPlayer() {
   if (!heroMan) heroMan = world().findFirst<heroManager>();
   heroManager* roster = heroMan.get();
   engine::SceneObject* hero = roster ? roster->selectedCharacter.get() : nullptr;
   if (!hero) {
-    warn("no hero to chase: the hero roster has no selected character");
+    warnOnce("no hero to chase yet; it waits until the hero roster places one");
+    invoke("assignPlayer", kHeroRetrySeconds);
     return;
   }
   playerTarget = hero;
@@ -69,11 +75,19 @@ void robotAI::assignPlayer() {
 void robotAI::onUpdate() {
   if (!initialized) return;
   engine::SceneObject* target = playerTarget.get();
-  if (!target) return;
-  const engine::Vec3 at = transform().position();
-  const engine::Vec3 to = target->transform().position();
   engine::NavAgent* agent = navigationAgent.get();
   engine::Animator* a = anim.get();
+  if (!target) {
+    // The hero is gone: stand, let the guns fall silent and wait for the next one.
+    closeEnough = false;
+    initialized = false;
+    if (a) a->setFloat("movement", 0);
+    if (agent) agent->stop();
+    if (!isInvoking("assignPlayer")) invoke("assignPlayer", kHeroRetrySeconds);
+    return;
+  }
+  const engine::Vec3 at = transform().position();
+  const engine::Vec3 to = target->transform().position();
   if (glm::distance(at, to) <= attackDist) {
     closeEnough = true;
     if (a) a->setFloat("movement", 0);

@@ -137,18 +137,21 @@ void charCombat::onUpdate() {
 
   // A timer is advanced before its key is read, so it can fire in the frame it fills.
   // A press while charging is dropped, not queued.
-  auto attack = [&](float& timer, float max, std::int32_t key, const std::string& trigger, const char* name,
-                    engine::Sequence (charCombat::*seq)()) {
+  auto attack = [&](float& timer, float max, std::int32_t key, const std::string& trigger, std::uint32_t& presses,
+                    const char* name, engine::Sequence (charCombat::*seq)()) {
     if (timer < max) timer += dt;
     if (!in.keyDown(key) || timer < max) return;
     timer = 0;
     if (a) a->setTrigger(trigger);
+    ++presses;
     startSequence(name, (this->*seq)());
   };
-  attack(timerJumpAttack, maxtimerJumpAttack, jumpAttackKey, jumpAttackTrigger, "jumpAttackLogic",
+  attack(timerJumpAttack, maxtimerJumpAttack, jumpAttackKey, jumpAttackTrigger, jumpPresses_, "jumpAttackLogic",
          &charCombat::jumpAttackLogic);
-  attack(timerPunchAttack, maxTimerPunchAttack, punchAttackKey, punchTrigger, "rageAttack", &charCombat::rageAttack);
-  attack(timerLionAttack, maxTimerLionAttack, lionAttackKey, lionAttackTrigger, "lionAttack", &charCombat::lionAttack);
+  attack(timerPunchAttack, maxTimerPunchAttack, punchAttackKey, punchTrigger, punchPresses_, "rageAttack",
+         &charCombat::rageAttack);
+  attack(timerLionAttack, maxTimerLionAttack, lionAttackKey, lionAttackTrigger, lionPresses_, "lionAttack",
+         &charCombat::lionAttack);
 }
 
 void charCombat::ExplosionDamage(const engine::Vec3& center, float range, float push) {
@@ -170,7 +173,9 @@ engine::SceneObject* charCombat::spawn(const engine::TemplateRef& t, const engin
 }
 
 engine::Sequence charCombat::jumpAttackLogic() {
+  const std::uint32_t press = jumpPresses_;
   co_await engine::waitUntil([this] { return atState("jumpAttack", 0.45f); });
+  if (press != jumpPresses_) co_return;
   const engine::Vec3 at = effectPos ? effectPos->transform().position() : transform().position();
   if (auto* fx = spawn(jumpAttackEffect, at, engine::Quat(1, 0, 0, 0), nullptr)) world().destroy(*fx, 5);
   ExplosionDamage(transform().localPosition(), radius, force);
@@ -178,17 +183,22 @@ engine::Sequence charCombat::jumpAttackLogic() {
 }
 
 engine::Sequence charCombat::rageAttack() {
+  const std::uint32_t press = punchPresses_;
   co_await engine::waitUntil([this] { return atState("punch", 0.1f); });
+  if (press != punchPresses_) co_return;
   if (engine::SceneObject* fist = punchAttackEffectPos.get()) {
     if (auto* fx = spawn(punchAttackEffect, fist->transform().position(), fist->transform().rotation(), fist))
       world().destroy(*fx, 5);
   }
   co_await engine::waitUntil([this] { return atState("punch", 0.35f); });
+  if (press != punchPresses_) co_return;
   ExplosionDamage(transform().localPosition(), radius, force);
 }
 
 engine::Sequence charCombat::lionAttack() {
+  const std::uint32_t press = lionPresses_;
   co_await engine::waitUntil([this] { return atState("lionAttack", 0.25f); });
+  if (press != lionPresses_) co_return;
   engine::Transform& from = lionPos ? lionPos->transform() : transform();
   engine::Ref<engine::SceneObject> lion = spawn(lionPrefab, from.position(), from.rotation(), nullptr);
   if (!lion) co_return;

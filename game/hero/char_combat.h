@@ -90,6 +90,13 @@ class charCombat : public engine::Component {
   kits::OrbitCamera* camera();
   playerHealth* ownHealth();
   void setLayer(std::string_view name);
+
+  // Presses of each attack that started a sequence. A sequence whose animation was cut
+  // short keeps waiting for its state; when the next attack of its kind brings the state
+  // back, the older one sees a newer press and ends instead of striking a second time.
+  std::uint32_t jumpPresses_ = 0;
+  std::uint32_t punchPresses_ = 0;
+  std::uint32_t lionPresses_ = 0;
 };
 
 }  // namespace game

@@ -121,6 +121,36 @@ TEST(EnemyAI, TurnsTowardTheHeroUnlessItIsOfTheRobotType) {
   }
 }
 
+TEST(EnemyAI, HitsAHeroWhoHugsIt) {
+  // The shipped soldier's shape: its rifle's muzzle 0.9 m ahead of its axis, 0.22 m to the
+  // right, at chest height; both capsules as in the templates (0.32 and 0.35 m).
+  struct Case {
+    float distance;
+  } cases[] = {{0.5f}, {0.67f}, {0.9f}, {1.2f}, {4}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.distance);
+    Field t;
+    t.start();
+    auto& hero = t.standingHero({0, 0, c.distance});
+    auto* heroCapsule = hero.object().getComponent<engine::CapsuleCollider>();
+    heroCapsule->setRadius(0.35f);
+    heroCapsule->setHeight(1.8f);
+    heroCapsule->setCenter({0, 0.9f, 0});
+    auto& ai = t.soldier();
+    auto* own = ai.getComponent<engine::CapsuleCollider>();
+    own->setRadius(0.32f);
+    own->setHeight(1.8f);
+    own->setCenter({0, 0.9f, 0});
+    ai.getComponent<engine::RigidBody>()->setFreezePosition(true, true, true);
+    ai.enemyParameter.bulletPosition->transform().setLocalPosition({0.22f, 0.95f, 0.9f});
+    ai.enemyParameter.decisionDelay = 0.1f;
+    t.frames(1);
+    t.enter(ai, hero.object());
+    t.frames(30);
+    EXPECT_GT(Field::lost(hero), 0) << "a hero pressed against the soldier is in its line of fire";
+  }
+}
+
 TEST(EnemyAI, WithoutAHeroItWaitsForTheTriggerToBringOne) {
   Field t;
   t.start();
@@ -137,8 +167,8 @@ TEST(EnemyAI, WithoutAHeroItWaitsForTheTriggerToBringOne) {
 
 // The super soldier: which attack starts by distance, its log line, its spacing.
 TEST(SuperSoldier, ChoosesItsAttackByDistanceAndSpacesThem) {
-  // Close means below attackDistance (2 here): nearer than the gun's muzzle the hero could
-  // not be shot, and a super soldier that never ends a burst never chooses again.
+  // Close means below attackDistance (2 here), where the hero is also in the line of fire:
+  // a super soldier whose bursts never end never chooses again.
   // An attack is chosen only by a reaction, and reactions wait for the end of a burst (up
   // to fireDelay, 2 s), so the spacing is at least the minimum and at most about a burst more.
   struct Case {
@@ -173,13 +203,17 @@ TEST(SuperSoldier, ChoosesItsAttackByDistanceAndSpacesThem) {
       const int n = Field::count(lines, "starting super attack.") + Field::count(lines, "starting Default super attack.");
       if (n) {
         EXPECT_EQ(n, 1);
-        if (c.line) EXPECT_EQ(Field::count(lines, c.line), 1);
+        if (c.line) {
+          EXPECT_EQ(Field::count(lines, c.line), 1);
+        }
         starts.push_back(t.now() - met);
         EXPECT_TRUE(ai.enemyHealth->invincible) << "invulnerable from the frame the attack is chosen";
       }
     }
     ASSERT_EQ(static_cast<int>(starts.size()), c.attacks);
-    if (!starts.empty()) EXPECT_NEAR(starts[0], 1.0 / 60, 1e-6) << "at once: the timers start full";
+    if (!starts.empty()) {
+      EXPECT_NEAR(starts[0], 1.0 / 60, 1e-6) << "at once: the timers start full";
+    }
     for (std::size_t i = 1; i < starts.size(); ++i) {
       EXPECT_GE(starts[i] - starts[i - 1], c.minGap - 1e-6) << i;
       EXPECT_LT(starts[i] - starts[i - 1], c.minGap + 2.5) << i;

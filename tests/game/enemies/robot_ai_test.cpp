@@ -82,16 +82,44 @@ TEST(RobotAI, LearnsTheHeroAfterThreeSecondsAndStopsAtExactlyAttackDist) {
   EXPECT_NEAR(r.ai->upperBody->transform().forward().x, 1, 1e-3);
 }
 
-TEST(RobotAI, WithoutASelectedHeroItKeepsWaiting) {
+TEST(RobotAI, WaitsQuietlyForAHeroAndTakesTheOneThatIsPlacedLater) {
+  // A level scene with no hero is legal (a benchmark, a content check): one line per
+  // robot, then the first hero the roster places is chased.
   Field t;
   t.start();
-  auto& hero = t.standingHero({3, 0, 0});
+  auto& hero = t.standingHero({30, 0, 0});
   auto& m = roster(t, hero.object());
   m.selectedCharacter.reset();
   Robot r = robot(t);
+  const std::size_t since = t.rt->log().size();
   t.frames(600);
   EXPECT_FALSE(r.ai->initialized);
-  EXPECT_FALSE(r.ai->isInvoking("assignPlayer"));
+  EXPECT_FALSE(r.ai->closeEnough);
+  const auto lines = t.logSince(since);
+  const auto aboutTheHero = std::count_if(lines.begin(), lines.end(), [](const std::string& l) {
+    return l.find("no hero to chase") != std::string::npos;
+  });
+  EXPECT_EQ(aboutTheHero, 1);
+
+  m.selectedCharacter = &hero.object();
+  t.frames(31);
+  ASSERT_TRUE(r.ai->initialized) << "picked up within the half-second retry";
+  EXPECT_EQ(r.ai->playerTarget.get(), &hero.object());
+  t.frames(1);
+  EXPECT_FALSE(r.ai->navigationAgent->isStopped()) << "and chased";
+
+  // A hero that goes away leaves the robot standing with its guns idle until the next one.
+  hero.object().transform().setPosition({4, 0, 0});
+  t.frames(2);
+  ASSERT_TRUE(r.ai->closeEnough);
+  t.world().destroy(hero.object());
+  t.frames(2);
+  EXPECT_FALSE(r.ai->closeEnough);
+  EXPECT_FALSE(r.ai->initialized);
+  const float delay = r.gun->delay;
+  t.frames(30);
+  EXPECT_FLOAT_EQ(r.gun->delay, delay) << "no shots at nothing";
+  EXPECT_EQ(Field::count(t.logSince(since), "robotAI on 'Robot': no hero to chase yet; it waits until the hero roster places one"), 1);
 }
 
 TEST(RobotWeapon, FiresInBurstsOfMaxDelayWithOneFrameWithoutAShot) {

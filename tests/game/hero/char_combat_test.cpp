@@ -104,6 +104,35 @@ TEST(CharCombat, CooldownsStartFullExceptTheLionAndDropPressesWhileCharging) {
   EXPECT_FLOAT_EQ(health.currentHealth, 800);
 }
 
+TEST(CharCombat, AnAttackCutShortByAnotherDoesNotLandWithTheNextOfItsKind) {
+  // A punch cut off by a jump attack before its blow never reaches its impact; the next
+  // punch must strike once, not once for itself and once for the one that was cut.
+  Arena t;
+  t.start();
+  auto& hero = t.hero();
+  auto& combat = *hero.getComponent<game::charCombat>();
+  combat.force = 0;  // keep the NPC in reach
+  auto& npc = t.npc(CharHealth::type::Enemy);
+  auto& health = *npc.getComponent<CharHealth>();
+  health.maxHealth = health.currentHealth = 1000;
+  t.frames(2);
+  auto* anim = hero.getComponent<engine::Animator>();
+
+  t.press('x');
+  t.frames(3);
+  ASSERT_EQ(anim->currentStateName(1), "punch");
+  t.press('k');
+  t.frames(120);
+  EXPECT_FLOAT_EQ(health.currentHealth, 900) << "the jump attack alone";
+
+  combat.timerPunchAttack = combat.maxTimerPunchAttack;
+  const std::size_t effectsBefore = hero.findChild("Fist")->children().size();
+  t.press('x');
+  t.frames(60);
+  EXPECT_FLOAT_EQ(health.currentHealth, 800) << "one blow for one punch";
+  EXPECT_EQ(hero.findChild("Fist")->children().size(), effectsBefore + 1) << "one effect for one punch";
+}
+
 TEST(CharCombat, FireBurnsWhileTheRoarLastsAndTheFuelRunsBelowZero) {
   Arena t;
   t.start();
