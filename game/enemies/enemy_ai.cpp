@@ -216,7 +216,10 @@ engine::Sequence enemyAI::shootSeq() {
   if (auto* a = e.anim.get()) a->setBool("fire", true);
   if (auto* m = e.muzzle.get(); m && !m->isPlaying()) m->play();
   if (auto* s = e.aSource.get(); s && !sounding(*s)) s->playOneShot(e.shot);
-  if (auto* hero = hit.collider->object().getComponent<playerHealth>()) hero->decreaseHealth(e.damage);
+  // A hit lands in every frame of a burst, so the damage is per 1/60 s of fire: a phone
+  // capped at 30 fps must not take half of it, nor a fast desktop more.
+  if (auto* hero = hit.collider->object().getComponent<playerHealth>())
+    hero->decreaseHealth(e.damage * world().time().deltaTime() * 60.0f);
 
   co_await engine::wait(e.fireDelay);
   if (auto* s = e.aSource.get(); s && sounding(*s)) s->stop();

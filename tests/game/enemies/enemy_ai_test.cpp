@@ -80,6 +80,34 @@ TEST(EnemyAI, DefaultDamageKillsTheHeroOnTheSecondFrameOfHits) {
   EXPECT_TRUE(health.dead);
 }
 
+// A hit lands in every frame, so the damage must follow the frame time: the same burst
+// costs the hero the same at a phone's 30 fps, at 60 and at 144.
+TEST(EnemyAI, ABurstCostsTheSameAtAnyFrameRate) {
+  float lostAt60 = 0;
+  for (const double fps : {60.0, 30.0, 144.0}) {
+    Field t;
+    t.start();
+    auto& hero = t.standingHero({0, 0, 4});
+    auto& ai = t.soldier();
+    ai.enemyParameter.damage = 2;
+    t.frames(1, 1.0 / fps);
+    t.enter(ai, hero.object());
+    for (int i = 0; !ai.shooting; ++i) {
+      t.frames(1, 1.0 / fps);
+      ASSERT_LT(i, 2000);
+    }
+    hero.currentHealth = 1000;  // fine enough a float for the fractions of a hit
+    for (int i = 0; ai.shooting; ++i) {
+      t.frames(1, 1.0 / fps);
+      ASSERT_LT(i, 2000);
+    }
+    const float lost = 1000 - hero.currentHealth;
+    if (fps == 60.0) lostAt60 = lost;
+    EXPECT_NEAR(lost, lostAt60, lostAt60 * 0.02) << "at " << fps << " fps";
+  }
+  EXPECT_NEAR(lostAt60, 2 * 121, 1) << "one burst at 60 fps is 121 hits of 2";
+}
+
 TEST(EnemyAI, TheRayIsAsLongAsTheLastReactionMeasured) {
   Field t;
   t.start();
