@@ -621,6 +621,11 @@ def env():
         gauges.append(image(s, gname, [1.0, 0.75, 0.2, 0.9], anchor=(1, 1), size=(110, 110),
                             offset=(-110 - 140 * k, -150), extra={"fillMode": "Radial", "fillAmount": 1},
                             children=[label(s, gname + " Key", caption, size=(110, 110), font=44)]))
+    # Each placed hero's cooldowns fill these gauges, whichever hero is chosen.
+    fills = dict(zip(["lionAttackFill", "fireBreathingFill", "jumpAttackFill", "punchAttackFill"],
+                     [g["id"] for g in gauges]))
+    for h in heroes:
+        h.setdefault("overrides", {}).setdefault("", {})["charCombat"] = dict(fills)
     # Authored shown: the objective dialogue hides it at the start, which puts the touch controls away.
     controls = obj(s, "playerControls", [full_rect(), comp("touchControlsPanel")], gauges + [
         image(s, "Controls Hint Back", SHADE, anchor=(0.5, 1), pivot=(0.5, 1), size=(1500, 60), offset=(0, -14),
