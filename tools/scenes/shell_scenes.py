@@ -16,6 +16,8 @@ INK = [0.96, 0.96, 0.98, 1]
 DIM_INK = [0.80, 0.84, 0.90, 1]
 GOLD = [1.0, 0.80, 0.25, 1]
 SHADE = [0.04, 0.05, 0.08, 0.86]
+SOLID = [0.05, 0.06, 0.10, 1]  # a column drawn over another: nothing of it may show through
+DIM = [0, 0, 0, 0.55]  # behind a card: the paused level stays in view, dimmed
 CARD = [0.10, 0.12, 0.18, 0.94]
 ACCENT = [0.85, 0.30, 0.12, 1]
 CALM = [0.20, 0.42, 0.72, 1]
@@ -312,7 +314,8 @@ def main_menu():
 
     # Hero selection: controls on the left and below, the hero turning on the plinth.
     char = obj(s, "charSelection", [full_rect()], [
-        image(s, "Hero Column", SHADE, anchor=(0, 0.5), size=(720, 1080), pivot=(0, 0.5), children=[
+        # Over the main menu's column, which stays shown beneath it.
+        image(s, "Hero Column", SOLID, anchor=(0, 0.5), size=(720, 1080), pivot=(0, 0.5), children=[
             label(s, "Heroes Title", "Heroes", anchor=(0.5, 0.09), size=(660, 100), font=72, colour=GOLD),
             label(s, "charNameText", "", anchor=(0.5, 0.22), size=(660, 100), font=62),
             label(s, "costText", "", anchor=(0.5, 0.32), size=(660, 80), font=48, colour=GOLD),
