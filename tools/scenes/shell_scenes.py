@@ -650,22 +650,24 @@ def env():
             button(s, "showObjectiveDialogue", "Start", uid, "showObjectiveDialogue", anchor=(0.5, 0.92),
                    size=(520, 120), colour=ACCENT, font=52),
         ])], active=False)
+    # Pause, win and lose: a card over the dimmed level, so no HUD text shows through titles.
     pause = panel(s, "pauseMenu", [
-        label(s, "Pause Title", "Paused", anchor=(0.5, 0.2), size=(900, 120), font=90, colour=GOLD),
-        button(s, "showPauseMenu Resume", "Resume", uid, "showPauseMenu", anchor=(0.5, 0.38), size=(560, 120),
-               colour=ACCENT),
-        button(s, "restartNormal Pause", "Restart", uid, "restartNormal", anchor=(0.5, 0.51), size=(560, 120)),
-        button(s, "showHelpDialogue", "Help", uid, "showHelpDialogue", anchor=(0.5, 0.64), size=(560, 120),
-               colour=QUIET),
-        button(s, "backToMainmenu Pause", "Main menu", uid, "backToMainmenu", anchor=(0.5, 0.77), size=(560, 120),
-               colour=QUIET),
-        button(s, "rateGame", "Rate us", uid, "rateGame", anchor=(0.3, 0.92), size=(300, 90), font=32,
-               colour=[0, 0, 0, 0]),
-        button(s, "moreGames", "More games", uid, "moreGames", anchor=(0.5, 0.92), size=(300, 90), font=32,
-               colour=[0, 0, 0, 0]),
-        button(s, "PrivacyPolicy", "Privacy", uid, "PrivacyPolicy", anchor=(0.7, 0.92), size=(300, 90), font=32,
-               colour=[0, 0, 0, 0]),
-    ], active=False)
+        card(s, "Pause Card", (900, 960), [
+            label(s, "Pause Title", "Paused", anchor=(0.5, 0.1), size=(800, 120), font=90, colour=GOLD),
+            button(s, "showPauseMenu Resume", "Resume", uid, "showPauseMenu", anchor=(0.5, 0.27), size=(560, 115),
+                   colour=ACCENT),
+            button(s, "restartNormal Pause", "Restart", uid, "restartNormal", anchor=(0.5, 0.41), size=(560, 115)),
+            button(s, "showHelpDialogue", "Help", uid, "showHelpDialogue", anchor=(0.5, 0.55), size=(560, 115),
+                   colour=QUIET),
+            button(s, "backToMainmenu Pause", "Main menu", uid, "backToMainmenu", anchor=(0.5, 0.69),
+                   size=(560, 115), colour=QUIET),
+            button(s, "rateGame", "Rate us", uid, "rateGame", anchor=(0.2, 0.9), size=(260, 90), font=32,
+                   colour=[0, 0, 0, 0]),
+            button(s, "moreGames", "More games", uid, "moreGames", anchor=(0.5, 0.9), size=(260, 90), font=32,
+                   colour=[0, 0, 0, 0]),
+            button(s, "PrivacyPolicy", "Privacy", uid, "PrivacyPolicy", anchor=(0.8, 0.9), size=(260, 90), font=32,
+                   colour=[0, 0, 0, 0]),
+        ])], colour=DIM, active=False)
     help_panel = panel(s, "helpMenu", [
         card(s, "Help Card", (1300, 760), [
             label(s, "Help Title", "How to play", anchor=(0.5, 0.1), size=(1100, 90), font=60, colour=GOLD),
@@ -683,21 +685,24 @@ def env():
             button(s, "showExitMenu", "Stay", uid, "showExitMenu", anchor=(0.5, 0.7), offset=(240, 0), colour=QUIET),
         ])], active=False)
     win = panel(s, "winMenu", [
-        label(s, "Win Title", "Level complete!", anchor=(0.5, 0.2), size=(1400, 130), font=100, colour=GOLD),
-        label(s, "winText", "", anchor=(0.5, 0.4), size=(1300, 160), font=44, valign="Top"),
-        button(s, "nextButton", "Next level", uid, "restartNormal", anchor=(0.5, 0.62), size=(560, 130), colour=ACCENT,
-               font=52),
-        button(s, "backToMainmenu", "Main menu", uid, "backToMainmenu", anchor=(0.5, 0.77), size=(560, 120),
-               colour=QUIET),
-    ], active=False)
+        card(s, "Win Card", (1400, 800), [
+            label(s, "Win Title", "Level complete!", anchor=(0.5, 0.14), size=(1300, 130), font=96, colour=GOLD),
+            label(s, "winText", "", anchor=(0.5, 0.4), size=(1250, 160), font=44, valign="Top"),
+            button(s, "nextButton", "Next level", uid, "restartNormal", anchor=(0.5, 0.64), size=(560, 125),
+                   colour=ACCENT, font=52),
+            button(s, "backToMainmenu", "Main menu", uid, "backToMainmenu", anchor=(0.5, 0.84), size=(560, 115),
+                   colour=QUIET),
+        ])], colour=DIM, active=False)
     lose = panel(s, "loseMenu", [
-        label(s, "Lose Title", "Level failed", anchor=(0.5, 0.2), size=(1400, 130), font=100, colour=[1, 0.45, 0.35, 1]),
-        label(s, "reasonText", "", anchor=(0.5, 0.38), size=(1300, 90), font=48),
-        button(s, "restartNormal", "Try again", uid, "restartNormal", anchor=(0.5, 0.55), size=(560, 130),
-               colour=ACCENT, font=52),
-        button(s, "backToMainmenu Lose", "Main menu", uid, "backToMainmenu", anchor=(0.5, 0.7), size=(560, 120),
-               colour=QUIET),
-    ], active=False)
+        card(s, "Lose Card", (1400, 720), [
+            label(s, "Lose Title", "Level failed", anchor=(0.5, 0.15), size=(1300, 130), font=96,
+                  colour=[1, 0.45, 0.35, 1]),
+            label(s, "reasonText", "", anchor=(0.5, 0.38), size=(1250, 90), font=48),
+            button(s, "restartNormal", "Try again", uid, "restartNormal", anchor=(0.5, 0.6), size=(560, 125),
+                   colour=ACCENT, font=52),
+            button(s, "backToMainmenu Lose", "Main menu", uid, "backToMainmenu", anchor=(0.5, 0.82), size=(560, 115),
+                   colour=QUIET),
+        ])], colour=DIM, active=False)
     s.objects.append(canvas(s, [hud, controls, objective_menu, pause, help_panel, exit_menu, win, lose]))
 
     names = {}
