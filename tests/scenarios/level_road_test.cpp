@@ -230,6 +230,28 @@ TEST(LevelRoad, TheLastLevelNeedsItsSuperSoldierAndOffersNoNextLevel) {
   EXPECT_EQ(d[2]["active"]["winMenu"], true) << "a disabled next button does nothing";
 }
 
+TEST(LevelRoad, TheObjectiveDialoguesPictureFadesIn) {
+  Player player;
+  player.preset(kOwnsTheFirstHero);
+  const json colour = {{"object", "levelSpriteImage"}, {"component", "Image"}, {"field", "colour"}};
+  const json d = player.play({
+      {{"load", "env"}},
+      {{"frames", 1}},
+      {{"dump", {{"active", {"objectiveMenu"}}, {"fields", {colour}}}}},
+      {{"wait", 0.4}},
+      {{"dump", {{"fields", {colour}}}}},
+      {{"wait", 1.0}},
+      {{"dump", {{"fields", {colour}}}}},
+  });
+  ASSERT_EQ(d.size(), 3u);
+  ASSERT_EQ(d[0]["active"]["objectiveMenu"], true);
+  const auto alpha = [&](int i) { return field(d[i], "levelSpriteImage")[3].get<double>(); };
+  EXPECT_LT(alpha(0), 0.1) << "the picture starts faded";
+  EXPECT_GT(alpha(1), 0.2) << "and is on its way in";
+  EXPECT_LT(alpha(1), 0.8);
+  EXPECT_DOUBLE_EQ(alpha(2), 1.0);
+}
+
 TEST(LevelRoad, ASavedLevelOutsideTheListPlaysTheNearestLevel) {
   struct Case {
     int saved, played;
