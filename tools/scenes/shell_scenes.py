@@ -618,19 +618,22 @@ def env():
         button(s, "showPauseMenu", "II", uid, "showPauseMenu", anchor=(1, 0), size=(130, 130), offset=(-420, 95),
                colour=[0.1, 0.12, 0.18, 0.85], font=54),
     ])
-    gauges = []
+    # A gauge sweeps round as its attack recharges, over a dark back so an empty one still
+    # reads as a key; amber dark enough for the white key letter to stand out.
+    gauges, gauge_backs = [], []
     for k, (gname, caption) in enumerate([("Lion Gauge", "L"), ("Roar Gauge", "R"), ("Jump Gauge", "X"),
                                           ("Punch Gauge", "K")]):
-        gauges.append(image(s, gname, [1.0, 0.75, 0.2, 0.9], anchor=(1, 1), size=(110, 110),
-                            offset=(-110 - 140 * k, -150), extra={"fillMode": "Radial", "fillAmount": 1},
-                            children=[label(s, gname + " Key", caption, size=(110, 110), font=44)]))
+        at = dict(anchor=(1, 1), size=(110, 110), offset=(-110 - 140 * k, -150))
+        gauge_backs.append(image(s, gname + " Back", SHADE, extra={"hitTarget": False}, **at))
+        gauges.append(image(s, gname, [0.80, 0.42, 0.08, 0.95], extra={"fillMode": "Radial", "fillAmount": 1},
+                            children=[label(s, gname + " Key", caption, size=(110, 110), font=44)], **at))
     # Each placed hero's cooldowns fill these gauges, whichever hero is chosen.
     fills = dict(zip(["lionAttackFill", "fireBreathingFill", "jumpAttackFill", "punchAttackFill"],
                      [g["id"] for g in gauges]))
     for h in heroes:
         h.setdefault("overrides", {}).setdefault("", {})["charCombat"] = dict(fills)
     # Authored shown: the objective dialogue hides it at the start, which puts the touch controls away.
-    controls = obj(s, "playerControls", [full_rect(), comp("touchControlsPanel")], gauges + [
+    controls = obj(s, "playerControls", [full_rect(), comp("touchControlsPanel")], gauge_backs + gauges + [
         image(s, "Controls Hint Back", SHADE, anchor=(0.5, 1), pivot=(0.5, 1), size=(1500, 60), offset=(0, -14),
               extra={"hitTarget": False}, children=[
                   label(s, "Controls Hint", "WASD move   K punch   X jump attack   R roar   L lion   Space jump   "
