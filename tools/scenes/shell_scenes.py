@@ -614,7 +614,8 @@ def env():
         ]),
         image(s, "Health Back", [0.1, 0.1, 0.12, 0.9], anchor=(0, 0), pivot=(0, 0), size=(420, 30), offset=(30, 170),
               children=[image(s, "Health Bar", [0.85, 0.15, 0.15, 1], size=(420, 30), tag="healthBar",
-                              extra={"fillMode": "Horizontal", "fillAmount": 1})]),
+                              extra={"fillMode": "Horizontal", "fillAmount": 1}),
+                        label(s, "Health Caption", "HEALTH", size=(400, 30), font=22, colour=INK)]),
         button(s, "showPauseMenu", "II", uid, "showPauseMenu", anchor=(1, 0), size=(130, 130), offset=(-420, 95),
                colour=[0.1, 0.12, 0.18, 0.85], font=54),
     ])
