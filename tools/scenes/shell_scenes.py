@@ -17,7 +17,8 @@ DIM_INK = [0.80, 0.84, 0.90, 1]
 GOLD = [1.0, 0.80, 0.25, 1]
 SHADE = [0.04, 0.05, 0.08, 0.86]
 SOLID = [0.05, 0.06, 0.10, 1]  # a column drawn over another: nothing of it may show through
-DIM = [0, 0, 0, 0.55]  # behind a card: the paused level stays in view, dimmed
+DIM = [0, 0, 0, 0.6]  # behind a card: the paused level stays in view, dimmed
+SOLID_CARD = [0.10, 0.12, 0.18, 1]  # a card over the HUD: none of its text shows through
 CARD = [0.10, 0.12, 0.18, 0.94]
 ACCENT = [0.85, 0.30, 0.12, 1]
 CALM = [0.20, 0.42, 0.72, 1]
@@ -653,7 +654,7 @@ def env():
                   align="Left"),
             button(s, "showObjectiveDialogue", "Start", uid, "showObjectiveDialogue", anchor=(0.5, 0.92),
                    size=(520, 120), colour=ACCENT, font=52),
-        ])], active=False)
+        ], colour=SOLID_CARD)], active=False)
     # Pause, win and lose: a card over the dimmed level, so no HUD text shows through titles.
     pause = panel(s, "pauseMenu", [
         card(s, "Pause Card", (900, 960), [
@@ -671,7 +672,7 @@ def env():
                    colour=[0, 0, 0, 0]),
             button(s, "PrivacyPolicy", "Privacy", uid, "PrivacyPolicy", anchor=(0.8, 0.9), size=(260, 90), font=32,
                    colour=[0, 0, 0, 0]),
-        ])], colour=DIM, active=False)
+        ], colour=SOLID_CARD)], colour=DIM, active=False)
     help_panel = panel(s, "helpMenu", [
         card(s, "Help Card", (1300, 760), [
             label(s, "Help Title", "How to play", anchor=(0.5, 0.1), size=(1100, 90), font=60, colour=GOLD),
@@ -696,7 +697,7 @@ def env():
                    colour=ACCENT, font=52),
             button(s, "backToMainmenu", "Main menu", uid, "backToMainmenu", anchor=(0.5, 0.84), size=(560, 115),
                    colour=QUIET),
-        ])], colour=DIM, active=False)
+        ], colour=SOLID_CARD)], colour=DIM, active=False)
     lose = panel(s, "loseMenu", [
         card(s, "Lose Card", (1400, 720), [
             label(s, "Lose Title", "Level failed", anchor=(0.5, 0.15), size=(1300, 130), font=96,
@@ -706,7 +707,7 @@ def env():
                    colour=ACCENT, font=52),
             button(s, "backToMainmenu Lose", "Main menu", uid, "backToMainmenu", anchor=(0.5, 0.82), size=(560, 115),
                    colour=QUIET),
-        ])], colour=DIM, active=False)
+        ], colour=SOLID_CARD)], colour=DIM, active=False)
     s.objects.append(canvas(s, [hud, controls, objective_menu, pause, help_panel, exit_menu, win, lose]))
 
     names = {}
