@@ -310,8 +310,10 @@ def main_menu():
     lvl = panel(s, "lvlSelection", [
         label(s, "Levels Title", "Choose a level", anchor=(0.5, 0.14), size=(1200, 110), font=72, colour=GOLD),
         obj(s, "Level Grid", [rect((0.5, 0.5), (1100, 500))], level_buttons),
+        label(s, "Levels Hint", "Win a level to open the next one.", anchor=(0.5, 0.76), size=(1200, 60), font=36,
+              colour=DIM_INK),
         button(s, "showLevelSelection Back", "Back", mid, "showLevelSelection", anchor=(0.5, 0.86), colour=QUIET),
-    ], active=False)
+    ], colour=[0.04, 0.05, 0.08, 0.95], active=False)  # the menu's buttons beneath would read as choices
 
     # Hero selection: controls on the left and below, the hero turning on the plinth.
     char = obj(s, "charSelection", [full_rect()], [
