@@ -71,10 +71,11 @@ TEST(LevelRoad, FreshStoreToAWonLevelAndBackToTheMenu) {
       click("Level 1"),
       {{"frames", 1}},
       {{"dump", {{"active", {"loadingScreen", "continueLoadingScreen", "loadingProgress"}},
-                 {"fields", {{{"object", "loadingBar"}, {"component", "Image"}, {"field", "fillAmount"}}, text("loadingProgress")}}}}},
+                 {"fields", {{{"object", "loadingBar"}, {"component", "Image"}, {"field", "fillAmount"}}, text("loadingProgress"),
+                             text("Loading Caption")}}}}},
       {{"wait", 3600}},  // game time runs fast headless; the background load finishes meanwhile and is held
       {{"dump", {{"scene", true}, {"active", {"continueLoadingScreen", "loadingProgress"}},
-                 {"fields", {{{"object", "loadingBar"}, {"component", "Image"}, {"field", "fillAmount"}}}}}}},
+                 {"fields", {{{"object", "loadingBar"}, {"component", "Image"}, {"field", "fillAmount"}}, text("Loading Caption")}}}}},
       click("continueLoadingScreen"),
       {{"until", {{"scene", "env"}}}, {"max", 5}},
       {{"frames", 2}},
@@ -115,6 +116,8 @@ TEST(LevelRoad, FreshStoreToAWonLevelAndBackToTheMenu) {
   EXPECT_EQ(d[3]["scene"]["name"], "mainMenu") << "held until the player continues";
   EXPECT_EQ(d[3]["active"], (json{{"continueLoadingScreen", true}, {"loadingProgress", false}}));
   EXPECT_NEAR(field(d[3], "loadingBar").get<double>(), 1.0, 1e-6);
+  EXPECT_EQ(field(d[2], "Loading Caption"), "Loading the city");
+  EXPECT_EQ(field(d[3], "Loading Caption"), "The city is ready") << "the caption no longer says loading";
 
   // The level: dialogue open, enemies held, coins created from the starting score.
   EXPECT_EQ(d[4]["active"], (json{{"objectiveMenu", true}, {"playerControls", false}, {"enemyContainer", false}}));

@@ -428,6 +428,7 @@ def main_menu():
         "mainMenuClip": MENU_MUSIC, "levelSelectionClip": SELECT_MUSIC,
         "loadingBar": names["loadingBar"], "loadingProgress": names["loadingProgress"],
         "loadingButton": names["continueLoadingScreen"], "UpdatePanel": names["UpdatePanel"],
+        "loadingCaption": names["Loading Caption"], "loadingReadyText": "The city is ready",
     }
     roster["components"][0]["fields"] = {
         "managerType": "selection", "charIndex": 0, "charSelectionString": "selectedHero",
