@@ -255,6 +255,32 @@ TEST(LevelRoad, TheObjectiveDialoguesPictureFadesIn) {
   EXPECT_DOUBLE_EQ(alpha(2), 1.0);
 }
 
+TEST(LevelRoad, APunchEmptiesTheHudGaugeThatShowsItsKey) {
+  Player player;
+  player.preset(kOwnsTheFirstHero);
+  const auto fill = [](const std::string& gauge) {
+    return json{{"object", gauge}, {"component", "Image"}, {"field", "fillAmount"}};
+  };
+  const json d = player.play({
+      {{"load", "env"}},
+      {{"frames", 2}},
+      click("showObjectiveDialogue"),
+      {{"wait", 1.5}},
+      {{"press", "x"}},  // the punch's key
+      {{"frames", 3}},
+      {{"dump", {{"fields", {fill("Punch Gauge"), fill("Jump Gauge"), text("Punch Gauge Key"), text("Jump Gauge Key"),
+                             text("Controls Hint")}}}}},
+  });
+  ASSERT_EQ(d.size(), 1u);
+  EXPECT_LT(field(d[0], "Punch Gauge").get<double>(), 0.5) << "the punch's cooldown shows";
+  EXPECT_DOUBLE_EQ(field(d[0], "Jump Gauge").get<double>(), 1.0) << "an unused attack stays full";
+  EXPECT_EQ(field(d[0], "Punch Gauge Key"), "X");
+  EXPECT_EQ(field(d[0], "Jump Gauge Key"), "K");
+  const std::string hint = field(d[0], "Controls Hint");
+  EXPECT_NE(hint.find("K jump attack"), std::string::npos) << hint;
+  EXPECT_NE(hint.find("X punch"), std::string::npos) << hint;
+}
+
 TEST(LevelRoad, ASavedLevelOutsideTheListPlaysTheNearestLevel) {
   struct Case {
     int saved, played;

@@ -290,7 +290,7 @@ def main_menu():
             label(s, "Help Text",
                   "Each level has one goal: reach the score before the countdown ends. Defeat soldiers and robots "
                   "to score; spare the civilians.\n\nMove: WASD or the left stick.  Look: mouse or drag.\n"
-                  "Punch: K.  Jump attack: X.  Roar: R.  Lion: L.  Jump: space.\n\n"
+                  "Jump attack: K.  Punch: X.  Roar: R.  Lion: L.  Jump: space.\n\n"
                   "A won level adds its score to your coins. Spend coins on new heroes.",
                   anchor=(0.5, 0.5), size=(1180, 520), font=36, align="Left", valign="Top"),
             button(s, "showHelpDialogue Close", "Back", mid, "showHelpDialogue", anchor=(0.5, 0.9), colour=QUIET),
@@ -626,14 +626,14 @@ def env():
     # A gauge sweeps round as its attack recharges, over a dark back so an empty one still
     # reads as a key; amber dark enough for the white key letter to stand out.
     gauges, gauge_backs = [], []
-    for k, (gname, caption) in enumerate([("Lion Gauge", "L"), ("Roar Gauge", "R"), ("Jump Gauge", "X"),
-                                          ("Punch Gauge", "K")]):
+    for k, (gname, caption) in enumerate([("Lion Gauge", "L"), ("Roar Gauge", "R"), ("Punch Gauge", "X"),
+                                          ("Jump Gauge", "K")]):
         at = dict(anchor=(1, 1), size=(110, 110), offset=(-110 - 140 * k, -150))
         gauge_backs.append(image(s, gname + " Back", SHADE, extra={"hitTarget": False}, **at))
         gauges.append(image(s, gname, [0.80, 0.42, 0.08, 0.95], extra={"fillMode": "Radial", "fillAmount": 1},
                             children=[label(s, gname + " Key", caption, size=(110, 110), font=44)], **at))
     # Each placed hero's cooldowns fill these gauges, whichever hero is chosen.
-    fills = dict(zip(["lionAttackFill", "fireBreathingFill", "jumpAttackFill", "punchAttackFill"],
+    fills = dict(zip(["lionAttackFill", "fireBreathingFill", "punchAttackFill", "jumpAttackFill"],
                      [g["id"] for g in gauges]))
     for h in heroes:
         h.setdefault("overrides", {}).setdefault("", {})["charCombat"] = dict(fills)
@@ -641,7 +641,7 @@ def env():
     controls = obj(s, "playerControls", [full_rect(), comp("touchControlsPanel")], gauge_backs + gauges + [
         image(s, "Controls Hint Back", SHADE, anchor=(0.5, 1), pivot=(0.5, 1), size=(1500, 60), offset=(0, -14),
               extra={"hitTarget": False}, children=[
-                  label(s, "Controls Hint", "WASD move   K punch   X jump attack   R roar   L lion   Space jump   "
+                  label(s, "Controls Hint", "WASD move   K jump attack   X punch   R roar   L lion   Space jump   "
                         "Esc menu", size=(1480, 50), font=30, colour=DIM_INK)]),
     ])
 
@@ -681,7 +681,7 @@ def env():
             label(s, "Help Title", "How to play", anchor=(0.5, 0.1), size=(1100, 90), font=60, colour=GOLD),
             label(s, "Help Text",
                   "Reach the score before the countdown ends. Soldiers and robots score; civilians do not.\n\n"
-                  "Move: WASD or the left stick.  Look: mouse or drag.\nPunch: K.  Jump attack: X.  Roar: R.  "
+                  "Move: WASD or the left stick.  Look: mouse or drag.\nJump attack: K.  Punch: X.  Roar: R.  "
                   "Lion: L.  Jump: space.", anchor=(0.5, 0.5), size=(1180, 440), font=36, align="Left",
                   valign="Top"),
             button(s, "showHelpDialogue Close", "Back", uid, "showHelpDialogue", anchor=(0.5, 0.9), colour=QUIET),
