@@ -1,5 +1,7 @@
 #include "game/flow/ui_controller.h"
 
+#include <algorithm>
+
 #include "engine/core/world.h"
 #include "engine/input/input.h"
 #include "engine/input/keys.h"
@@ -88,6 +90,21 @@ void uiController::onUpdate() {
   if (runtime().input().keyDown(engine::key::Escape)) showExitMenu();
 }
 
+void uiController::onLateUpdate() { applyPictureFade(); }
+
+// The picture's animator can only move transforms: its clips raise an empty "Picture
+// Frame" child from -1 (faded) to 0 (shown), and that height is the picture's opacity.
+void uiController::applyPictureFade() {
+  auto* image = levelSpriteImage.get();
+  auto* anim = lvlSpriteAnim.get();
+  if (!image || !anim || !image->isLive()) return;
+  for (engine::SceneObject* child : anim->object().children()) {
+    if (child->name() != "Picture Frame") continue;
+    image->colour.a = std::clamp(1.0f + child->transform().localPosition().y, 0.0f, 1.0f);
+    return;
+  }
+}
+
 void uiController::enableLevels() {
   for (std::size_t i = 0; i < levelButtons.size(); ++i)
     if (auto* b = levelButtons[i].get()) b->interactable = static_cast<int>(i) <= lvlIndex;
@@ -101,6 +118,7 @@ void uiController::showObjectiveDialogue() {
     show(ingameUiItems.objectiveMenu, true);
     show(ingameUiItems.playerControls, false);
     if (container) container->setActive(false);
+    if (auto* a = lvlSpriteAnim.get()) a->setBool("fade", true);  // the level's picture fades in
   } else {
     paused = false;
     playing = true;

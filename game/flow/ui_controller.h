@@ -101,9 +101,11 @@ class uiController : public engine::Component {
   void onCreate() override;
   void onStart() override;
   void onUpdate() override;
+  void onLateUpdate() override;
 
  private:
   void playOnce(const engine::AssetRef& clip);
+  void applyPictureFade();
 };
 
 }  // namespace game

@@ -46,6 +46,8 @@ void uiManager::describe(engine::TypeBuilder<uiManager>& t) {
       .field("loadingBar", &uiManager::loadingBar)
       .field("loadingProgress", &uiManager::loadingProgress)
       .field("loadingButton", &uiManager::loadingButton)
+      .field("loadingCaption", &uiManager::loadingCaption)
+      .field("loadingReadyText", &uiManager::loadingReadyText)
       .field("loadingCompleted", &uiManager::loadingCompleted)
       .field("sceneName", &uiManager::sceneName)
       .field("coinString", &uiManager::coinString)
@@ -149,6 +151,7 @@ void uiManager::onUpdate() {
   } else {
     if (auto* t = loadingProgress.get()) t->object().setActive(false);
     if (auto* b = loadingButton.get()) b->object().setActive(true);
+    if (auto* t = loadingCaption.get(); t && !loadingReadyText.empty()) t->text = loadingReadyText;
     if (!loadingCompleted) async->setAllowActivation(false);
   }
 }

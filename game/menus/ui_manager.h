@@ -52,6 +52,8 @@ class uiManager : public engine::Component {
   engine::Ref<engine::UiImage> loadingBar;
   engine::Ref<engine::Text> loadingProgress;
   engine::Ref<engine::Button> loadingButton;
+  engine::Ref<engine::Text> loadingCaption;  // says loadingReadyText once the level waits for continue
+  std::string loadingReadyText;
   std::shared_ptr<engine::AsyncLoad> async;
   bool loadingCompleted = false;
   std::string sceneName = "env";

@@ -71,10 +71,11 @@ TEST(LevelRoad, FreshStoreToAWonLevelAndBackToTheMenu) {
       click("Level 1"),
       {{"frames", 1}},
       {{"dump", {{"active", {"loadingScreen", "continueLoadingScreen", "loadingProgress"}},
-                 {"fields", {{{"object", "loadingBar"}, {"component", "Image"}, {"field", "fillAmount"}}, text("loadingProgress")}}}}},
+                 {"fields", {{{"object", "loadingBar"}, {"component", "Image"}, {"field", "fillAmount"}}, text("loadingProgress"),
+                             text("Loading Caption")}}}}},
       {{"wait", 3600}},  // game time runs fast headless; the background load finishes meanwhile and is held
       {{"dump", {{"scene", true}, {"active", {"continueLoadingScreen", "loadingProgress"}},
-                 {"fields", {{{"object", "loadingBar"}, {"component", "Image"}, {"field", "fillAmount"}}}}}}},
+                 {"fields", {{{"object", "loadingBar"}, {"component", "Image"}, {"field", "fillAmount"}}, text("Loading Caption")}}}}},
       click("continueLoadingScreen"),
       {{"until", {{"scene", "env"}}}, {"max", 5}},
       {{"frames", 2}},
@@ -115,6 +116,8 @@ TEST(LevelRoad, FreshStoreToAWonLevelAndBackToTheMenu) {
   EXPECT_EQ(d[3]["scene"]["name"], "mainMenu") << "held until the player continues";
   EXPECT_EQ(d[3]["active"], (json{{"continueLoadingScreen", true}, {"loadingProgress", false}}));
   EXPECT_NEAR(field(d[3], "loadingBar").get<double>(), 1.0, 1e-6);
+  EXPECT_EQ(field(d[2], "Loading Caption"), "Loading the city");
+  EXPECT_EQ(field(d[3], "Loading Caption"), "The city is ready") << "the caption no longer says loading";
 
   // The level: dialogue open, enemies held, coins created from the starting score.
   EXPECT_EQ(d[4]["active"], (json{{"objectiveMenu", true}, {"playerControls", false}, {"enemyContainer", false}}));
@@ -228,6 +231,54 @@ TEST(LevelRoad, TheLastLevelNeedsItsSuperSoldierAndOffersNoNextLevel) {
   EXPECT_FALSE(logged(d[1], "Level incremented."));
   EXPECT_EQ(field(d[1], "nextButton"), false);
   EXPECT_EQ(d[2]["active"]["winMenu"], true) << "a disabled next button does nothing";
+}
+
+TEST(LevelRoad, TheObjectiveDialoguesPictureFadesIn) {
+  Player player;
+  player.preset(kOwnsTheFirstHero);
+  const json colour = {{"object", "levelSpriteImage"}, {"component", "Image"}, {"field", "colour"}};
+  const json d = player.play({
+      {{"load", "env"}},
+      {{"frames", 1}},
+      {{"dump", {{"active", {"objectiveMenu"}}, {"fields", {colour}}}}},
+      {{"wait", 0.4}},
+      {{"dump", {{"fields", {colour}}}}},
+      {{"wait", 1.0}},
+      {{"dump", {{"fields", {colour}}}}},
+  });
+  ASSERT_EQ(d.size(), 3u);
+  ASSERT_EQ(d[0]["active"]["objectiveMenu"], true);
+  const auto alpha = [&](int i) { return field(d[i], "levelSpriteImage")[3].get<double>(); };
+  EXPECT_LT(alpha(0), 0.1) << "the picture starts faded";
+  EXPECT_GT(alpha(1), 0.2) << "and is on its way in";
+  EXPECT_LT(alpha(1), 0.8);
+  EXPECT_DOUBLE_EQ(alpha(2), 1.0);
+}
+
+TEST(LevelRoad, APunchEmptiesTheHudGaugeThatShowsItsKey) {
+  Player player;
+  player.preset(kOwnsTheFirstHero);
+  const auto fill = [](const std::string& gauge) {
+    return json{{"object", gauge}, {"component", "Image"}, {"field", "fillAmount"}};
+  };
+  const json d = player.play({
+      {{"load", "env"}},
+      {{"frames", 2}},
+      click("showObjectiveDialogue"),
+      {{"wait", 1.5}},
+      {{"press", "x"}},  // the punch's key
+      {{"frames", 3}},
+      {{"dump", {{"fields", {fill("Punch Gauge"), fill("Jump Gauge"), text("Punch Gauge Key"), text("Jump Gauge Key"),
+                             text("Controls Hint")}}}}},
+  });
+  ASSERT_EQ(d.size(), 1u);
+  EXPECT_LT(field(d[0], "Punch Gauge").get<double>(), 0.5) << "the punch's cooldown shows";
+  EXPECT_DOUBLE_EQ(field(d[0], "Jump Gauge").get<double>(), 1.0) << "an unused attack stays full";
+  EXPECT_EQ(field(d[0], "Punch Gauge Key"), "X");
+  EXPECT_EQ(field(d[0], "Jump Gauge Key"), "K");
+  const std::string hint = field(d[0], "Controls Hint");
+  EXPECT_NE(hint.find("K jump attack"), std::string::npos) << hint;
+  EXPECT_NE(hint.find("X punch"), std::string::npos) << hint;
 }
 
 TEST(LevelRoad, ASavedLevelOutsideTheListPlaysTheNearestLevel) {

@@ -16,6 +16,9 @@ INK = [0.96, 0.96, 0.98, 1]
 DIM_INK = [0.80, 0.84, 0.90, 1]
 GOLD = [1.0, 0.80, 0.25, 1]
 SHADE = [0.04, 0.05, 0.08, 0.86]
+SOLID = [0.05, 0.06, 0.10, 1]  # a column drawn over another: nothing of it may show through
+DIM = [0, 0, 0, 0.6]  # behind a card: the paused level stays in view, dimmed
+SOLID_CARD = [0.10, 0.12, 0.18, 1]  # a card over the HUD: none of its text shows through
 CARD = [0.10, 0.12, 0.18, 0.94]
 ACCENT = [0.85, 0.30, 0.12, 1]
 CALM = [0.20, 0.42, 0.72, 1]
@@ -287,7 +290,7 @@ def main_menu():
             label(s, "Help Text",
                   "Each level has one goal: reach the score before the countdown ends. Defeat soldiers and robots "
                   "to score; spare the civilians.\n\nMove: WASD or the left stick.  Look: mouse or drag.\n"
-                  "Punch: K.  Jump attack: X.  Roar: R.  Lion: L.  Jump: space.\n\n"
+                  "Jump attack: K.  Punch: X.  Roar: R.  Lion: L.  Jump: space.\n\n"
                   "A won level adds its score to your coins. Spend coins on new heroes.",
                   anchor=(0.5, 0.5), size=(1180, 520), font=36, align="Left", valign="Top"),
             button(s, "showHelpDialogue Close", "Back", mid, "showHelpDialogue", anchor=(0.5, 0.9), colour=QUIET),
@@ -307,12 +310,15 @@ def main_menu():
     lvl = panel(s, "lvlSelection", [
         label(s, "Levels Title", "Choose a level", anchor=(0.5, 0.14), size=(1200, 110), font=72, colour=GOLD),
         obj(s, "Level Grid", [rect((0.5, 0.5), (1100, 500))], level_buttons),
+        label(s, "Levels Hint", "Win a level to open the next one.", anchor=(0.5, 0.76), size=(1200, 60), font=36,
+              colour=DIM_INK),
         button(s, "showLevelSelection Back", "Back", mid, "showLevelSelection", anchor=(0.5, 0.86), colour=QUIET),
-    ], active=False)
+    ], colour=[0.04, 0.05, 0.08, 0.95], active=False)  # the menu's buttons beneath would read as choices
 
     # Hero selection: controls on the left and below, the hero turning on the plinth.
     char = obj(s, "charSelection", [full_rect()], [
-        image(s, "Hero Column", SHADE, anchor=(0, 0.5), size=(720, 1080), pivot=(0, 0.5), children=[
+        # Over the main menu's column, which stays shown beneath it.
+        image(s, "Hero Column", SOLID, anchor=(0, 0.5), size=(720, 1080), pivot=(0, 0.5), children=[
             label(s, "Heroes Title", "Heroes", anchor=(0.5, 0.09), size=(660, 100), font=72, colour=GOLD),
             label(s, "charNameText", "", anchor=(0.5, 0.22), size=(660, 100), font=62),
             label(s, "costText", "", anchor=(0.5, 0.32), size=(660, 80), font=48, colour=GOLD),
@@ -422,6 +428,7 @@ def main_menu():
         "mainMenuClip": MENU_MUSIC, "levelSelectionClip": SELECT_MUSIC,
         "loadingBar": names["loadingBar"], "loadingProgress": names["loadingProgress"],
         "loadingButton": names["continueLoadingScreen"], "UpdatePanel": names["UpdatePanel"],
+        "loadingCaption": names["Loading Caption"], "loadingReadyText": "The city is ready",
     }
     roster["components"][0]["fields"] = {
         "managerType": "selection", "charIndex": 0, "charSelectionString": "selectedHero",
@@ -611,21 +618,30 @@ def env():
         ]),
         image(s, "Health Back", [0.1, 0.1, 0.12, 0.9], anchor=(0, 0), pivot=(0, 0), size=(420, 30), offset=(30, 170),
               children=[image(s, "Health Bar", [0.85, 0.15, 0.15, 1], size=(420, 30), tag="healthBar",
-                              extra={"fillMode": "Horizontal", "fillAmount": 1})]),
+                              extra={"fillMode": "Horizontal", "fillAmount": 1}),
+                        label(s, "Health Caption", "HEALTH", size=(400, 30), font=22, colour=INK)]),
         button(s, "showPauseMenu", "II", uid, "showPauseMenu", anchor=(1, 0), size=(130, 130), offset=(-420, 95),
                colour=[0.1, 0.12, 0.18, 0.85], font=54),
     ])
-    gauges = []
-    for k, (gname, caption) in enumerate([("Lion Gauge", "L"), ("Roar Gauge", "R"), ("Jump Gauge", "X"),
-                                          ("Punch Gauge", "K")]):
-        gauges.append(image(s, gname, [1.0, 0.75, 0.2, 0.9], anchor=(1, 1), size=(110, 110),
-                            offset=(-110 - 140 * k, -150), extra={"fillMode": "Radial", "fillAmount": 1},
-                            children=[label(s, gname + " Key", caption, size=(110, 110), font=44)]))
+    # A gauge sweeps round as its attack recharges, over a dark back so an empty one still
+    # reads as a key; amber dark enough for the white key letter to stand out.
+    gauges, gauge_backs = [], []
+    for k, (gname, caption) in enumerate([("Lion Gauge", "L"), ("Roar Gauge", "R"), ("Punch Gauge", "X"),
+                                          ("Jump Gauge", "K")]):
+        at = dict(anchor=(1, 1), size=(110, 110), offset=(-110 - 140 * k, -150))
+        gauge_backs.append(image(s, gname + " Back", SHADE, extra={"hitTarget": False}, **at))
+        gauges.append(image(s, gname, [0.80, 0.42, 0.08, 0.95], extra={"fillMode": "Radial", "fillAmount": 1},
+                            children=[label(s, gname + " Key", caption, size=(110, 110), font=44)], **at))
+    # Each placed hero's cooldowns fill these gauges, whichever hero is chosen.
+    fills = dict(zip(["lionAttackFill", "fireBreathingFill", "punchAttackFill", "jumpAttackFill"],
+                     [g["id"] for g in gauges]))
+    for h in heroes:
+        h.setdefault("overrides", {}).setdefault("", {})["charCombat"] = dict(fills)
     # Authored shown: the objective dialogue hides it at the start, which puts the touch controls away.
-    controls = obj(s, "playerControls", [full_rect(), comp("touchControlsPanel")], gauges + [
+    controls = obj(s, "playerControls", [full_rect(), comp("touchControlsPanel")], gauge_backs + gauges + [
         image(s, "Controls Hint Back", SHADE, anchor=(0.5, 1), pivot=(0.5, 1), size=(1500, 60), offset=(0, -14),
               extra={"hitTarget": False}, children=[
-                  label(s, "Controls Hint", "WASD move   K punch   X jump attack   R roar   L lion   Space jump   "
+                  label(s, "Controls Hint", "WASD move   K jump attack   X punch   R roar   L lion   Space jump   "
                         "Esc menu", size=(1480, 50), font=30, colour=DIM_INK)]),
     ])
 
@@ -641,29 +657,31 @@ def env():
                   align="Left"),
             button(s, "showObjectiveDialogue", "Start", uid, "showObjectiveDialogue", anchor=(0.5, 0.92),
                    size=(520, 120), colour=ACCENT, font=52),
-        ])], active=False)
+        ], colour=SOLID_CARD)], active=False)
+    # Pause, win and lose: a card over the dimmed level, so no HUD text shows through titles.
     pause = panel(s, "pauseMenu", [
-        label(s, "Pause Title", "Paused", anchor=(0.5, 0.2), size=(900, 120), font=90, colour=GOLD),
-        button(s, "showPauseMenu Resume", "Resume", uid, "showPauseMenu", anchor=(0.5, 0.38), size=(560, 120),
-               colour=ACCENT),
-        button(s, "restartNormal Pause", "Restart", uid, "restartNormal", anchor=(0.5, 0.51), size=(560, 120)),
-        button(s, "showHelpDialogue", "Help", uid, "showHelpDialogue", anchor=(0.5, 0.64), size=(560, 120),
-               colour=QUIET),
-        button(s, "backToMainmenu Pause", "Main menu", uid, "backToMainmenu", anchor=(0.5, 0.77), size=(560, 120),
-               colour=QUIET),
-        button(s, "rateGame", "Rate us", uid, "rateGame", anchor=(0.3, 0.92), size=(300, 90), font=32,
-               colour=[0, 0, 0, 0]),
-        button(s, "moreGames", "More games", uid, "moreGames", anchor=(0.5, 0.92), size=(300, 90), font=32,
-               colour=[0, 0, 0, 0]),
-        button(s, "PrivacyPolicy", "Privacy", uid, "PrivacyPolicy", anchor=(0.7, 0.92), size=(300, 90), font=32,
-               colour=[0, 0, 0, 0]),
-    ], active=False)
+        card(s, "Pause Card", (900, 960), [
+            label(s, "Pause Title", "Paused", anchor=(0.5, 0.1), size=(800, 120), font=90, colour=GOLD),
+            button(s, "showPauseMenu Resume", "Resume", uid, "showPauseMenu", anchor=(0.5, 0.27), size=(560, 115),
+                   colour=ACCENT),
+            button(s, "restartNormal Pause", "Restart", uid, "restartNormal", anchor=(0.5, 0.41), size=(560, 115)),
+            button(s, "showHelpDialogue", "Help", uid, "showHelpDialogue", anchor=(0.5, 0.55), size=(560, 115),
+                   colour=QUIET),
+            button(s, "backToMainmenu Pause", "Main menu", uid, "backToMainmenu", anchor=(0.5, 0.69),
+                   size=(560, 115), colour=QUIET),
+            button(s, "rateGame", "Rate us", uid, "rateGame", anchor=(0.2, 0.9), size=(260, 90), font=32,
+                   colour=[0, 0, 0, 0]),
+            button(s, "moreGames", "More games", uid, "moreGames", anchor=(0.5, 0.9), size=(260, 90), font=32,
+                   colour=[0, 0, 0, 0]),
+            button(s, "PrivacyPolicy", "Privacy", uid, "PrivacyPolicy", anchor=(0.8, 0.9), size=(260, 90), font=32,
+                   colour=[0, 0, 0, 0]),
+        ], colour=SOLID_CARD)], colour=DIM, active=False)
     help_panel = panel(s, "helpMenu", [
         card(s, "Help Card", (1300, 760), [
             label(s, "Help Title", "How to play", anchor=(0.5, 0.1), size=(1100, 90), font=60, colour=GOLD),
             label(s, "Help Text",
                   "Reach the score before the countdown ends. Soldiers and robots score; civilians do not.\n\n"
-                  "Move: WASD or the left stick.  Look: mouse or drag.\nPunch: K.  Jump attack: X.  Roar: R.  "
+                  "Move: WASD or the left stick.  Look: mouse or drag.\nJump attack: K.  Punch: X.  Roar: R.  "
                   "Lion: L.  Jump: space.", anchor=(0.5, 0.5), size=(1180, 440), font=36, align="Left",
                   valign="Top"),
             button(s, "showHelpDialogue Close", "Back", uid, "showHelpDialogue", anchor=(0.5, 0.9), colour=QUIET),
@@ -675,21 +693,24 @@ def env():
             button(s, "showExitMenu", "Stay", uid, "showExitMenu", anchor=(0.5, 0.7), offset=(240, 0), colour=QUIET),
         ])], active=False)
     win = panel(s, "winMenu", [
-        label(s, "Win Title", "Level complete!", anchor=(0.5, 0.2), size=(1400, 130), font=100, colour=GOLD),
-        label(s, "winText", "", anchor=(0.5, 0.4), size=(1300, 160), font=44, valign="Top"),
-        button(s, "nextButton", "Next level", uid, "restartNormal", anchor=(0.5, 0.62), size=(560, 130), colour=ACCENT,
-               font=52),
-        button(s, "backToMainmenu", "Main menu", uid, "backToMainmenu", anchor=(0.5, 0.77), size=(560, 120),
-               colour=QUIET),
-    ], active=False)
+        card(s, "Win Card", (1400, 800), [
+            label(s, "Win Title", "Level complete!", anchor=(0.5, 0.14), size=(1300, 130), font=96, colour=GOLD),
+            label(s, "winText", "", anchor=(0.5, 0.4), size=(1250, 160), font=44, valign="Top"),
+            button(s, "nextButton", "Next level", uid, "restartNormal", anchor=(0.5, 0.64), size=(560, 125),
+                   colour=ACCENT, font=52),
+            button(s, "backToMainmenu", "Main menu", uid, "backToMainmenu", anchor=(0.5, 0.84), size=(560, 115),
+                   colour=QUIET),
+        ], colour=SOLID_CARD)], colour=DIM, active=False)
     lose = panel(s, "loseMenu", [
-        label(s, "Lose Title", "Level failed", anchor=(0.5, 0.2), size=(1400, 130), font=100, colour=[1, 0.45, 0.35, 1]),
-        label(s, "reasonText", "", anchor=(0.5, 0.38), size=(1300, 90), font=48),
-        button(s, "restartNormal", "Try again", uid, "restartNormal", anchor=(0.5, 0.55), size=(560, 130),
-               colour=ACCENT, font=52),
-        button(s, "backToMainmenu Lose", "Main menu", uid, "backToMainmenu", anchor=(0.5, 0.7), size=(560, 120),
-               colour=QUIET),
-    ], active=False)
+        card(s, "Lose Card", (1400, 720), [
+            label(s, "Lose Title", "Level failed", anchor=(0.5, 0.15), size=(1300, 130), font=96,
+                  colour=[1, 0.45, 0.35, 1]),
+            label(s, "reasonText", "", anchor=(0.5, 0.38), size=(1250, 90), font=48),
+            button(s, "restartNormal", "Try again", uid, "restartNormal", anchor=(0.5, 0.6), size=(560, 125),
+                   colour=ACCENT, font=52),
+            button(s, "backToMainmenu Lose", "Main menu", uid, "backToMainmenu", anchor=(0.5, 0.82), size=(560, 115),
+                   colour=QUIET),
+        ], colour=SOLID_CARD)], colour=DIM, active=False)
     s.objects.append(canvas(s, [hud, controls, objective_menu, pause, help_panel, exit_menu, win, lose]))
 
     names = {}
