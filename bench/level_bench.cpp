@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "bench/bench.h"
+#include "bench/level_setup.h"
 #include "engine/core/scene_object.h"
 #include "engine/runtime/runtime.h"
 #include "engine/standard/engine_types.h"
@@ -40,19 +41,6 @@ constexpr double kTargetP99Ms = 3;
 constexpr int kWarmFrames = 240;  // the city's colliders live, the group closing in on the hero
 constexpr int kFrames = 1800;
 
-// The group with the most members: the level that puts the most fighters out.
-int busiestGroup(SceneObject& container) {
-  int best = 0;
-  std::size_t most = 0;
-  const auto& groups = container.children();
-  for (std::size_t i = 0; i < groups.size(); ++i)
-    if (groups[i]->children().size() > most) {
-      most = groups[i]->children().size();
-      best = static_cast<int>(i);
-    }
-  return best;
-}
-
 int liveChildren(const SceneObject* parent) {
   int n = 0;
   if (parent)
@@ -63,49 +51,18 @@ int liveChildren(const SceneObject* parent) {
 // `everyoneLive`: the level's distance culling of civilians and props is lifted, the
 // worst case of a hero who has drawn the whole city around him; otherwise as shipped.
 bench::Figures measureLevel(bool everyoneLive) {
-  engine::Registry registry;
-  engine::registerEngineTypes(registry);
-  kits::registerKitTypes(registry);
-  game::registerGameTypes(registry);
-  const bench::TempContent& tc = bench::TempContent::get();
-  engine::RuntimeOptions o;
-  o.contentDir = ROARSTRIKE_CONTENT_DIR;
-  o.generatedDir = ROARSTRIKE_GENERATED_DIR;
-  o.dataDir = tc.data() / "level";
-  o.userConfig = tc.data() / "no-user-config.json";
-  o.echoLog = false;
-  engine::Runtime rt(registry, o);
-  if (!rt.ok()) throw std::runtime_error("the content in " + o.contentDir.string() + " cannot be used");
-  engine::addStandardServices(rt);
-  kits::addKitServices(rt);
-  game::addGameServices(rt);
-  rt.settings().set("ads.enabled", "false");  // a placement would hold the level for seconds
-
-  // Find the busiest group first, then play it as a player who owns the first hero would.
-  if (!rt.scenes().loadNow("env")) throw std::runtime_error("the level scene was refused");
-  SceneObject* container = rt.world().find("enemyContainer", true);
-  if (!container || container->children().empty()) throw std::runtime_error("the level scene has no enemy groups");
-  const int level = busiestGroup(*container);
-  auto& prefs = rt.prefs();
-  prefs.setInt("level", level);
-  prefs.setInt("selectedHero", 0);
-  prefs.setString("Grimhold", "purchased");
-  if (!rt.scenes().loadNow("env")) throw std::runtime_error("the level scene was refused on level " + std::to_string(level));
-  rt.frame(kStep);  // every start has run: the dialogue is up, the hero placed
-
-  auto* ui = rt.world().findFirst<game::uiController>(true);
-  auto* objective = rt.world().findFirst<game::objectiveController>(true);
-  if (!ui || !objective) throw std::runtime_error("the level scene has no interface or objective controller");
-  if (ui->paused) ui->showObjectiveDialogue();  // the player's "go"
-  const auto heroes = rt.world().findAll<game::playerHealth>(true);
-  if (heroes.empty()) throw std::runtime_error("no hero was placed in the level");
-  for (auto* h : heroes) h->invincible = true;
+  auto run = bench::makeLevelRuntime("level");
+  engine::Runtime& rt = *run->rt;
+  bench::startBusiestLevel(*run);
+  const int level = run->level;
+  auto* ui = run->ui;
+  auto* objective = run->objective;
   if (everyoneLive)
     for (auto* cull : rt.world().findAll<game::cullChilds>(true)) cull->cullDistance = 1e6f;
 
   for (int i = 0; i < kWarmFrames; ++i) rt.frame(kStep);
 
-  container = rt.world().find("enemyContainer", true);
+  SceneObject* container = rt.world().find("enemyContainer", true);
   SceneObject* group = container && level < static_cast<int>(container->children().size())
                            ? container->children()[static_cast<std::size_t>(level)]
                            : nullptr;

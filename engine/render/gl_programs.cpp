@@ -70,6 +70,7 @@ void GlPrograms::build(std::string& error) {
   l.shadowsOn = u(l.program, "uShadowsOn");
   l.lightViewProjection = u(l.program, "uLightViewProjection");
   l.shadowParams = u(l.program, "uShadowParams");
+  l.shadowReach = u(l.program, "uShadowReach");
   l.shadowMap = u(l.program, "uShadowMap");
   shadow.lightViewProjection = u(shadow.program, "uLightViewProjection");
   auto& s = sky;

@@ -14,7 +14,7 @@ struct GlPrograms {
   struct Lit {
     GLuint program = 0;
     GLint viewProjection, cameraPosition, lightDirection, lightColour, ambient, fogColour, fog, shadowsOn,
-        lightViewProjection, shadowParams, shadowMap;
+        lightViewProjection, shadowParams, shadowReach, shadowMap;
   } lit;
   struct Shadow {
     GLuint program = 0;

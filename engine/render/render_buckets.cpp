@@ -23,7 +23,7 @@ constexpr float kCoarseBelowPixels = 10;
 
 }  // namespace
 
-void RenderService::buildBuckets(const FrameView& v) {
+void RenderService::buildBuckets(FrameView& v) {
   Gpu& g = *gpu_;
   Frame& f = *frame_;
   const std::size_t meshCount = g.meshes.size() + 16;  // room for capsules (and their twins) made this frame
@@ -34,6 +34,9 @@ void RenderService::buildBuckets(const FrameView& v) {
     b.depth.clear();
   }
   for (auto& b : f.shadow) b.items.clear();
+  f.casters.clear();
+  // The heights between which something in view stands within the shadow range.
+  float bottom = 1e30f, top = -1e30f;
 
   auto emit = [&](int mesh, const glm::mat4& m, const Vec4& colour, const Vec4& emission, bool visible, bool caster,
                   const Vec3& centre, float radius) {
@@ -51,11 +54,14 @@ void RenderService::buildBuckets(const FrameView& v) {
       b.items.push_back({m, colour, emission});
       b.depth.push_back(depth);
       ++stats_.instances;
+      if (v.shadows && depth - radius <= v.shadowView.range) {
+        const Vec3& h = g.meshes[static_cast<std::size_t>(mesh)].halfExtent;
+        const float up = std::abs(m[0].y) * h.x + std::abs(m[1].y) * h.y + std::abs(m[2].y) * h.z;
+        bottom = std::min(bottom, centre.y - up);
+        top = std::max(top, centre.y + up);
+      }
     }
-    if (caster) {
-      f.shadow[static_cast<std::size_t>(mesh)].items.push_back({m, colour, emission});
-      ++stats_.shadowCasters;
-    }
+    if (caster) f.casters.push_back({static_cast<std::size_t>(mesh), {m, colour, emission}, centre, radius});
   };
   auto maxScale = [](const glm::mat4& m) {
     return std::sqrt(std::max({glm::dot(Vec3(m[0]), Vec3(m[0])), glm::dot(Vec3(m[1]), Vec3(m[1])), glm::dot(Vec3(m[2]), Vec3(m[2]))}));
@@ -132,6 +138,15 @@ void RenderService::buildBuckets(const FrameView& v) {
       emit(meshes[i], f.partWorld[i], colour, emission, visible, caster, Vec3(f.partWorld[i][3]), partRadius);
     }
   }
+
+  // Only casters whose shadow can fall on something shadowed go into the map.
+  if (!v.shadows) return;
+  v.receivers = shadowReceivers(v.shadowView, bottom, top);
+  for (const auto& c : f.casters)
+    if (shadowReachesView(v.receivers, v.lightDirection, v.depthRange, c.centre, c.radius)) {
+      f.shadow[c.mesh].items.push_back(c.instance);
+      ++stats_.shadowCasters;
+    }
 }
 
 void RenderService::uploadInstances() {

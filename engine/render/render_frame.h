@@ -10,6 +10,7 @@
 #include "engine/core/types.h"
 #include "engine/render/frustum.h"
 #include "engine/render/render_service.h"
+#include "engine/render/shadow_fit.h"
 
 namespace engine {
 
@@ -40,6 +41,13 @@ struct FrameView {
   glm::mat4 lightViewProjection{1.0f};
   FrustumPlanes lightPlanes{};
   float texelWorld = 0, depthRange = 1;
+  ShadowView shadowView{};
+  Vec3 lightDirection{0, -1, 0};
+  ShadowFit fit{};
+  // Set by bucketing: what the camera sees within the shadow range, and the map's texels
+  // they sample (the shadow pass draws only there).
+  ShadowReceivers receivers{};
+  TexelRect shadowRect{};
 };
 
 struct RenderService::Frame {
@@ -50,6 +58,14 @@ struct RenderService::Frame {
   };
   // Camera pass: two per mesh (opaque, blended); shadow pass: one per mesh.
   std::vector<Bucket> camera, shadow;
+  // Within the light's view; kept for the shadow pass once the receivers are known.
+  struct Caster {
+    std::size_t mesh;
+    RenderInstance instance;
+    Vec3 centre;
+    float radius;
+  };
+  std::vector<Caster> casters;
   std::vector<RenderInstance> upload;
   std::vector<std::uint32_t> order;
   std::vector<RenderInstance> sorted;

@@ -61,6 +61,7 @@ int RenderService::Gpu::addMesh(const MeshData& d) {
   Mesh m;
   m.indexCount = static_cast<GLsizei>(d.indices.size());
   m.radius = d.radius;
+  for (const auto& vtx : d.vertices) m.halfExtent = glm::max(m.halfExtent, glm::abs(vtx.position));
   glGenVertexArrays(1, &m.vao);
   glGenBuffers(1, &m.vbo);
   glGenBuffers(1, &m.ibo);

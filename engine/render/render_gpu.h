@@ -18,6 +18,7 @@ struct RenderService::Gpu {
     GLuint vao = 0, vbo = 0, ibo = 0;
     GLsizei indexCount = 0;
     float radius = 0;
+    Vec3 halfExtent{0};  // of the vertices' box about the origin
   };
   GlPrograms programs;
   std::vector<Mesh> meshes;

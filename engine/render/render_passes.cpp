@@ -3,6 +3,7 @@
 #include <epoxy/gl.h>  // before any other GL header
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 #include <glm/gtc/type_ptr.hpp>
@@ -33,14 +34,22 @@ void RenderService::drawBucket(std::size_t mesh, std::size_t first, std::size_t 
                           reinterpret_cast<void*>(first * sizeof(RenderInstance) + static_cast<std::size_t>(k) * 16));
   glDrawElementsInstanced(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_INT, nullptr, static_cast<GLsizei>(count));
   ++stats_.drawCalls;
+  stats_.triangles += static_cast<long long>(m.indexCount / 3) * static_cast<long long>(count);
 }
 
 void RenderService::shadowPass(const FrameView& v) {
   Gpu& g = *gpu_;
   Frame& f = *frame_;
+  const auto started = std::chrono::steady_clock::now();
+  const int callsBefore = stats_.drawCalls;
+  const long long trianglesBefore = stats_.triangles;
   glBindFramebuffer(GL_FRAMEBUFFER, g.shadowFbo);
   glViewport(0, 0, g.shadowSize, g.shadowSize);
   glClear(GL_DEPTH_BUFFER_BIT);
+  // Texels outside the receivers' footprint are never sampled: drawing there is wasted fill.
+  const TexelRect& rect = v.shadowRect;
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(rect.x, rect.y, rect.width, rect.height);
   glEnable(GL_POLYGON_OFFSET_FILL);
   glPolygonOffset(1.5f, 3.0f);
   glUseProgram(g.programs.shadow.program);
@@ -56,6 +65,11 @@ void RenderService::shadowPass(const FrameView& v) {
     glEnable(GL_CULL_FACE);
   }
   glDisable(GL_POLYGON_OFFSET_FILL);
+  glDisable(GL_SCISSOR_TEST);
+  stats_.shadowDrawCalls = stats_.drawCalls - callsBefore;
+  stats_.shadowTriangles = stats_.triangles - trianglesBefore;
+  stats_.triangles = trianglesBefore;
+  stats_.shadowMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
 }
 
 void RenderService::skyPass(const FrameView& v, const Environment& env) {
@@ -92,6 +106,7 @@ void RenderService::useLit(const FrameView& v, const DirectionalLight* light, co
   glUniform3f(l.fog, env.fogStart, env.fogEnd, env.fog ? 1.0f : 0.0f);
   glUniform1i(l.shadowsOn, v.shadows ? 1 : 0);
   glUniformMatrix4fv(l.lightViewProjection, 1, GL_FALSE, glm::value_ptr(v.lightViewProjection));
+  glUniform4f(l.shadowReach, v.cameraForward.x, v.cameraForward.y, v.cameraForward.z, v.shadowView.range);
   glUniform3f(l.shadowParams, 1.0f / static_cast<float>(std::max(1, g.shadowSize)), v.texelWorld * 1.5f, v.texelWorld / v.depthRange);
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, v.shadows ? g.shadowMap : 0);

@@ -176,6 +176,9 @@ void RenderService::render() {
       sv.nearClip = camera->nearClip;
       sv.range = std::min(camera->farClip * farScale, light->shadowDistance);
       const ShadowFit fit = fitShadow(sv, light->direction(), g.shadowSize);
+      v.shadowView = sv;
+      v.lightDirection = light->direction();
+      v.fit = fit;
       v.lightViewProjection = fit.lightViewProjection;
       v.lightPlanes = frustumPlanes(fit.lightViewProjection);
       v.texelWorld = fit.texelWorld;
@@ -183,6 +186,8 @@ void RenderService::render() {
     }
 
     buildBuckets(v);
+    // Receivers sample a normal offset and a filter's reach away from their footprint.
+    if (v.shadows) v.shadowRect = shadowFootprint(v.shadowView, v.receivers, v.fit, g.shadowSize, 4);
     uploadInstances();
     built = std::chrono::steady_clock::now();
 
@@ -251,7 +256,9 @@ void RenderService::endFrame() {
           if (!cmd.UserCallback && cmd.ElemCount > 0) ++calls;
     stats_.interfaceDrawCalls = calls;
     stats_.drawCalls += calls;
+    const auto started = std::chrono::steady_clock::now();
     ImGui_ImplOpenGL3_RenderDrawData(data);
+    stats_.interfaceMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
   }
   surface_->present();
 }

@@ -56,9 +56,14 @@ struct RenderStats {
   int instances = 0;           // drawn by the camera pass
   int culled = 0;              // renderers outside the camera's view
   int shadowCasters = 0;
+  int shadowDrawCalls = 0;
   int particles = 0;           // drawn
+  long long triangles = 0;     // submitted by the camera pass
+  long long shadowTriangles = 0;
   double buildMs = 0;          // culling, bucketing, the instance upload
   double passesMs = 0;         // issuing the passes (a software GPU does its geometry work here)
+  double shadowMs = 0;         // the part of passesMs the shadow map takes
+  double interfaceMs = 0;      // issuing ImGui's draw data
 };
 
 class RenderService : public Service {
@@ -121,7 +126,7 @@ class RenderService : public Service {
   void warnOnce(const std::string& key, const std::string& line);
   void adoptLive();
   // A frame's steps (render_buckets.cpp, render_passes.cpp).
-  void buildBuckets(const FrameView& v);
+  void buildBuckets(FrameView& v);
   void uploadInstances();
   void drawBucket(std::size_t mesh, std::size_t first, std::size_t count);
   void shadowPass(const FrameView& v);

@@ -58,12 +58,17 @@ uniform vec3 uFog;             // start, end, 1 when on
 uniform int uShadowsOn;
 uniform mat4 uLightViewProjection;
 uniform vec3 uShadowParams;    // texel size in the map, normal offset (m), depth bias
+uniform vec4 uShadowReach;     // the camera's forward, the covered range (m)
 uniform sampler2DShadow uShadowMap;
 
 layout(location = 0) out vec4 fragColour;
 
 float lightVisibility(vec3 n) {
   if (uShadowsOn == 0) return 1.0;
+  // The map holds only casters whose shadow falls within the range; fade out before it ends.
+  float depth = dot(vWorld - uCameraPosition, uShadowReach.xyz);
+  float fade = smoothstep(uShadowReach.w * 0.9, uShadowReach.w, depth);
+  if (fade >= 1.0) return 1.0;
   vec4 p = uLightViewProjection * vec4(vWorld + n * uShadowParams.y, 1.0);
   vec3 s = p.xyz / p.w * 0.5 + 0.5;
   if (s.x <= 0.0 || s.x >= 1.0 || s.y <= 0.0 || s.y >= 1.0 || s.z >= 1.0) return 1.0;
@@ -74,7 +79,7 @@ float lightVisibility(vec3 n) {
   lit += texture(uShadowMap, vec3(s.xy + vec2(t, -t), z));
   lit += texture(uShadowMap, vec3(s.xy + vec2(-t, t), z));
   lit += texture(uShadowMap, vec3(s.xy + vec2(t, t), z));
-  return lit * 0.25;
+  return mix(lit * 0.25, 1.0, fade);
 }
 
 void main() {

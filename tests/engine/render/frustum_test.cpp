@@ -112,3 +112,71 @@ TEST(ShadowFit, FollowsTheCameraInWholeTexels) {
 }
 
 }  // namespace
+
+namespace {
+
+// The street view of lookingNorth({0, 2, 0}): shadows within 60 m, things standing from
+// the road (0) to the roofs (30 m).
+ShadowReceivers streetReceivers() { return shadowReceivers(lookingNorth({0, 2, 0}), -0.5f, 30); }
+
+TEST(ShadowCasters, OnlyThoseWhoseShadowCanFallInViewAreKept) {
+  const ShadowReceivers r = streetReceivers();
+  const Vec3 sunFromBehind = glm::normalize(Vec3(0, -1, 1));  // travels north and down
+  const Vec3 sunAhead = glm::normalize(Vec3(0, -1, -1));      // travels south and down
+  const float reach = 200;
+  struct Case {
+    const char* what;
+    Vec3 light, centre;
+    float radius;
+    bool kept;
+  } cases[] = {
+      {"in view", sunFromBehind, {0, 1, 20}, 1, true},
+      {"behind the camera, its shadow cast forward into view", sunFromBehind, {0, 10, -8}, 1, true},
+      {"behind the camera, its shadow cast away from the view", sunAhead, {0, 10, -8}, 1, false},
+      {"far to the side, its shadow cast along the side", sunFromBehind, {-150, 5, 20}, 2, false},
+      {"beside the view, its shadow reaching in", glm::normalize(Vec3(1, -1, 0)), {-40, 20, 20}, 1, true},
+      {"past the covered range, its shadow cast further", sunFromBehind, {0, 1, 75}, 1, false},
+      {"past the covered range, its shadow cast back into it", sunAhead, {0, 20, 75}, 1, true},
+      {"under everything in view", Vec3(0, -1, 0), {0, -5, 20}, 1, false},
+      {"above the roofs, its shadow falling on them", Vec3(0, -1, 0), {0, 50, 20}, 1, true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(shadowReachesView(r, c.light, reach, c.centre, c.radius), c.kept) << c.what;
+
+  const ShadowReceivers none = shadowReceivers(lookingNorth({0, 2, 0}), 1, 0);
+  EXPECT_FALSE(shadowReachesView(none, sunFromBehind, reach, {0, 1, 20}, 1)) << "nothing in view to shadow";
+}
+
+// Every point a receiver can sample lies in the footprint, and the footprint leaves out
+// the part of the map the covering sphere wastes on nothing in view.
+TEST(ShadowCasters, TheFootprintHoldsEveryReceiverAndLessThanTheMap) {
+  const int size = 2048;
+  const ShadowView v = lookingNorth({0, 2, 0});
+  for (const Vec3& dir : {glm::normalize(Vec3(-0.4f, -1, 0.6f)), Vec3(0, -1, 0), glm::normalize(Vec3(1, -0.3f, 0.2f))}) {
+    const ShadowFit fit = fitShadow(v, dir, size);
+    const ShadowReceivers r = shadowReceivers(v, -0.5f, 30);
+    const TexelRect rect = shadowFootprint(v, r, fit, size, 0);
+    ASSERT_GT(rect.width, 0);
+    ASSERT_GT(rect.height, 0);
+    EXPECT_LT(static_cast<double>(rect.width) * rect.height, 0.8 * size * size) << "light " << dir.x << ", " << dir.y;
+    const float ty = std::tan(glm::radians(v.fieldOfView) * 0.5f), tx = ty * v.aspect;
+    int inside = 0;
+    for (float d = v.nearClip; d <= v.range; d += 2.9f)
+      for (float sx = -1; sx <= 1; sx += 0.125f)
+        for (float sy = -1; sy <= 1; sy += 0.125f) {
+          const Vec3 p = v.position + v.forward * d + v.right * (sx * tx * d) + v.up * (sy * ty * d);
+          if (p.y < r.bottom || p.y > r.top) continue;
+          ++inside;
+          const Vec3 m = inMap(fit, size, p);
+          EXPECT_TRUE(m.x >= rect.x - 0.01f && m.x <= rect.x + rect.width + 0.01f && m.y >= rect.y - 0.01f &&
+                      m.y <= rect.y + rect.height + 0.01f)
+              << "a receiver at " << p.x << ", " << p.y << ", " << p.z << " samples outside the footprint";
+        }
+    EXPECT_GT(inside, 100);
+  }
+  // A view wholly above everything that stands in it has nothing to shadow.
+  const ShadowFit fit = fitShadow(v, Vec3(0, -1, 0), size);
+  const TexelRect none = shadowFootprint(v, shadowReceivers(v, -100, -90), fit, size, 4);
+  EXPECT_EQ(none.width * none.height, 0);
+}
+
+}  // namespace

@@ -223,6 +223,43 @@ TEST_P(Picture, SkyLitBoxShadowAndLabelAreWhereTheyShouldBe) {
   EXPECT_TRUE(near(at(low, screen({0, 0.5f, 0})), expectedFace(kBox, {0, 0, -1}), 8)) << "box centre at half size";
 }
 
+// Only casters whose shadow can fall in view go into the map: a box out of view, up-light
+// of open ground in view, still shadows it; the box behind the camera, whose shadow falls
+// behind it too, is left out.
+TEST_P(Picture, CastersOutOfViewShadowWhatIsInViewAndNoMore) {
+  std::string error;
+  WindowSettings ws;
+  ws.width = 640;
+  ws.height = 360;
+  auto window = Window::open(ws, error);
+  ASSERT_TRUE(window) << error;
+  rt_->addService(std::make_unique<RenderService>(*rt_, *window));
+  RenderService& render = *rt_->service<RenderService>();
+  GpuReleaseGuard release{render};
+  ASSERT_TRUE(rt_->scenes().loadNow("shot"));
+  aim();
+  // Up-light of the ground at (1.8, -0.25, -2), above, right of and behind the camera.
+  const Vec3 ground{1.8f, -0.25f, -2};
+  const Vec3 floater = ground + kToLight * (6.25f / kToLight.y);
+  SceneObject& o = rt_->world().create("Floater");
+  o.transform().setPosition(floater);
+  o.addComponent<MeshRenderer>().size = Vec3(0.8f);
+  rt_->frame(1.0 / 60);
+  window->requestCapture();
+  rt_->frame(1.0 / 60);
+  ASSERT_TRUE(window->lastCapture());
+  const Image& img = *window->lastCapture();
+
+  const RenderStats& s = render.stats();
+  EXPECT_EQ(s.culled, 2) << "the floating box and the box behind the camera are out of view";
+  EXPECT_EQ(s.shadowCasters, 4) << "the box, the marker, the ground and the floating box; not the box behind";
+  Camera& cam = *Camera::main(*rt_);
+  const Vec3 shaded = at(img, Vec2(cam.worldToScreen(ground)));
+  const Vec3 open = at(img, Vec2(cam.worldToScreen(ground + Vec3(-1.2f, 0, 0))));
+  EXPECT_TRUE(near(shaded, expectedFace(kGround, {0, 1, 0}, true), 8)) << "ground in the floating box's shadow";
+  EXPECT_TRUE(near(open, expectedFace(kGround, {0, 1, 0}), 8)) << "open ground beside it";
+}
+
 // Every primitive draws at its place in its colour; model parts take the part colours
 // and follow their bones; emission shows at full strength whatever the light.
 TEST_P(Picture, EveryShapeAndModelPartDrawsWhereItIs) {
