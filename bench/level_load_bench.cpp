@@ -3,12 +3,16 @@
 // the screen offers it, and the level switches in. Timed from the button to the end of
 // the first frame of the level with every start run and the navigation mesh in; the
 // longest single frame on the way is the stall a player sees. The navigation cache is
-// warmed by one load of the level first, as a player's second start finds it:
-//   bench=level_load runs=7 ms=182.4 longest_frame_ms=96.1 prepare_ms=70.2 switch_ms=96.1
-//     first_frame_ms=8.3 nav_cache=hit target_ms=300 ok=1
+// warmed by one start of the level first, as every start after a player's first finds it:
+//   bench=level_load runs=7 ms=57.7 longest_frame_ms=27.8 prepare_ms=16.1 switch_ms=27.8
+//     first_frame_ms=12.4 nav_cache=hit cold_ms=297.0 cold_longest_frame_ms=30.1
+//     target_ms=300 ok=1
 // prepare_ms: the worker's part (parse, checks, objects built); switch_ms: the frame the
-// level switches in (the old scene out, the new one live, the city and its colliders
-// built); first_frame_ms: the frame that runs the level's starts.
+// level switches in (the menu out, the level's objects live: the city, its colliders,
+// every component created); first_frame_ms: the frame that runs the level's starts.
+// nav_cache: whether every timed start took its mesh from the cache (a miss fails: the
+// figure would then be of a bake). cold_*: the warming start itself, the mesh baked on
+// its own thread while the level already runs.
 #include <algorithm>
 #include <chrono>
 #include <memory>
@@ -40,7 +44,7 @@ double msSince(Clock::time_point t0) { return std::chrono::duration<double, std:
 
 struct Run {
   double ms = 0, longestFrame = 0, prepare = 0, switchFrame = 0, firstFrame = 0;
-  bool cacheHit = false;
+  bool cacheHit = false, baked = false;
 };
 
 void menu(engine::Runtime& rt) {
@@ -86,6 +90,7 @@ Run loadFromMenu(engine::Runtime& rt) {
   }
   r.ms = msSince(t0);
   r.cacheHit = nav.cacheLoads() == cacheLoads + 1 && nav.recastBuilds() == builds;
+  r.baked = nav.recastBuilds() == builds + 1;
   return r;
 }
 
@@ -111,7 +116,8 @@ bench::Figures measureLoad() {
 
   // The first start of the level fills the navigation cache.
   menu(rt);
-  loadFromMenu(rt);
+  const Run cold = loadFromMenu(rt);
+  if (!cold.baked) throw std::runtime_error("the first start of the level did not bake its navigation mesh");
 
   std::vector<double> ms, longest, prepare, switchFrame, firstFrame;
   bool allHit = true;
@@ -135,8 +141,10 @@ bench::Figures measureLoad() {
   f.set("switch_ms", bench::median(switchFrame), 1);
   f.set("first_frame_ms", bench::median(firstFrame), 1);
   f.setText("nav_cache", allHit ? "hit" : "miss");
+  f.set("cold_ms", cold.ms, 1);
+  f.set("cold_longest_frame_ms", cold.longestFrame, 1);
   f.set("target_ms", static_cast<int>(kTargetMs));
-  f.verdict(med < kTargetMs);
+  f.verdict(allHit && med < kTargetMs);
   return f;
 }
 
