@@ -4,8 +4,8 @@
 // the first frame of the level with every start run and the navigation mesh in; the
 // longest single frame on the way is the stall a player sees. The navigation cache is
 // warmed by one start of the level first, as every start after a player's first finds it:
-//   bench=level_load runs=7 ms=57.7 longest_frame_ms=27.8 prepare_ms=16.1 switch_ms=27.8
-//     first_frame_ms=12.4 nav_cache=hit cold_ms=297.0 cold_longest_frame_ms=30.1
+//   bench=level_load runs=7 ms=32.0 longest_frame_ms=13.3 prepare_ms=11.0 switch_ms=13.3
+//     first_frame_ms=6.2 nav_cache=hit cold_ms=275.0 cold_longest_frame_ms=15.5
 //     target_ms=300 ok=1
 // prepare_ms: the worker's part (parse, checks, objects built); switch_ms: the frame the
 // level switches in (the menu out, the level's objects live: the city, its colliders,
