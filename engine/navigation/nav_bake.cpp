@@ -285,15 +285,25 @@ bool writeNavCache(const std::filesystem::path& file, std::uint64_t hash, const 
   auto tmp = file;
   tmp += ".tmp" + std::to_string(std::hash<std::thread::id>{}(std::this_thread::get_id()) % 100000) + "-" +
          std::to_string(writes.fetch_add(1));
+  // A write that fails takes its aside file with it: every later bake would leave another.
+  auto failed = [&](std::string what) {
+    std::error_code ignored;
+    std::filesystem::remove(tmp, ignored);
+    why = std::move(what);
+    return false;
+  };
   {
     std::ofstream o(tmp, std::ios::binary | std::ios::trunc);
-    if (!o) return why = "cannot write " + tmp.string(), false;
+    if (!o) return failed("cannot write " + tmp.string());
     o.write(reinterpret_cast<const char*>(&h), sizeof h);
     o.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
-    if (!o) return why = "writing " + tmp.string() + " failed", false;
+    if (!o) {
+      o.close();
+      return failed("writing " + tmp.string() + " failed");
+    }
   }
   std::filesystem::rename(tmp, file, ec);
-  if (ec) return why = "cannot rename " + tmp.string() + ": " + ec.message(), false;
+  if (ec) return failed("cannot rename " + tmp.string() + ": " + ec.message());
   return true;
 }
 

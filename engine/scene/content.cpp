@@ -37,11 +37,15 @@ std::size_t countObjects(const json& o) {
 
 }  // namespace
 
-// How many objects one file has made so far, copies of templates included.
+// How many objects one file has made so far, copies of templates included; and which
+// asset paths it has found or not, so that a path named by every copy of a template is
+// looked up on disk once per file, not once per copy.
 struct Expansion {
+  explicit Expansion(std::string shownFile) : file(std::move(shownFile)) {}
   std::string file;  // as shown
   std::size_t objects = 0;
   bool refused = false;
+  std::unordered_map<std::string, bool> assets;
 };
 
 // Builds the objects a scene or template file describes, detached from any world.
@@ -200,7 +204,11 @@ class Decoder final : public RefResolver {
     return t;
   }
 
-  bool assetExists(const std::string& path) override { return content_.exists(path); }
+  bool assetExists(const std::string& path) override {
+    auto [it, added] = expansion_.assets.try_emplace(path, false);
+    if (added) it->second = content_.exists(path);
+    return it->second;
+  }
 
  private:
   struct Target {

@@ -49,23 +49,24 @@ std::string withUnit(double d, const Range& r) {
   return out;
 }
 
-// A float field refuses what a float cannot hold, and anything outside its range.
-bool inRange(const ValueType& t, double d, const std::string& path, std::vector<std::string>& errors,
+// A float field refuses what a float cannot hold, and anything outside its range. The
+// message is only put together for a value that fails: this runs for every number of
+// every scene loaded. `index` names the element of a vector (-1: the field itself).
+bool inRange(const ValueType& t, double d, const std::string& path, int index, std::vector<std::string>& errors,
              bool isFloat) {
+  auto where = [&] { return index < 0 ? path : path + "/" + std::to_string(index); };
   if (isFloat && !(std::fabs(d) <= FLT_MAX)) {
-    errors.push_back(path + ": " + shortNumber(d) + " does not fit in a float");
+    errors.push_back(where() + ": " + shortNumber(d) + " does not fit in a float");
     return false;
   }
   if (!t.ranged) return true;
   const Range& r = t.range;
-  std::string bounds = std::isinf(r.min)   ? "at most " + withUnit(r.max, r)
-                       : std::isinf(r.max) ? "at least " + withUnit(r.min, r)
-                                           : withUnit(r.min, r) + " to " + withUnit(r.max, r);
-  if (d < r.min || d > r.max) {
-    errors.push_back(path + ": " + withUnit(d, r) + " is out of range (" + bounds + ")");
-    return false;
-  }
-  return true;
+  if (!(d < r.min || d > r.max)) return true;
+  const std::string bounds = std::isinf(r.min)   ? "at most " + withUnit(r.max, r)
+                             : std::isinf(r.max) ? "at least " + withUnit(r.min, r)
+                                                 : withUnit(r.min, r) + " to " + withUnit(r.max, r);
+  errors.push_back(where() + ": " + withUnit(d, r) + " is out of range (" + bounds + ")");
+  return false;
 }
 
 // Vectors: a list of exactly `n` finite numbers, each within the range.
@@ -78,7 +79,7 @@ void vector(const ValueType& t, float* dst, std::size_t n, const json& v, const 
   }
   bool ok = true;
   for (std::size_t i = 0; i < n; ++i)
-    ok = inRange(t, v[i].get<double>(), path + "/" + std::to_string(i), errors, true) && ok;
+    ok = inRange(t, v[i].get<double>(), path, static_cast<int>(i), errors, true) && ok;
   if (ok) std::copy(tmp, tmp + n, dst);
 }
 
@@ -129,13 +130,13 @@ void decodeValue(const ValueType& t, void* dst, const json& v, const std::string
       double d = v.get<double>();
       if (d < std::numeric_limits<std::int32_t>::min() || d > std::numeric_limits<std::int32_t>::max())
         return fail("integer " + clipped(v.dump()) + " does not fit in 32 bits");
-      if (!inRange(t, d, path, errors, false)) return;
+      if (!inRange(t, d, path, -1, errors, false)) return;
       *static_cast<std::int32_t*>(dst) = static_cast<std::int32_t>(v.get<std::int64_t>());
       return;
     }
     case FieldKind::Float:
       if (!v.is_number()) return expected("a number");
-      if (!inRange(t, v.get<double>(), path, errors, true)) return;
+      if (!inRange(t, v.get<double>(), path, -1, errors, true)) return;
       *static_cast<float*>(dst) = v.get<float>();
       return;
     case FieldKind::String:

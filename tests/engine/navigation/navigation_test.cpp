@@ -280,6 +280,26 @@ TEST_F(Navigation, SceneLoadsBakeOnceThenUseTheCache) {
   }
 }
 
+// A cache that cannot take the mesh costs a bake per load, and nothing more: no aside
+// file is left behind by each failed write.
+TEST_F(Navigation, AMeshTheCacheCannotKeepIsStillUsedAndLeavesNoFileBehind) {
+  const auto g = floorWithWall();
+  const auto file = engine::navCacheFile(cacheDir(), engine::navInputHash(g.v, g.t, nav->settings()));
+  std::filesystem::create_directories(file / "in the way");  // the rename onto it fails
+  for (int i = 0; i < 2; ++i) {
+    const auto since = env.rt->log().size();
+    ASSERT_TRUE(nav->bake(g.v, g.t));
+    EXPECT_TRUE(nav->hasMesh());
+    bool logged = false;
+    for (auto& line : env.rt->log().lines(since)) logged |= line.find("the mesh is not kept in the cache") != std::string::npos;
+    EXPECT_TRUE(logged);
+  }
+  EXPECT_EQ(nav->recastBuilds(), 2);
+  std::vector<std::string> left;
+  for (auto& e : std::filesystem::directory_iterator(cacheDir())) left.push_back(e.path().filename().string());
+  EXPECT_EQ(left, std::vector<std::string>{file.filename().string()});
+}
+
 // A scene switched in from a background load bakes off that frame: the mesh arrives at
 // the start of a later frame, and agents waiting off the mesh join it then.
 TEST_F(Navigation, BackgroundLoadsBakeOffTheSwitchFrame) {
