@@ -21,15 +21,11 @@
 #include <vector>
 
 #include "bench/bench.h"
+#include "bench/level_setup.h"
 #include "engine/navigation/navigation_service.h"
 #include "engine/runtime/runtime.h"
 #include "engine/scene/scene_manager.h"
-#include "engine/standard/engine_types.h"
-#include "game/game_services.h"
-#include "game/game_types.h"
 #include "game/menus/ui_manager.h"
-#include "kits/kit_services.h"
-#include "kits/kit_types.h"
 
 namespace {
 
@@ -95,23 +91,8 @@ Run loadFromMenu(engine::Runtime& rt) {
 }
 
 bench::Figures measureLoad() {
-  engine::Registry registry;
-  engine::registerEngineTypes(registry);
-  kits::registerKitTypes(registry);
-  game::registerGameTypes(registry);
-  const bench::TempContent& tc = bench::TempContent::get();
-  engine::RuntimeOptions o;
-  o.contentDir = ROARSTRIKE_CONTENT_DIR;
-  o.generatedDir = ROARSTRIKE_GENERATED_DIR;
-  o.dataDir = tc.data() / "level_load";
-  o.userConfig = tc.data() / "no-user-config.json";
-  o.echoLog = false;
-  engine::Runtime rt(registry, o);
-  if (!rt.ok()) throw std::runtime_error("the content in " + o.contentDir.string() + " cannot be used");
-  engine::addStandardServices(rt);
-  kits::addKitServices(rt);
-  game::addGameServices(rt);
-  rt.settings().set("ads.enabled", "false");  // a placement would hold the level for seconds
+  const auto run = bench::makeLevelRuntime("level_load");
+  engine::Runtime& rt = *run->rt;
   rt.prefs().setInt("selectedHero", 0);
 
   // The first start of the level fills the navigation cache.
