@@ -1,0 +1,41 @@
+#pragma once
+// The bot's decisions that are worth getting right on their own: which enemy to go for,
+// how to leave a danger disc, and how a wanted direction becomes the player's axes.
+// Ground positions are (x, z); yaw is degrees about +Y, 0 looking along +Z.
+#include <optional>
+#include <vector>
+
+#include "engine/core/types.h"
+
+namespace game::autoplay {
+
+struct Disc {
+  engine::Vec2 centre{0, 0};
+  float radius = 0;
+};
+
+// The nearest target whose position lies outside every disc (with `margin`); when all of
+// them stand inside one, the nearest of all. -1 for none.
+int chooseTarget(engine::Vec2 hero, const std::vector<engine::Vec2>& targets, const std::vector<Disc>& discs,
+                 float margin);
+
+// The unit direction that leaves every disc the hero is in (closer than radius + margin)
+// by the shortest way, or nothing when the hero is outside them all. Standing on a centre,
+// any way out will do: the one `fallback` points (if it is not zero), else +X.
+std::optional<engine::Vec2> stepOutOf(engine::Vec2 hero, const std::vector<Disc>& discs, float margin,
+                                      engine::Vec2 fallback = {0, 0});
+
+// Yaw that looks from `from` toward `to`.
+float yawTowards(engine::Vec2 from, engine::Vec2 to);
+// `to - from` wrapped into (-180, 180].
+float yawDifference(float from, float to);
+
+// The Horizontal and Vertical axis values that walk along `dir` with the camera at
+// `cameraYaw` (movement is relative to the camera); zero for a zero direction.
+engine::Vec2 moveAxes(engine::Vec2 dir, float cameraYaw);
+
+// The look axis value that turns a camera at `yaw` toward `want`, when one unit of the
+// axis turns it `degreesPerUnit` this frame; at most `maxUnits` either way.
+float lookAxis(float yaw, float want, float degreesPerUnit, float maxUnits);
+
+}  // namespace game::autoplay
