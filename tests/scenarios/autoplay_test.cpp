@@ -1,0 +1,69 @@
+// The bot plays whole levels headless through the game binary, on its own throwaway
+// progress: level 1, and level 4 with the first super soldier, whose blow it must
+// step out of.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "tests/support/run_binary.h"
+#include "tests/support/temp_dir.h"
+
+using nlohmann::json;
+using testing_support::TempDir;
+
+namespace {
+
+struct Expected {
+  int level;
+  int kills;       // the whole group, the super soldier too
+  double seconds;  // the level's clock
+};
+
+void playsAndWins(const Expected& e) {
+  TempDir dir;
+  const auto home = dir.path() / "home", tmp = dir.path() / "tmp";
+  std::filesystem::create_directories(home);
+  std::filesystem::create_directories(tmp);
+  const auto out = dir.path() / "result.json";
+  // The player's own data home and config stay untouched; the bot's folder is made in
+  // TMPDIR and removed again.
+  const std::string env = "env HOME=" + home.string() + " XDG_DATA_HOME=" + (home / "data").string() +
+                          " XDG_CONFIG_HOME=" + (home / "config").string() + " TMPDIR=" + tmp.string() + " ";
+  const auto r = testing_support::runBinary(env + ROARSTRIKE_BINARY,
+                                            "--autoplay " + std::to_string(e.level) + " --headless --out " + out.string());
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  const json result = json::parse(std::ifstream(out));
+  EXPECT_EQ(result["level"], e.level);
+  EXPECT_EQ(result["won"], true);
+  EXPECT_EQ(result["deaths"], 0);
+  EXPECT_GE(result["kills"].get<int>(), e.kills) << result.dump();
+  EXPECT_GT(result["heroHealth"].get<double>(), 0);
+  EXPECT_GT(result["seconds"].get<double>(), 0);
+  EXPECT_LE(result["seconds"].get<double>(), e.seconds);
+  for (const char* key : {"level", "won", "seconds", "heroHealth", "kills", "deaths"}) EXPECT_TRUE(result.contains(key)) << key;
+  EXPECT_NE(r.output.find("autoplay: level " + std::to_string(e.level) + " won"), std::string::npos) << r.output;
+  EXPECT_FALSE(std::filesystem::exists(home / "data" / "roarstrike")) << "the player's progress was touched";
+  EXPECT_TRUE(std::filesystem::is_empty(tmp)) << "the bot's progress folder was left behind";
+}
+
+TEST(Autoplay, WinsTheFirstLevel) { playsAndWins({.level = 1, .kills = 4, .seconds = 90}); }
+
+TEST(Autoplay, WinsTheFirstSuperSoldierLevelByLeavingItsDisc) { playsAndWins({.level = 4, .kills = 6, .seconds = 130}); }
+
+TEST(Autoplay, ALevelOutsideTheListIsRefusedByName) {
+  for (const char* arg : {"0", "9", "-1", "two", ""}) {
+    const auto r = testing_support::runBinary(ROARSTRIKE_BINARY, std::string("--headless --autoplay ") + arg);
+    EXPECT_EQ(r.exitCode, 2) << arg << "\n" << r.output;
+    const bool named = r.output.find("--autoplay takes a level from 1 to 8") != std::string::npos ||
+                       r.output.find("--autoplay takes a whole number") != std::string::npos ||
+                       r.output.find("--autoplay needs a value") != std::string::npos;
+    EXPECT_TRUE(named) << arg << "\n" << r.output;
+  }
+  const auto r = testing_support::runBinary(ROARSTRIKE_BINARY, "--headless --autoplay 1 --script s.json");
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_NE(r.output.find("--autoplay does not go with --script"), std::string::npos) << r.output;
+}
+
+}  // namespace
