@@ -52,6 +52,44 @@ TEST(Autoplay, WinsTheFirstLevel) { playsAndWins({.level = 1, .kills = 4, .secon
 
 TEST(Autoplay, WinsTheFirstSuperSoldierLevelByLeavingItsDisc) { playsAndWins({.level = 4, .kills = 6, .seconds = 130}); }
 
+// The bot reads the attacks' gauges as a player does; each gauge shows the cooldown of
+// the key written on it.
+TEST(Autoplay, TheHudGaugesShowTheCooldownOfTheKeyOnThem) {
+  TempDir dir;
+  dir.write("data/prefs.json", json{{"format", 1}, {"values", {{"Grimhold", "purchased"}, {"selectedHero", 0}, {"level", 0}}}}.dump());
+  auto fill = [](const std::string& gauge) { return json{{"object", gauge}, {"component", "Image"}, {"field", "fillAmount"}}; };
+  const json gauges = {fill("Jump Gauge"), fill("Punch Gauge"), fill("Roar Gauge"), fill("Lion Gauge")};
+  const json steps = {
+      {{"load", "env"}},
+      {{"frames", 2}},
+      {{"click", "showObjectiveDialogue"}},
+      {{"frames", 2}},
+      {{"dump", {{"fields", gauges}}}},
+      {{"press", "k"}},
+      {{"frames", 3}},
+      {{"dump", {{"fields", gauges}}}},
+      {{"press", "x"}},
+      {{"hold", "r"}, {"for", 1.0}},
+      {{"dump", {{"fields", gauges}}}},
+  };
+  dir.write("steps.json", json{{"steps", steps}}.dump());
+  ASSERT_EQ(testing_support::runScript(ROARSTRIKE_BINARY, dir.path(), "ROARSTRIKE_ADS_ENABLED=false"), 0);
+  const json out = json::parse(std::ifstream(dir.path() / "out.json"));
+  ASSERT_EQ(out["errors"], json::array()) << out["errors"].dump(2);
+  auto value = [&](int dump, int gauge) { return out["dumps"][dump]["fields"][gauge]["value"].get<double>(); };
+  // At the start every attack is ready but the lion, which fills for its first seconds.
+  EXPECT_DOUBLE_EQ(value(0, 0), 1);
+  EXPECT_DOUBLE_EQ(value(0, 1), 1);
+  EXPECT_DOUBLE_EQ(value(0, 2), 1);
+  EXPECT_LT(value(0, 3), 0.9);
+  // K is the jump attack: its gauge empties, the punch's stays full.
+  EXPECT_LT(value(1, 0), 0.1);
+  EXPECT_DOUBLE_EQ(value(1, 1), 1);
+  // X is the punch; holding R burns the fuel.
+  EXPECT_LT(value(2, 1), 0.2);
+  EXPECT_LT(value(2, 2), 0.95);
+}
+
 TEST(Autoplay, ALevelOutsideTheListIsRefusedByName) {
   for (const char* arg : {"0", "9", "-1", "two", ""}) {
     const auto r = testing_support::runBinary(ROARSTRIKE_BINARY, std::string("--headless --autoplay ") + arg);

@@ -616,8 +616,8 @@ def env():
                colour=[0.1, 0.12, 0.18, 0.85], font=54),
     ])
     gauges = []
-    for k, (gname, caption) in enumerate([("Lion Gauge", "L"), ("Roar Gauge", "R"), ("Jump Gauge", "X"),
-                                          ("Punch Gauge", "K")]):
+    for k, (gname, caption) in enumerate([("Lion Gauge", "L"), ("Roar Gauge", "R"), ("Jump Gauge", "K"),
+                                          ("Punch Gauge", "X")]):
         gauges.append(image(s, gname, [1.0, 0.75, 0.2, 0.9], anchor=(1, 1), size=(110, 110),
                             offset=(-110 - 140 * k, -150), extra={"fillMode": "Radial", "fillAmount": 1},
                             children=[label(s, gname + " Key", caption, size=(110, 110), font=44)]))
@@ -625,7 +625,7 @@ def env():
     controls = obj(s, "playerControls", [full_rect(), comp("touchControlsPanel")], gauges + [
         image(s, "Controls Hint Back", SHADE, anchor=(0.5, 1), pivot=(0.5, 1), size=(1500, 60), offset=(0, -14),
               extra={"hitTarget": False}, children=[
-                  label(s, "Controls Hint", "WASD move   K punch   X jump attack   R roar   L lion   Space jump   "
+                  label(s, "Controls Hint", "WASD move   K jump attack   X punch   R roar   L lion   Space jump   "
                         "Esc menu", size=(1480, 50), font=30, colour=DIM_INK)]),
     ])
 
@@ -731,6 +731,11 @@ def env():
                        for (name, cost, *_), h in zip(HEROES, heroes)],
         "playerPos": [st["id"] for st in starts], "mapCanvas": minimap["id"],
     }
+    # Every hero shows its attacks' cooldowns and its fuel on the HUD's gauges.
+    for h in heroes:
+        h["overrides"] = {"": {"charCombat": {
+            "jumpAttackFill": names["Jump Gauge"], "punchAttackFill": names["Punch Gauge"],
+            "fireBreathingFill": names["Roar Gauge"], "lionAttackFill": names["Lion Gauge"]}}}
     write("env", s)
 
 
