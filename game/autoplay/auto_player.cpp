@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include <glm/glm.hpp>
 
 #include "engine/core/world.h"
 #include "engine/input/input.h"
+#include "engine/physics/physics.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/runtime/runtime.h"
 #include "engine/ui/button.h"
@@ -68,7 +70,8 @@ void AutoPlayer::describe(engine::TypeBuilder<AutoPlayer>& t) {
       .field("fireReach", &AutoPlayer::fireReach, {.min = 0, .max = 20, .unit = "m"})
       .field("lionRange", &AutoPlayer::lionRange, {.min = 0, .max = 200, .unit = "m"})
       .field("dangerMargin", &AutoPlayer::dangerMargin, {.min = 0, .max = 20, .unit = "m"})
-      .field("civilianRoom", &AutoPlayer::civilianRoom, {.min = 0, .max = 20, .unit = "m"});
+      .field("civilianRoom", &AutoPlayer::civilianRoom, {.min = 0, .max = 20, .unit = "m"})
+      .field("civilianPatience", &AutoPlayer::civilianPatience, {.min = 0, .max = 60, .unit = "s"});
 }
 
 void AutoPlayer::press(int key) {
@@ -146,6 +149,7 @@ void AutoPlayer::fight(float dt) {
     return;
   }
   sinceBlow_ += dt;
+  sinceDisc_ += dt;
   roarKey_ = combat->roarAttackKey;
 
   // What the player sees.
@@ -156,21 +160,28 @@ void AutoPlayer::fight(float dt) {
   const float camYaw = yawOf(camera->transform());
 
   std::vector<Vec2> enemies;
+  std::vector<bool> supers;  // the big one with the charged blow, plain to see
   for (const kits::MinimapMarker* m : kits::MinimapMarker::live()) {
     if (&m->world() != &world() || !m->isLive()) continue;
     if (m->kind != kits::MarkerKind::Enemy && m->kind != kits::MarkerKind::Robot) continue;
     enemies.push_back(ground(m->object().transform().position()));
+    const auto* ai = m->object().getComponent<enemyAI>();
+    supers.push_back(ai && ai->enemyType == enemyAI::enemyTypes::superSoldier);
   }
   std::vector<autoplay::Disc> discs;
   for (const enemyAI* ai : world().findAll<enemyAI>()) {
     autoplay::Disc d;
     if (dangerDisc(*ai, d)) discs.push_back(d);
   }
-  bool civilianNear = false;
+  if (!discs.empty()) sinceDisc_ = 0;
+  // The nearest civilian still standing.
+  std::optional<Vec2> civilian;
   for (const engine::SceneObject* c : world().findAllWithTag("Civilian")) {
     const auto* h = c->getComponent<CharHealth>();
-    if (h && !h->dead && glm::distance(ground(c->transform().position()), me) < civilianRoom) civilianNear = true;
+    const Vec2 at = ground(c->transform().position());
+    if (h && !h->dead && (!civilian || glm::distance(at, me) < glm::distance(*civilian, me))) civilian = at;
   }
+  bool civilianNear = civilian && glm::distance(*civilian, me) < civilianRoom;
 
   Vec2 move(0, 0);
   bool sprint = false;
@@ -180,13 +191,39 @@ void AutoPlayer::fight(float dt) {
   if (target >= 0) wantYaw = autoplay::yawTowards(viewFrom, enemies[target]);
 
   const Vec2 facing = ground(hero->transform().forward());
-  if (auto out = autoplay::stepOutOf(me, discs, dangerMargin, target >= 0 ? me - enemies[target] : -facing)) {
+  // The walls, cars and lamp posts the hero would run into, as the player sees them.
+  auto* physics = runtime().service<engine::Physics>();
+  const auto& project = runtime().content().project();
+  std::uint32_t solid = engine::kAllLayers;
+  for (const char* l : {"Player", "NPC", "Ragdoll", "UI", "IgnoreRaycast", "invisible"})
+    if (const int i = project.layer(l); i >= 0 && i < 32) solid &= ~(1u << i);
+  const Vec3 eye = hero->transform().position() + Vec3(0, 0.6f, 0);
+  const autoplay::Clearance clear = [&](Vec2 d) {
+    engine::RaycastHit hit;
+    constexpr float kLook = 12;
+    if (!physics || !physics->raycast(eye, Vec3(d.x, 0, d.y), kLook, solid, hit, engine::QueryTriggers::Ignore))
+      return kLook;
+    return std::max(0.0f, hit.distance - 0.5f);
+  };
+  if (auto out = autoplay::escapeRoute(me, discs, dangerMargin, clear)) {
     move = *out;  // nothing matters more than leaving the disc
     sprint = true;
   } else if (target >= 0 && !lionRunning) {
-    const Vec2 to = enemies[target] - me;
-    if (dist > reach * 0.6f) move = to;
-    sprint = dist > 8;
+    Vec2 spot = enemies[target];
+    // A civilian beside the enemy: come at it from the far side, where a blow spares
+    // them. Under fire that does not last for ever; after a while the blow lands anyway.
+    if (civilianNear && dist < reach * 2) {
+      civilianWait_ += dt;
+      const Vec2 away = spot - *civilian;
+      if (glm::length(away) > 1e-3f) spot += glm::normalize(away) * (reach * 0.6f);
+      if (civilianWait_ > civilianPatience) civilianNear = false;
+    } else {
+      civilianWait_ = 0;
+    }
+    const Vec2 to = spot - me;
+    if (glm::length(to) > reach * 0.5f) move = to;
+    // A super soldier is met at a run: it can be hurt only between its blows.
+    sprint = dist > 8 || (supers[target] && dist > reach);
   }
 
   // Headway: a hero that wants to move but stays put is caught on something.
@@ -219,7 +256,11 @@ void AutoPlayer::fight(float dt) {
   const bool inDisc = autoplay::stepOutOf(me, discs, dangerMargin).has_value();
   if (target >= 0 && !lionRunning && !inDisc) {
     const bool aimed = std::abs(autoplay::yawDifference(camYaw, wantYaw)) < 6;
-    if (ready(combat->lionAttackFill) && aimed && dist > reach && dist < lionRange) {
+    // Not at a super soldier: the hero comes back where the lion stops, beside it, and
+    // cannot move while the lion runs, too late to leave a blow that is already charging.
+    // At a super soldier only just after its blow, when the next is furthest off.
+    const bool lionSafe = !supers[target] || sinceDisc_ < 1.5f;
+    if (ready(combat->lionAttackFill) && aimed && dist < lionRange && lionSafe) {
       press(combat->lionAttackKey);
     } else if (dist < reach && !civilianNear && sinceBlow_ > 1.0f) {
       if (ready(combat->jumpAttackFill)) {

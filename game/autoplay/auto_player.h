@@ -27,7 +27,8 @@ class AutoPlayer : public engine::Component {
   float fireReach = 4.5f;    // the roar's fire reaches this far ahead
   float lionRange = 30;      // the lion is sent at enemies nearer than this
   float dangerMargin = 1.6f; // kept between the hero and a danger disc's rim
-  float civilianRoom = 3.4f; // no blow while a civilian stands this close
+  float civilianRoom = 3.4f; // no blow while a civilian stands this close...
+  float civilianPatience = 2.5f;  // ...for longer than this, while the bot works round them
 
   static void describe(engine::TypeBuilder<AutoPlayer>& t);
 
@@ -49,6 +50,8 @@ class AutoPlayer : public engine::Component {
   bool roaring_ = false;
   int roarKey_ = 0;
   float sinceBlow_ = 10;
+  float civilianWait_ = 0;
+  float sinceDisc_ = 100;  // since a danger disc was last seen
   // Headway: where the hero was when last checked, and for how long it wanted to move.
   engine::Vec2 checkedAt_{0, 0};
   float checkTimer_ = 0;

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include <glm/glm.hpp>
+#include <glm/gtc/constants.hpp>
 
 namespace game::autoplay {
 
@@ -52,6 +53,40 @@ std::optional<Vec2> stepOutOf(Vec2 hero, const std::vector<Disc>& discs, float m
     push = glm::length(fallback) > 1e-6f ? fallback : Vec2(1, 0);
   }
   return glm::normalize(push);
+}
+
+std::optional<Vec2> escapeRoute(Vec2 hero, const std::vector<Disc>& discs, float margin, const Clearance& clear) {
+  if (!stepOutOf(hero, discs, margin)) return std::nullopt;
+  constexpr int kWays = 24;
+  std::optional<Vec2> best;
+  float bestRun = std::numeric_limits<float>::max();
+  std::optional<Vec2> furthest;
+  float furthestShort = std::numeric_limits<float>::max();
+  for (int k = 0; k < kWays; ++k) {
+    const float a = glm::two_pi<float>() * static_cast<float>(k) / kWays;
+    const Vec2 d(std::cos(a), std::sin(a));
+    // The run along d until outside every disc it starts in or crosses.
+    float run = 0;
+    for (int pass = 0; pass < 3; ++pass)  // leaving one disc may land in the next
+      for (const Disc& c : discs) {
+        const Vec2 p = hero + d * run - c.centre;
+        const float r = c.radius + margin;
+        const float b = glm::dot(p, d), q = glm::dot(p, p) - r * r;
+        if (q >= 0) continue;  // outside this one
+        run += -b + std::sqrt(b * b - q);
+      }
+    const float room = clear ? clear(d) : std::numeric_limits<float>::max();
+    if (room >= run) {
+      if (run < bestRun) {
+        bestRun = run;
+        best = d;
+      }
+    } else if (run - room < furthestShort) {
+      furthestShort = run - room;
+      furthest = d;
+    }
+  }
+  return best ? best : furthest;
 }
 
 float yawTowards(Vec2 from, Vec2 to) {

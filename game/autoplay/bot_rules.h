@@ -2,6 +2,7 @@
 // The bot's decisions that are worth getting right on their own: which enemy to go for,
 // how to leave a danger disc, and how a wanted direction becomes the player's axes.
 // Ground positions are (x, z); yaw is degrees about +Y, 0 looking along +Z.
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -24,6 +25,16 @@ int chooseTarget(engine::Vec2 hero, const std::vector<engine::Vec2>& targets, co
 // any way out will do: the one `fallback` points (if it is not zero), else +X.
 std::optional<engine::Vec2> stepOutOf(engine::Vec2 hero, const std::vector<Disc>& discs, float margin,
                                       engine::Vec2 fallback = {0, 0});
+
+// How far the hero can go along a unit direction before something stands in the way.
+using Clearance = std::function<float(engine::Vec2 dir)>;
+
+// The way out of every disc the hero is in (closer than radius + margin) that needs the
+// shortest run among the ways `clear` leaves open (of 24 around), or, when every way is
+// blocked short of the rim, the one that gets furthest out. Nothing when the hero is
+// outside them all.
+std::optional<engine::Vec2> escapeRoute(engine::Vec2 hero, const std::vector<Disc>& discs, float margin,
+                                        const Clearance& clear);
 
 // Yaw that looks from `from` toward `to`.
 float yawTowards(engine::Vec2 from, engine::Vec2 to);
