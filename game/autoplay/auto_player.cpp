@@ -259,7 +259,7 @@ void AutoPlayer::fight(float dt) {
     // Not at a super soldier: the hero comes back where the lion stops, beside it, and
     // cannot move while the lion runs, too late to leave a blow that is already charging.
     // At a super soldier only just after its blow, when the next is furthest off.
-    const bool lionSafe = !supers[target] || sinceDisc_ < 1.5f;
+    const bool lionSafe = !supers[target] || (discs.empty() && sinceDisc_ < 1.5f);
     if (ready(combat->lionAttackFill) && aimed && dist < lionRange && lionSafe) {
       press(combat->lionAttackKey);
     } else if (dist < reach && !civilianNear && sinceBlow_ > 1.0f) {
