@@ -190,7 +190,8 @@ void AutoPlayer::fight(float dt) {
   const float dist = target >= 0 ? glm::distance(me, enemies[target]) : 0;
   if (target >= 0) wantYaw = autoplay::yawTowards(viewFrom, enemies[target]);
 
-  const Vec2 facing = ground(hero->transform().forward());
+  Vec2 facing = ground(hero->transform().forward());
+  if (glm::length(facing) > 1e-4f) facing = glm::normalize(facing);
   // The walls, cars and lamp posts the hero would run into, as the player sees them.
   auto* physics = runtime().service<engine::Physics>();
   const auto& project = runtime().content().project();
@@ -221,7 +222,9 @@ void AutoPlayer::fight(float dt) {
       civilianWait_ = 0;
     }
     const Vec2 to = spot - me;
-    if (glm::length(to) > reach * 0.5f) move = to;
+    const float len = glm::length(to);
+    // Round a car or a corner rather than into it.
+    if (len > reach * 0.5f) move = autoplay::openWay(to / len, std::min(len, 2.0f), clear);
     // A super soldier is met at a run: it can be hurt only between its blows.
     sprint = dist > 8 || (supers[target] && dist > reach);
   }
@@ -255,7 +258,10 @@ void AutoPlayer::fight(float dt) {
   // The attacks, each when its gauge is full.
   const bool inDisc = autoplay::stepOutOf(me, discs, dangerMargin).has_value();
   if (target >= 0 && !lionRunning && !inDisc) {
-    const bool aimed = std::abs(autoplay::yawDifference(camYaw, wantYaw)) < 6;
+    // The lion leaves ahead of the hero and runs where the camera looks: both on the enemy.
+    const Vec2 toTarget = enemies[target] - me;
+    const bool facingIt = dist < 1e-3f || glm::dot(facing, toTarget / dist) > 0.9f;
+    const bool aimed = std::abs(autoplay::yawDifference(camYaw, wantYaw)) < 6 && facingIt;
     // Not at a super soldier: the hero comes back where the lion stops, beside it, and
     // cannot move while the lion runs, too late to leave a blow that is already charging.
     // At a super soldier only just after its blow, when the next is furthest off.

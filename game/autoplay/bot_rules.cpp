@@ -89,6 +89,23 @@ std::optional<Vec2> escapeRoute(Vec2 hero, const std::vector<Disc>& discs, float
   return best ? best : furthest;
 }
 
+Vec2 openWay(Vec2 want, float need, const Clearance& clear) {
+  if (!clear || clear(want) >= need) return want;
+  constexpr int kWays = 24;
+  Vec2 best = want;
+  float bestDot = -2;
+  for (int k = 0; k < kWays; ++k) {
+    const float a = glm::two_pi<float>() * static_cast<float>(k) / kWays;
+    const Vec2 d(std::cos(a), std::sin(a));
+    const float along = glm::dot(d, want);
+    if (along > bestDot && clear(d) >= need) {
+      bestDot = along;
+      best = d;
+    }
+  }
+  return best;
+}
+
 float yawTowards(Vec2 from, Vec2 to) {
   const Vec2 d = to - from;
   return glm::degrees(std::atan2(d.x, d.y));

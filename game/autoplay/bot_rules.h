@@ -36,6 +36,11 @@ using Clearance = std::function<float(engine::Vec2 dir)>;
 std::optional<engine::Vec2> escapeRoute(engine::Vec2 hero, const std::vector<Disc>& discs, float margin,
                                         const Clearance& clear);
 
+// The way to walk toward `want` (a unit direction): `want` itself when `clear` leaves
+// `need` metres open along it, else the open way (of 24 around) nearest to it; `want`
+// when every way is shut.
+engine::Vec2 openWay(engine::Vec2 want, float need, const Clearance& clear);
+
 // Yaw that looks from `from` toward `to`.
 float yawTowards(engine::Vec2 from, engine::Vec2 to);
 // `to - from` wrapped into (-180, 180].

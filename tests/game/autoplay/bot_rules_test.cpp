@@ -75,6 +75,17 @@ TEST(BotRules, TheEscapeAvoidsAWallAndStillLeavesTheDisc) {
   EXPECT_LT(boxed->x, -0.9f);
 }
 
+TEST(BotRules, TheWalkGoesRoundWhatStandsInTheWay) {
+  const Vec2 ahead(0, 1);
+  EXPECT_EQ(ap::openWay(ahead, 2, [](Vec2) { return kOpen; }), ahead);
+  // A car straight ahead and 40° either side: the nearest way past it, not a turn back.
+  const ap::Clearance car = [](Vec2 d) { return d.y > 0.77f ? 0.8f : kOpen; };
+  const Vec2 way = ap::openWay(ahead, 2, car);
+  EXPECT_LE(way.y, 0.77f);
+  EXPECT_GT(way.y, 0.6f);
+  EXPECT_EQ(ap::openWay(ahead, 2, [](Vec2) { return 0.5f; }), ahead) << "shut in: keep pushing on";
+}
+
 TEST(BotRules, AWantedDirectionBecomesTheCameraRelativeAxes) {
   struct Case {
     float yaw;
