@@ -317,8 +317,8 @@ int autoplay(engine::Runtime& rt, const app::Options& o) {
     while (!g_signal && !frames.closed() && t < limit && shownFor < 7.0) {
       frames.frame(o.dt);
       t += o.dt;
+      if (shownFor == 0) result = game::autoplayResult(rt, o.autoplay);  // kept as it was decided
       if (bot->finished()) shownFor += o.dt;
-      else result = game::autoplayResult(rt, o.autoplay);
       if (!o.screenshot.empty() && t >= o.screenshotAfter) {
         const std::string why = frames.saveLastFrame(o.screenshot);
         if (!why.empty()) {
@@ -332,7 +332,6 @@ int autoplay(engine::Runtime& rt, const app::Options& o) {
         std::this_thread::sleep_until(next);
       }
     }
-    if (bot->finished()) result = game::autoplayResult(rt, o.autoplay);
     return code;
   };
   code = engine::runWindowed(rt, w);

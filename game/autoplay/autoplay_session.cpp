@@ -9,6 +9,7 @@
 #include "game/autoplay/auto_player.h"
 #include "game/enemies/char_health.h"
 #include "game/flow/objective_controller.h"
+#include "game/flow/ui_controller.h"
 #include "game/hero/player_health.h"
 #include "game/menus/hero_manager.h"
 
@@ -80,7 +81,17 @@ AutoplayResult playAutoplay(engine::Runtime& rt, int level, int hero, double dt,
   AutoPlayer* bot = startAutoplay(rt, level, hero, error);
   if (!bot) return AutoplayResult{.level = level};
   for (double t = 0; t < maxSeconds && !bot->finished() && !(stop && stop()); t += dt) rt.frame(dt);
-  return autoplayResult(rt, level);
+  const AutoplayResult r = autoplayResult(rt, level);
+  // The game books a win (the next level unlocked) once the hero's victory roar is under
+  // way, and the win screen follows: played out, so a given data folder keeps the win.
+  auto* ui = rt.world().findFirst<uiController>(true);
+  auto shown = [ui] {
+    const engine::SceneObject* menu = ui ? ui->ingameUiItems.winMenu.get() : nullptr;
+    return !menu || menu->activeInHierarchy();
+  };
+  if (r.won)
+    for (double t = 0; t < 10 && !shown() && !(stop && stop()); t += dt) rt.frame(dt);
+  return r;
 }
 
 std::string autoplayJson(const AutoplayResult& r) {

@@ -36,7 +36,8 @@ AutoPlayer* startAutoplay(engine::Runtime& rt, int level, int hero, std::string&
 AutoplayResult autoplayResult(engine::Runtime& rt, int level);
 
 // Runs frames of `dt` until the bot has an outcome, `stop` says so, or `maxSeconds` of
-// game time have passed.
+// game time have passed; after a win, on until the win screen shows. The outcome is the
+// one at the moment the level was decided.
 AutoplayResult playAutoplay(engine::Runtime& rt, int level, int hero, double dt, double maxSeconds,
                             const std::function<bool()>& stop, std::string& error);
 

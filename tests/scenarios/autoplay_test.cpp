@@ -19,6 +19,7 @@ struct Expected {
   int level;
   int kills;       // the whole group, the super soldier too
   double seconds;  // the level's clock
+  bool dataDir;    // play on a given data folder, which keeps the win
 };
 
 void playsAndWins(const Expected& e) {
@@ -31,8 +32,10 @@ void playsAndWins(const Expected& e) {
   // TMPDIR and removed again.
   const std::string env = "env HOME=" + home.string() + " XDG_DATA_HOME=" + (home / "data").string() +
                           " XDG_CONFIG_HOME=" + (home / "config").string() + " TMPDIR=" + tmp.string() + " ";
+  const auto data = dir.path() / "data";
   const auto r = testing_support::runBinary(env + ROARSTRIKE_BINARY,
-                                            "--autoplay " + std::to_string(e.level) + " --headless --out " + out.string());
+                                            "--autoplay " + std::to_string(e.level) + " --headless --out " + out.string() +
+                                                (e.dataDir ? " --data-dir " + data.string() : ""));
   ASSERT_EQ(r.exitCode, 0) << r.output;
   const json result = json::parse(std::ifstream(out));
   EXPECT_EQ(result["level"], e.level);
@@ -46,11 +49,19 @@ void playsAndWins(const Expected& e) {
   EXPECT_NE(r.output.find("autoplay: level " + std::to_string(e.level) + " won"), std::string::npos) << r.output;
   EXPECT_FALSE(std::filesystem::exists(home / "data" / "roarstrike")) << "the player's progress was touched";
   EXPECT_TRUE(std::filesystem::is_empty(tmp)) << "the bot's progress folder was left behind";
+  if (e.dataDir) {
+    // The given folder keeps what the win earned: the next level and the coins.
+    const json prefs = json::parse(std::ifstream(data / "prefs.json"))["values"];
+    EXPECT_EQ(prefs["level"], e.level) << prefs.dump();
+    EXPECT_GE(prefs["coins"].get<int>(), 100) << prefs.dump();
+  } else {
+    EXPECT_FALSE(std::filesystem::exists(data));
+  }
 }
 
-TEST(Autoplay, WinsTheFirstLevel) { playsAndWins({.level = 1, .kills = 4, .seconds = 90}); }
+TEST(Autoplay, WinsTheFirstLevel) { playsAndWins({.level = 1, .kills = 4, .seconds = 90, .dataDir = false}); }
 
-TEST(Autoplay, WinsTheFirstSuperSoldierLevelByLeavingItsDisc) { playsAndWins({.level = 4, .kills = 6, .seconds = 130}); }
+TEST(Autoplay, WinsTheFirstSuperSoldierLevelByLeavingItsDisc) { playsAndWins({.level = 4, .kills = 6, .seconds = 130, .dataDir = true}); }
 
 // The bot reads the attacks' gauges as a player does; each gauge shows the cooldown of
 // the key written on it.
