@@ -7,8 +7,12 @@
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <optional>
+#include <filesystem>
 #include <sstream>
 #include <thread>
+
+#include <stdlib.h>
 
 #include <unistd.h>
 
@@ -24,6 +28,8 @@
 #include "engine/ui/ui_service.h"
 #include "engine/standard/engine_types.h"
 #include "engine/runtime/runtime.h"
+#include "game/autoplay/auto_player.h"
+#include "game/autoplay/autoplay_session.h"
 #include "game/flow/reset_progress.h"
 #include "game/game_services.h"
 #include "game/game_types.h"
@@ -233,6 +239,111 @@ int windowed(engine::Runtime& rt, const app::Options& o) {
   return g_signal ? signalExit(rt, g_signal) : code;
 }
 
+
+// A folder of its own for the bot's saved progress, removed when the run ends, so the
+// player's own progress is never touched.
+class ThrowawayData {
+ public:
+  ThrowawayData() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "roarstrike-autoplay-XXXXXX").string();
+    if (mkdtemp(pattern.data())) path_ = pattern;
+  }
+  ~ThrowawayData() {
+    std::error_code ec;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
+  }
+  ThrowawayData(const ThrowawayData&) = delete;
+  ThrowawayData& operator=(const ThrowawayData&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// The outcome of a bot's run: the result file, the line on stderr, the exit code.
+int autoplayOutcome(engine::Runtime& rt, const app::Options& o, const game::AutoplayResult& r) {
+  if (g_signal) return signalExit(rt, g_signal);
+  const std::string json = game::autoplayJson(r);
+  if (!o.out.empty()) {
+    std::ofstream out(o.out, std::ios::binary | std::ios::trunc);
+    out << json << "\n";
+    if (!out) {
+      std::cerr << "error: cannot write " << o.out << "\n";
+      return 2;
+    }
+  } else {
+    std::cout << json << "\n";
+  }
+  if (!r.decided) std::cerr << "autoplay: level " << r.level << " stopped before it was won or lost\n";
+  else std::cerr << "autoplay: level " << r.level << (r.won ? " won" : " lost") << " in " << r.seconds << " s\n";
+  return r.decided && r.won ? 0 : 1;
+}
+
+// The bot plays one level: headless as fast as the frames go, or in the window at the
+// pace of the clock so that it can be watched (the window's keys do not reach the game).
+int autoplay(engine::Runtime& rt, const app::Options& o) {
+  std::string error;
+  // A level runs at most a few minutes of its clock; this only ends a run that hangs.
+  const double limit = o.seconds ? *o.seconds : 900.0;
+  if (!o.windowed()) {
+    const auto r = game::playAutoplay(rt, o.autoplay, o.hero - 1, o.dt, limit, [] { return g_signal != 0; }, error);
+    if (!error.empty()) {
+      std::cerr << "error: " << error << "\n";
+      return 1;
+    }
+    return autoplayOutcome(rt, o, r);
+  }
+  engine::WindowOptions w;
+  w.fullscreen = o.fullscreen;
+  w.width = o.width;
+  w.height = o.height;
+  engine::SdlInput sdl(rt.input());
+  w.onEvent = [&](const SDL_Event& e) {
+    if (e.type == SDL_WINDOWEVENT) sdl.handle(e);
+  };
+  attachInterface(rt, w, sdl);
+  game::AutoplayResult result;
+  bool drove = false;
+  int code = 0;
+  w.drive = [&](engine::WindowedFrames& frames) {
+    drove = true;
+    game::AutoPlayer* bot = game::startAutoplay(rt, o.autoplay, o.hero - 1, error);
+    if (!bot) return 1;
+    using clock = std::chrono::steady_clock;
+    auto next = clock::now();
+    const auto step = std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(o.dt));
+    double t = 0, shownFor = 0;
+    // After the outcome the screen that follows it stays up a few seconds.
+    while (!g_signal && !frames.closed() && t < limit && shownFor < 7.0) {
+      frames.frame(o.dt);
+      t += o.dt;
+      if (shownFor == 0) result = game::autoplayResult(rt, o.autoplay);  // kept as it was decided
+      if (bot->finished()) shownFor += o.dt;
+      if (!o.screenshot.empty() && t >= o.screenshotAfter) {
+        const std::string why = frames.saveLastFrame(o.screenshot);
+        if (!why.empty()) {
+          std::cerr << "error: " << why << "\n";
+          code = 1;
+        }
+        break;
+      }
+      if (o.screenshot.empty()) {
+        next += step;
+        std::this_thread::sleep_until(next);
+      }
+    }
+    return code;
+  };
+  code = engine::runWindowed(rt, w);
+  if (!error.empty()) {
+    std::cerr << "error: " << error << "\n";
+    return 1;
+  }
+  if (!drove || code != 0) return code;
+  if (!o.screenshot.empty()) return 0;
+  return autoplayOutcome(rt, o, result);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -260,10 +371,21 @@ int main(int argc, char** argv) {
   kits::registerKitTypes(registry);
   game::registerGameTypes(registry);
 
+  // Destroyed after the runtime, which saves into it last.
+  std::optional<ThrowawayData> throwaway;
+  if (opts->autoplay && opts->dataDir.empty()) {
+    throwaway.emplace();
+    if (throwaway->path().empty()) {
+      std::cerr << "error: cannot make a folder for the bot's progress in " << std::filesystem::temp_directory_path().string()
+                << "\n";
+      return 1;
+    }
+  }
+
   engine::RuntimeOptions ro;
   ro.contentDir = contentDir(*opts);
   ro.generatedDir = ROARSTRIKE_GENERATED_DIR;
-  ro.dataDir = opts->dataDir;
+  ro.dataDir = throwaway ? throwaway->path() : std::filesystem::path(opts->dataDir);
   ro.userConfig = opts->userConfig;
   ro.logFile = opts->logFile;
   ro.echoLog = !opts->validate;  // validation lists what it found once, below
@@ -280,6 +402,7 @@ int main(int argc, char** argv) {
   }
   if (g_signal) return signalExit(rt, g_signal);  // while the content loaded
   if (!opts->script.empty()) return script(rt, *opts);
+  if (opts->autoplay) return autoplay(rt, *opts);
   if (opts->windowed()) return windowed(rt, *opts);
   return headless(rt, *opts);
 }

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "game/autoplay/autoplay_session.h"
+
 namespace app {
 
 const char* usage() {
@@ -29,6 +31,9 @@ const char* usage() {
          "  --log-file FILE        also append the log to FILE\n"
          "  --validate             check every file the game reads, then exit (non-zero on a fault)\n"
          "  --reset-progress       delete the saved progress and start over (asks first; --yes does not)\n"
+         "  --autoplay LEVEL       the bot plays level 1 to 8 (in the window, or --headless); exit 0 on a win\n"
+         "  --hero N               the hero the bot plays with, by roster position (default 1, the free one)\n"
+         "  --out RESULT.json      with --autoplay: where the outcome is written\n"
          "  --bench [NAME]         run the benchmarks (all, or those whose name contains NAME)\n";
 }
 
@@ -42,6 +47,18 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
         return false;
       }
       out = args[++i];
+      return true;
+    };
+    auto whole = [&](int& out) {
+      std::string s;
+      if (!value(s)) return false;
+      char* end = nullptr;
+      const long n = std::strtol(s.c_str(), &end, 10);
+      if (s.empty() || *end || n < -1000000 || n > 1000000) {
+        error = a + " takes a whole number, not '" + s + "'";
+        return false;
+      }
+      out = static_cast<int>(n);
       return true;
     };
     auto number = [&](double& out) {
@@ -66,6 +83,20 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
     else if (a == "--content") { if (!value(o.contentDir)) return std::nullopt; }
     else if (a == "--config") { if (!value(o.userConfig)) return std::nullopt; }
     else if (a == "--log-file") { if (!value(o.logFile)) return std::nullopt; }
+    else if (a == "--autoplay") {
+      if (!whole(o.autoplay)) return std::nullopt;
+      if (o.autoplay < 1 || o.autoplay > game::kAutoplayLevels) {
+        error = "--autoplay takes a level from 1 to " + std::to_string(game::kAutoplayLevels) + ", not '" + args[i] + "'";
+        return std::nullopt;
+      }
+    }
+    else if (a == "--hero") {
+      if (!whole(o.hero)) return std::nullopt;
+      if (o.hero < 1) {
+        error = "--hero takes a roster position from 1 on, not '" + args[i] + "'";
+        return std::nullopt;
+      }
+    }
     else if (a == "--scene") { if (!value(o.scene)) return std::nullopt; }
     else if (a == "--fullscreen") o.fullscreen = true;
     else if (a == "--touch") o.touch = true;
@@ -115,8 +146,16 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
     error = "--screenshot does not go with --script; a script takes pictures with {\"screenshot\": \"file.png\"} steps";
     return std::nullopt;
   }
-  if (!o.out.empty() && o.script.empty()) {
-    error = "--out needs --script";
+  if (o.autoplay && !o.script.empty()) {
+    error = "--autoplay does not go with --script; the bot is the only player";
+    return std::nullopt;
+  }
+  if (o.autoplay && !o.scene.empty()) {
+    error = "--autoplay does not go with --scene; the bot plays the level scene";
+    return std::nullopt;
+  }
+  if (!o.out.empty() && o.script.empty() && !o.autoplay) {
+    error = "--out needs --script or --autoplay";
     return std::nullopt;
   }
   return o;

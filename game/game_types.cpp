@@ -1,5 +1,7 @@
 #include "game/game_types.h"
 
+#include "engine/scene/registry.h"
+#include "game/autoplay/auto_player.h"
 #include "game/enemies/enemy_types.h"
 #include "game/flow/flow_types.h"
 #include "game/hero/hero_types.h"
@@ -12,6 +14,7 @@ void registerGameTypes(engine::Registry& registry) {
   registerMenuTypes(registry);
   registerHeroTypes(registry);
   registerEnemyTypes(registry);
+  registry.add<AutoPlayer>("AutoPlayer");
 }
 
 }  // namespace game

@@ -45,25 +45,26 @@ PREVIEW_COLOURS = [
 ]
 
 # Level records: caption, description, win message, threshold, seconds, super soldier,
-# and the group (soldiers, robots) met down the road from the start point. Every group's
-# score covers its threshold (the super soldier comes on top, once the threshold is met).
+# and the group (soldiers, robots, and how many of the soldiers wait in a second squad
+# further on) met down the road from the start point. Every group's score covers its
+# threshold (the super soldier comes on top, once the threshold is met).
 LEVELS = [
     ("Level 1: Market Street", "Soldiers have sealed the market. Knock out enough of them to reach 60 points before the clock runs out.",
      "The market is free. The stall keepers cheer your name!", 60, 90, False, (4, 0)),
     ("Level 2: Harbour Road", "A patrol is moving down Harbour Road. Score 80 points to break it up.",
-     "Harbour Road is clear. The ships can sail again.", 80, 100, False, (4, 0)),
+     "Harbour Road is clear. The ships can sail again.", 80, 100, False, (5, 0)),
     ("Level 3: Old Town", "A robot guards the old town square with its soldiers. Reach 100 points to shut them down.",
      "The old town bells ring for you.", 100, 110, False, (4, 1)),
     ("Level 4: The Iron Captain", "Reach 100 points, then defeat the Iron Captain who comes to stop you.",
      "The Iron Captain has fallen. His soldiers scatter.", 100, 130, True, (4, 1)),
     ("Level 5: Rail Yard", "Soldiers and a robot hold the rail yard. Score 120 points.",
-     "The trains run on time again.", 120, 130, False, (5, 1)),
+     "The trains run on time again.", 120, 130, False, (5, 1, 2)),
     ("Level 6: Glass Towers", "The business district is locked down. Score 140 points among the towers.",
-     "The towers shine again over a quiet street.", 140, 140, False, (5, 2)),
-    ("Level 7: Power Station", "Robots and soldiers hold the power station. Take them all down, 160 points, before the lights go out.",
-     "The city's lights burn bright. Well fought!", 160, 150, False, (5, 2)),
+     "The towers shine again over a quiet street.", 140, 140, False, (6, 2, 3)),
+    ("Level 7: Power Station", "Robots and soldiers hold the power station. Take them all down, 180 points, before the lights go out.",
+     "The city's lights burn bright. Well fought!", 180, 150, False, (6, 2, 3)),
     ("Level 8: The Last Stand", "Reach 160 points, then bring down the Warlord, the strongest soldier of all.",
-     "The Warlord is beaten and the city is yours. Roarstrike!", 160, 180, True, (6, 2)),
+     "The Warlord is beaten and the city is yours. Roarstrike!", 160, 180, True, (7, 2, 3)),
 ]
 BOSSES = {3: "Iron Captain", 7: "Warlord"}
 # Start points on the roads of the generated city (roads run along x or z = -64, -32, 0, 32, 64).
@@ -468,26 +469,37 @@ def facing(along_x, sign):
     return (90 if sign > 0 else 270) if along_x else (0 if sign > 0 else 180)
 
 
-def group_layout(start, soldiers, robots, boss):
+SQUAD_GAP = 16  # between a level's two squads: beyond the lion's 10 m blast, so each is a fight of its own
+
+
+def group_layout(start, soldiers, robots, boss, rear=0):
     """A level's group down the road from its start point, towards the longer stretch.
 
     Soldiers stand in pairs 3.2 m apart across the lane middle (clear of the kerb lanes),
     rows 3.5 m apart from 28 m on (past the 13 m detection radius, so the hero comes to
-    them); robots follow 6.5 m apart on the centre line, the super soldier last.
+    them); robots follow 6.5 m apart on the centre line. `rear` of the soldiers form a
+    second squad SQUAD_GAP m further on; the super soldier comes last.
     """
     along_x, u0, v = road_of(*start)
     sign = 1 if CITY_EDGE - u0 >= u0 + CITY_EDGE else -1
     yaw = facing(along_x, -sign)
     out = []
-    for k in range(soldiers):
-        d, lat = 28 + 3.5 * (k // 2), (-1.6 if k % 2 == 0 else 1.6)
-        out.append(("soldier", k + 1, on_road(along_x, u0 + sign * d, v + lat), yaw))
-    back = 28 + 3.5 * ((soldiers - 1) // 2)
+
+    def pairs(first, count, d0):
+        for k in range(count):
+            d, lat = d0 + 3.5 * (k // 2), (-1.6 if k % 2 == 0 else 1.6)
+            out.append(("soldier", first + k, on_road(along_x, u0 + sign * d, v + lat), yaw))
+        return d0 + 3.5 * ((count - 1) // 2)
+
+    front = soldiers - rear
+    back = pairs(1, front, 28)
     for j in range(robots):
-        out.append(("robot", soldiers + j + 1, on_road(along_x, u0 + sign * (back + 5 + 6.5 * j), v), yaw))
+        out.append(("robot", front + j + 1, on_road(along_x, u0 + sign * (back + 5 + 6.5 * j), v), yaw))
+    end = back + 5 + 6.5 * robots  # where the next one would stand
+    if rear:
+        end = pairs(front + robots + 1, rear, end - 5 + SQUAD_GAP) + 5
     if boss:
-        d = back + 5 + 6.5 * robots
-        out.append(("boss", 0, on_road(along_x, u0 + sign * d, v), yaw))
+        out.append(("boss", 0, on_road(along_x, u0 + sign * end, v), yaw))
     return out
 
 
@@ -572,9 +584,9 @@ def env():
 
     groups, supers = [], {}
     for i, (level, start) in enumerate(zip(LEVELS, STARTS)):
-        soldiers, robots = level[6]
+        soldiers, robots, *rear = level[6]
         members = []
-        for kind, n, (px, pz), yaw in group_layout(start, soldiers, robots, level[5]):
+        for kind, n, (px, pz), yaw in group_layout(start, soldiers, robots, level[5], *rear):
             if kind == "soldier":
                 members.append(npc(s, "templates/npcs/soldier.json", "Soldier %d.%d" % (i + 1, n), (px, pz), yaw))
             elif kind == "robot":

@@ -1,0 +1,104 @@
+#include "game/autoplay/autoplay_session.h"
+
+#include <cstdio>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/core/world.h"
+#include "engine/runtime/runtime.h"
+#include "game/autoplay/auto_player.h"
+#include "game/enemies/char_health.h"
+#include "game/flow/objective_controller.h"
+#include "game/flow/ui_controller.h"
+#include "game/hero/player_health.h"
+#include "game/menus/hero_manager.h"
+
+namespace game {
+
+namespace {
+constexpr const char* kLevelScene = "env";
+}
+
+std::string checkAutoplayLevel(int level) {
+  if (level >= 1 && level <= kAutoplayLevels) return "";
+  return "there is no level " + std::to_string(level) + "; the levels are 1 to " + std::to_string(kAutoplayLevels);
+}
+
+AutoPlayer* startAutoplay(engine::Runtime& rt, int level, int hero, std::string& error) {
+  error = checkAutoplayLevel(level);
+  if (!error.empty()) return nullptr;
+  // A placement would hold the game for seconds; the bot plays, it does not watch ads.
+  rt.settings().set("ads.enabled", "false");
+  auto& prefs = rt.prefs();
+  prefs.setInt("level", level - 1);
+  if (prefs.getInt("totallevel") < level - 1) prefs.setInt("totallevel", level - 1);
+
+  // The roster names the heroes; the chosen one is owned and selected before the level
+  // is loaded for real.
+  if (!rt.scenes().loadNow(kLevelScene)) {
+    error = "the level scene '" + std::string(kLevelScene) + "' was refused (see the log)";
+    return nullptr;
+  }
+  auto* roster = rt.world().findFirst<heroManager>(true);
+  const int heroes = roster ? static_cast<int>(roster->characters.size()) : 0;
+  if (hero < 0 || hero >= heroes) {
+    error = "there is no hero " + std::to_string(hero + 1) + "; the level's roster has " + std::to_string(heroes);
+    return nullptr;
+  }
+  prefs.setString(roster->characters[static_cast<std::size_t>(hero)].charString, "purchased");
+  prefs.setInt("selectedHero", hero);
+  prefs.save();
+  if (!rt.scenes().loadNow(kLevelScene)) {
+    error = "the level scene '" + std::string(kLevelScene) + "' was refused on level " + std::to_string(level);
+    return nullptr;
+  }
+  return &rt.world().create("autoPlayer").addComponent<AutoPlayer>();
+}
+
+AutoplayResult autoplayResult(engine::Runtime& rt, int level) {
+  AutoplayResult r;
+  r.level = level;
+  engine::World& w = rt.world();
+  if (auto* bot = w.findFirst<AutoPlayer>(true)) {
+    r.decided = bot->finished();
+    r.won = bot->won();
+  }
+  if (auto* objective = w.findFirst<objectiveController>(true))
+    if (const auto* rec = objective->current()) r.seconds = rec->maxTime - std::max(0.0f, rec->timeRemaining);
+  auto* roster = w.findFirst<heroManager>(true);
+  engine::SceneObject* hero = roster ? roster->selectedCharacter.get() : nullptr;
+  if (auto* h = hero ? hero->getComponent<playerHealth>() : nullptr) {
+    r.heroHealth = std::max(0.0f, h->currentHealth);
+    r.deaths = h->dead ? 1 : 0;
+  }
+  for (const CharHealth* c : w.findAll<CharHealth>(true))
+    if (c->dead && c->charType != CharHealth::type::Pedestrian) ++r.kills;
+  return r;
+}
+
+AutoplayResult playAutoplay(engine::Runtime& rt, int level, int hero, double dt, double maxSeconds,
+                            const std::function<bool()>& stop, std::string& error) {
+  AutoPlayer* bot = startAutoplay(rt, level, hero, error);
+  if (!bot) return AutoplayResult{.level = level};
+  for (double t = 0; t < maxSeconds && !bot->finished() && !(stop && stop()); t += dt) rt.frame(dt);
+  const AutoplayResult r = autoplayResult(rt, level);
+  // The game books a win (the next level unlocked) once the hero's victory roar is under
+  // way, and the win screen follows: played out, so a given data folder keeps the win.
+  auto* ui = rt.world().findFirst<uiController>(true);
+  auto shown = [ui] {
+    const engine::SceneObject* menu = ui ? ui->ingameUiItems.winMenu.get() : nullptr;
+    return !menu || menu->activeInHierarchy();
+  };
+  if (r.won)
+    for (double t = 0; t < 10 && !shown() && !(stop && stop()); t += dt) rt.frame(dt);
+  return r;
+}
+
+std::string autoplayJson(const AutoplayResult& r) {
+  const double seconds = std::round(r.seconds * 100) / 100, health = std::round(r.heroHealth * 100) / 100;
+  return nlohmann::json{{"level", r.level}, {"won", r.won},       {"seconds", seconds},
+                        {"heroHealth", health}, {"kills", r.kills}, {"deaths", r.deaths}}
+      .dump();
+}
+
+}  // namespace game

@@ -1,0 +1,47 @@
+#pragma once
+// One level played by the bot: the saved progress set so that the level is unlocked and
+// the hero owned and selected, ads off, the level scene loaded with an AutoPlayer in it;
+// then frames until the level is won or lost, and the outcome.
+#include <functional>
+#include <string>
+
+namespace engine {
+class Runtime;
+}
+
+namespace game {
+
+class AutoPlayer;
+
+inline constexpr int kAutoplayLevels = 8;
+
+struct AutoplayResult {
+  int level = 0;         // 1-based
+  bool won = false;
+  bool decided = false;  // false: the run stopped first (a signal, a closed window, the time limit)
+  double seconds = 0;    // of the level's clock used
+  double heroHealth = 0;
+  int kills = 0;         // soldiers and robots
+  int deaths = 0;        // of the hero
+};
+
+// "" when `level` (1-based) is one of the levels, else why not.
+std::string checkAutoplayLevel(int level);
+
+// Sets the progress for `level` (1-based) and `hero` (roster index), turns the ads off,
+// loads the level scene and adds the bot. Returns the bot, or null with `error` set.
+AutoPlayer* startAutoplay(engine::Runtime& rt, int level, int hero, std::string& error);
+
+// The outcome as far as it goes.
+AutoplayResult autoplayResult(engine::Runtime& rt, int level);
+
+// Runs frames of `dt` until the bot has an outcome, `stop` says so, or `maxSeconds` of
+// game time have passed; after a win, on until the win screen shows. The outcome is the
+// one at the moment the level was decided.
+AutoplayResult playAutoplay(engine::Runtime& rt, int level, int hero, double dt, double maxSeconds,
+                            const std::function<bool()>& stop, std::string& error);
+
+// {"level", "won", "seconds", "heroHealth", "kills", "deaths"}
+std::string autoplayJson(const AutoplayResult& r);
+
+}  // namespace game

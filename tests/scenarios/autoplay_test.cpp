@@ -1,0 +1,118 @@
+// The bot plays whole levels headless through the game binary, on its own throwaway
+// progress: level 1, and level 4 with the first super soldier, whose blow it must
+// step out of.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "tests/support/run_binary.h"
+#include "tests/support/temp_dir.h"
+
+using nlohmann::json;
+using testing_support::TempDir;
+
+namespace {
+
+struct Expected {
+  int level;
+  int kills;       // the whole group, the super soldier too
+  double seconds;  // the level's clock
+  bool dataDir;    // play on a given data folder, which keeps the win
+};
+
+void playsAndWins(const Expected& e) {
+  TempDir dir;
+  const auto home = dir.path() / "home", tmp = dir.path() / "tmp";
+  std::filesystem::create_directories(home);
+  std::filesystem::create_directories(tmp);
+  const auto out = dir.path() / "result.json";
+  // The player's own data home and config stay untouched; the bot's folder is made in
+  // TMPDIR and removed again.
+  const std::string env = "env HOME=" + home.string() + " XDG_DATA_HOME=" + (home / "data").string() +
+                          " XDG_CONFIG_HOME=" + (home / "config").string() + " TMPDIR=" + tmp.string() + " ";
+  const auto data = dir.path() / "data";
+  const auto r = testing_support::runBinary(env + ROARSTRIKE_BINARY,
+                                            "--autoplay " + std::to_string(e.level) + " --headless --out " + out.string() +
+                                                (e.dataDir ? " --data-dir " + data.string() : ""));
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  const json result = json::parse(std::ifstream(out));
+  EXPECT_EQ(result["level"], e.level);
+  EXPECT_EQ(result["won"], true);
+  EXPECT_EQ(result["deaths"], 0);
+  EXPECT_GE(result["kills"].get<int>(), e.kills) << result.dump();
+  EXPECT_GT(result["heroHealth"].get<double>(), 0);
+  EXPECT_GT(result["seconds"].get<double>(), 0);
+  EXPECT_LE(result["seconds"].get<double>(), e.seconds);
+  for (const char* key : {"level", "won", "seconds", "heroHealth", "kills", "deaths"}) EXPECT_TRUE(result.contains(key)) << key;
+  EXPECT_NE(r.output.find("autoplay: level " + std::to_string(e.level) + " won"), std::string::npos) << r.output;
+  EXPECT_FALSE(std::filesystem::exists(home / "data" / "roarstrike")) << "the player's progress was touched";
+  EXPECT_TRUE(std::filesystem::is_empty(tmp)) << "the bot's progress folder was left behind";
+  if (e.dataDir) {
+    // The given folder keeps what the win earned: the next level and the coins.
+    const json prefs = json::parse(std::ifstream(data / "prefs.json"))["values"];
+    EXPECT_EQ(prefs["level"], e.level) << prefs.dump();
+    EXPECT_GE(prefs["coins"].get<int>(), 100) << prefs.dump();
+  } else {
+    EXPECT_FALSE(std::filesystem::exists(data));
+  }
+}
+
+TEST(Autoplay, WinsTheFirstLevel) { playsAndWins({.level = 1, .kills = 4, .seconds = 90, .dataDir = false}); }
+
+TEST(Autoplay, WinsTheFirstSuperSoldierLevelByLeavingItsDisc) { playsAndWins({.level = 4, .kills = 6, .seconds = 130, .dataDir = true}); }
+
+// The bot reads the attacks' gauges as a player does; each gauge shows the cooldown of
+// the key written on it.
+TEST(Autoplay, TheHudGaugesShowTheCooldownOfTheKeyOnThem) {
+  TempDir dir;
+  dir.write("data/prefs.json", json{{"format", 1}, {"values", {{"Grimhold", "purchased"}, {"selectedHero", 0}, {"level", 0}}}}.dump());
+  auto fill = [](const std::string& gauge) { return json{{"object", gauge}, {"component", "Image"}, {"field", "fillAmount"}}; };
+  const json gauges = {fill("Jump Gauge"), fill("Punch Gauge"), fill("Roar Gauge"), fill("Lion Gauge")};
+  const json steps = {
+      {{"load", "env"}},
+      {{"frames", 2}},
+      {{"click", "showObjectiveDialogue"}},
+      {{"frames", 2}},
+      {{"dump", {{"fields", gauges}}}},
+      {{"press", "k"}},
+      {{"frames", 3}},
+      {{"dump", {{"fields", gauges}}}},
+      {{"press", "x"}},
+      {{"hold", "r"}, {"for", 1.0}},
+      {{"dump", {{"fields", gauges}}}},
+  };
+  dir.write("steps.json", json{{"steps", steps}}.dump());
+  ASSERT_EQ(testing_support::runScript(ROARSTRIKE_BINARY, dir.path(), "ROARSTRIKE_ADS_ENABLED=false"), 0);
+  const json out = json::parse(std::ifstream(dir.path() / "out.json"));
+  ASSERT_EQ(out["errors"], json::array()) << out["errors"].dump(2);
+  auto value = [&](int dump, int gauge) { return out["dumps"][dump]["fields"][gauge]["value"].get<double>(); };
+  // At the start every attack is ready but the lion, which fills for its first seconds.
+  EXPECT_DOUBLE_EQ(value(0, 0), 1);
+  EXPECT_DOUBLE_EQ(value(0, 1), 1);
+  EXPECT_DOUBLE_EQ(value(0, 2), 1);
+  EXPECT_LT(value(0, 3), 0.9);
+  // K is the jump attack: its gauge empties, the punch's stays full.
+  EXPECT_LT(value(1, 0), 0.1);
+  EXPECT_DOUBLE_EQ(value(1, 1), 1);
+  // X is the punch; holding R burns the fuel.
+  EXPECT_LT(value(2, 1), 0.2);
+  EXPECT_LT(value(2, 2), 0.95);
+}
+
+TEST(Autoplay, ALevelOutsideTheListIsRefusedByName) {
+  for (const char* arg : {"0", "9", "-1", "two", ""}) {
+    const auto r = testing_support::runBinary(ROARSTRIKE_BINARY, std::string("--headless --autoplay ") + arg);
+    EXPECT_EQ(r.exitCode, 2) << arg << "\n" << r.output;
+    const bool named = r.output.find("--autoplay takes a level from 1 to 8") != std::string::npos ||
+                       r.output.find("--autoplay takes a whole number") != std::string::npos ||
+                       r.output.find("--autoplay needs a value") != std::string::npos;
+    EXPECT_TRUE(named) << arg << "\n" << r.output;
+  }
+  const auto r = testing_support::runBinary(ROARSTRIKE_BINARY, "--headless --autoplay 1 --script s.json");
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_NE(r.output.find("--autoplay does not go with --script"), std::string::npos) << r.output;
+}
+
+}  // namespace
