@@ -67,6 +67,10 @@ LEVELS = [
      "The Warlord is beaten and the city is yours. Roarstrike!", 160, 180, True, (7, 2, 3)),
 ]
 BOSSES = {3: "Iron Captain", 7: "Warlord"}
+# What a soldier's hit costs the hero per 1/60 s of fire, level by level: the first
+# levels leave a new player time to close in on the group; from level 6 on soldiers hit
+# as their template says.
+SOLDIER_DAMAGE = [0.005, 0.006, 0.008, 0.009, 0.011, 0.013, 0.015, 0.015]
 # Start points on the roads of the generated city (roads run along x or z = -64, -32, 0, 32, 64).
 STARTS = [(0, -12), (32, 10), (-32, -20), (12, 32), (-32, 24), (32, -36), (-10, -32), (0, 40)]
 ROADS = (-64, -32, 0, 32, 64)
@@ -588,7 +592,8 @@ def env():
         members = []
         for kind, n, (px, pz), yaw in group_layout(start, soldiers, robots, level[5], *rear):
             if kind == "soldier":
-                members.append(npc(s, "templates/npcs/soldier.json", "Soldier %d.%d" % (i + 1, n), (px, pz), yaw))
+                members.append(npc(s, "templates/npcs/soldier.json", "Soldier %d.%d" % (i + 1, n), (px, pz), yaw,
+                                   {"overrides": {"": {"enemyAI": {"enemyParameter": {"damage": SOLDIER_DAMAGE[i]}}}}}))
             elif kind == "robot":
                 members.append(npc(s, "templates/npcs/robot.json", "Robot %d.%d" % (i + 1, n), (px, pz), yaw))
             else:  # brought in by the objective once the threshold is met
@@ -653,7 +658,7 @@ def env():
     controls = obj(s, "playerControls", [full_rect(), comp("touchControlsPanel")], gauge_backs + gauges + [
         image(s, "Controls Hint Back", SHADE, anchor=(0.5, 1), pivot=(0.5, 1), size=(1500, 60), offset=(0, -14),
               extra={"hitTarget": False}, children=[
-                  label(s, "Controls Hint", "WASD move   K jump attack   X punch   R roar   L lion   Space jump   "
+                  label(s, "Controls Hint", "WASD move   Shift run   K jump attack   X punch   R roar   L lion   Space jump   "
                         "Esc menu", size=(1480, 50), font=30, colour=DIM_INK)]),
     ])
 
