@@ -53,7 +53,7 @@ void PhysicsWorld::resolveCollider(ColliderState& s) {
     if (auto* rb = p->getComponent<RigidBody>(); rb && rb->state_) body = rb->state_;
 
   Vec3 scale = worldScale(o.transform().localToWorld());
-  if (s.shapeStale || !s.shape.shape || scale != s.builtScale) {
+  if (s.shapeStale || !s.shape.shape || !sameScale(scale, s.builtScale)) {
     s.shape = BuiltShape{};
     c.buildShape(s.shape, scale);
     s.shape.shape->setUserPointer(&s);

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include <glm/common.hpp>
 #include <glm/geometric.hpp>
 #include <glm/mat4x4.hpp>
 
@@ -35,6 +36,14 @@ inline btTransform toBt(const Vec3& p, const Quat& q) { return btTransform(toBt(
 inline bool inMask(std::uint32_t mask, int layer) { return layer >= 0 && layer < 32 && ((mask >> layer) & 1u); }
 inline Vec3 worldScale(const glm::mat4& m) {
   return {glm::length(Vec3(m[0])), glm::length(Vec3(m[1])), glm::length(Vec3(m[2]))};
+}
+// Whether a shape built at scale `built` still fits: a turning object's matrix gives its
+// scale back a rounding off (0.99999994 for 1), and rebuilding the shape for that would
+// drop and remake all its pairs every time it turns.
+inline bool sameScale(const Vec3& a, const Vec3& built) {
+  const Vec3 d = glm::abs(a - built);
+  const Vec3 tol = glm::max(glm::abs(built), Vec3(1e-3f)) * 1e-5f;
+  return d.x <= tol.x && d.y <= tol.y && d.z <= tol.z;
 }
 // Where a collider's shape sits in the world: its object's pose, moved by `center`.
 btTransform colliderPose(const Collider& c);

@@ -60,7 +60,7 @@ void PhysicsWorld::pushIn() {
     }
     const glm::mat4& m = o.transform().localToWorld();
     if (m == s.synced) continue;
-    if (worldScale(m) != s.builtScale) {
+    if (!sameScale(worldScale(m), s.builtScale)) {
       resolveCollider(s);  // rescaled: a new shape
       continue;
     }
