@@ -39,6 +39,14 @@ void swapRemoveOwned(std::vector<std::unique_ptr<T>>& list, std::size_t slot) {
   list.pop_back();
 }
 
+// A body whose colliders are all off: nothing of it can touch anything, so it gets no
+// pairs (dozens per sleeping ragdoll near a sense zone otherwise).
+bool shapeless(const btCollisionObject* o) {
+  if (o->getUserIndex() != kBodyTag) return false;
+  const btCollisionShape* s = o->getCollisionShape();
+  return s->isCompound() && static_cast<const btCompoundShape*>(s)->getNumChildShapes() == 0;
+}
+
 }  // namespace
 
 bool PairFilter::needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const {
@@ -49,6 +57,7 @@ bool PairFilter::needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProx
   if (!fa || !fb) return false;
   if (fa->body && fa->body == fb->body) return false;  // a body never meets its own colliders
   if (!fa->body && !fb->body) return false;            // static against static
+  if (shapeless(a) || shapeless(b)) return false;       // a body with no colliders: a sleeping ragdoll's limbs
   if (!(((*matrix)[fa->layer & 31] >> (fb->layer & 31)) & 1u)) return false;
   if (!fa->trigger && !fb->trigger && !fa->dynamic && !fb->dynamic) return false;  // kinematic against static
   // Joints that switch off collision between their bodies.
