@@ -14,6 +14,7 @@
 
 #include "engine/core/types.h"
 #include "engine/physics/collision.h"
+#include "engine/physics/trigger_overlap.h"
 
 namespace engine {
 
@@ -142,6 +143,7 @@ struct PhysicsWorld {
   World& world;
   std::array<std::uint32_t, 32> matrix{};  // bit b of [a]: layers a and b collide
   btDefaultCollisionConfiguration config;
+  TriggerAlgorithms triggerAlgorithms{config};
   btCollisionDispatcher dispatcher{&config};
   btDbvtBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;

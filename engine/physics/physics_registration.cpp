@@ -71,6 +71,7 @@ PhysicsWorld::PhysicsWorld(Runtime& rt) : log(rt.log()), world(rt.world()) {
       if (p.collides(a, b)) matrix[a] |= 1u << b;
   filter.matrix = &matrix;
   dyn.getPairCache()->setOverlapFilterCallback(&filter);
+  triggerAlgorithms.registerWith(dispatcher);
   dyn.setGravity(toBt(gravity));
   // Static colliders get their bounds refreshed only when their object moves.
   dyn.setForceUpdateAllAabbs(false);
