@@ -6,6 +6,7 @@
 #include "engine/physics/collider.h"
 #include "engine/physics/physics.h"
 #include "engine/physics/physics_internal.h"
+#include "engine/physics/ray_shapes.h"
 #include "engine/physics/rigid_body.h"
 
 namespace engine {
@@ -109,7 +110,8 @@ bool Physics::raycast(const Vec3& origin, const Vec3& direction, float maxDistan
   const btVector3 from = detail::toBt(origin), to = detail::toBt(origin + dir * length);
   RayCallback cb(*w_, layerMask,
                  triggers == QueryTriggers::UseGlobal ? w_->hitTriggers : triggers == QueryTriggers::Collide, lookThrough);
-  w_->dyn.rayTest(from, to, cb);
+  detail::RayShapes rays(from, to, cb);
+  rays.run(w_->broadphase);
   if (!cb.hit) return false;
   const float f = cb.m_closestHitFraction;
   hit.distance = f * length;
