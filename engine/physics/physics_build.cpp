@@ -35,7 +35,14 @@ void PhysicsWorld::detachCollider(ColliderState& s) {
     auto it = std::find(solids.begin(), solids.end(), &s);
     if (it != solids.end()) {
       solids.erase(it);
-      markBodyDirty(*s.body);
+      // The body's shape still holds this collider's, which may be freed before the
+      // body is rebuilt: out of Bullet's world until then, so nothing reaches it.
+      BodyState& b = *s.body;
+      if (b.inWorld && !b.parked) {
+        dyn.removeRigidBody(b.rb.get());
+        b.parked = true;
+      }
+      markBodyDirty(b);
     }
     std::erase(s.body->triggers, &s);
   }
@@ -165,10 +172,29 @@ void PhysicsWorld::setKinematic(BodyState& b) {
   if (!b.comp->kinematic_) teleport(b);  // start from the pose the transform has now
   applyMotion(b);
   if (b.inWorld) {
+    place(b);
     refreshProxy(b.rb.get());
     for (ColliderState* t : b.triggers) refreshProxy(t->object.get());
   }
   jointsStale = true;
+}
+
+void PhysicsWorld::place(BodyState& b) {
+  bool park = b.comp->kinematic_ && b.rb->getCollisionShape() == b.compound.get() && b.compound->getNumChildShapes() == 0;
+  for (auto& j : joints)
+    if (j->constraint && (j->a == &b || j->b == &b)) park = false;
+  if (park == b.parked) return;
+  if (park)
+    dyn.removeRigidBody(b.rb.get());
+  else
+    dyn.addRigidBody(b.rb.get());
+  b.parked = park;
+}
+
+void PhysicsWorld::unpark(BodyState& b) {
+  if (!b.parked) return;
+  dyn.addRigidBody(b.rb.get());
+  b.parked = false;
 }
 
 void PhysicsWorld::bodyFieldsChanged(BodyState& b) {
@@ -214,8 +240,9 @@ void PhysicsWorld::buildBody(BodyState& b) {
 
 void PhysicsWorld::rebuildBodyShape(BodyState& b) {
   btRigidBody* rb = b.rb.get();
-  if (b.inWorld) dyn.removeRigidBody(rb);
+  if (b.inWorld && !b.parked) dyn.removeRigidBody(rb);
   b.inWorld = false;
+  b.parked = false;
   btCompoundShape& cs = *b.compound;
   while (cs.getNumChildShapes() > 0) cs.removeChildShapeByIndex(cs.getNumChildShapes() - 1);
   std::sort(b.solids.begin(), b.solids.end(),
@@ -240,8 +267,9 @@ void PhysicsWorld::rebuildBodyShape(BodyState& b) {
   teleport(b);
   applyMotion(b);
   b.depth = depthOf(b.comp->object());
-  dyn.addRigidBody(rb);
   b.inWorld = true;
+  b.parked = true;  // out of Bullet's world until placed
+  place(b);
   writeOrderStale = jointsStale = true;
 }
 

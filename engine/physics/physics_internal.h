@@ -91,6 +91,11 @@ struct BodyState : FilterInfo {
   std::vector<ColliderState*> solids;    // in the body's shape, by creation order
   std::vector<ColliderState*> triggers;  // following the body
   bool inWorld = false;
+  // In the simulation but out of Bullet's world: kinematic with every collider off (a
+  // sleeping ragdoll's limb), so there is nothing to test it against, or waiting for its
+  // shape to be rebuilt. A parked kinematic body's velocity is still derived from its
+  // moves each step.
+  bool parked = false;
   bool wasActive = true;
   Vec3 lastPos{0.0f};
   Quat lastRot{1, 0, 0, 0};
@@ -132,6 +137,9 @@ struct PhysicsWorld {
   void bodyFieldsChanged(BodyState& b);
   void applyBodySettings(BodyState& b);
   void teleport(BodyState& b);  // to the transform's pose
+  // Into Bullet's world, or parked out of it, as the body's state now calls for.
+  void place(BodyState& b);
+  void unpark(BodyState& b);
   btVector3 inertiaOf(BodyState& b) const;
 
   // Builds everything pending; safe at any time outside the step.

@@ -84,7 +84,7 @@ PhysicsWorld::~PhysicsWorld() {
     j->comp->state_ = nullptr;
   }
   for (auto& b : bodies) {
-    if (b->inWorld) dyn.removeRigidBody(b->rb.get());
+    if (b->inWorld && !b->parked) dyn.removeRigidBody(b->rb.get());
     b->comp->physics_ = nullptr;
     b->comp->state_ = nullptr;
   }
@@ -146,7 +146,7 @@ void PhysicsWorld::removeBody(RigidBody& c) {
     s->body = nullptr;
     markDirty(*s);
   }
-  if (b->inWorld) dyn.removeRigidBody(b->rb.get());
+  if (b->inWorld && !b->parked) dyn.removeRigidBody(b->rb.get());
   swapRemove(dirtyBodies, b->dirtySlot);
   c.state_ = nullptr;
   c.physics_ = nullptr;
