@@ -7,7 +7,6 @@
 #include <BulletCollision/CollisionDispatch/btActivatingCollisionAlgorithm.h>
 #include <BulletCollision/CollisionDispatch/btCollisionDispatcher.h>
 #include <BulletCollision/CollisionDispatch/btCollisionObjectWrapper.h>
-#include <BulletCollision/CollisionDispatch/btManifoldResult.h>
 
 #include <algorithm>
 #include <cmath>
@@ -84,8 +83,7 @@ class TriggerSphereAlgorithm : public btActivatingCollisionAlgorithm {
   }
 
   void processCollision(const btCollisionObjectWrapper* a, const btCollisionObjectWrapper* b, const btDispatcherInfo&,
-                        btManifoldResult* out) override {
-    out->setPersistentManifold(manifold_);
+                        btManifoldResult*) override {
     manifold_->clearManifold();
     const bool sphereIsA = a->getCollisionShape()->getShapeType() == SPHERE_SHAPE_PROXYTYPE;
     const btCollisionObjectWrapper* sw = sphereIsA ? a : b;
@@ -95,11 +93,25 @@ class TriggerSphereAlgorithm : public btActivatingCollisionAlgorithm {
     btVector3 point, normal;  // on the other shape, pointing out of it
     btScalar d = 0;
     if (!nearest(ow->getCollisionShape(), ow->getWorldTransform(), c, point, normal, d)) return;
-    // The manifold keeps the point only within its contact threshold, as for any pair.
-    if (sphereIsA)
-      out->addContactPoint(normal, point, d - r);
-    else
-      out->addContactPoint(-normal, c - normal * r, d - r);
+    // One point within the contact threshold, as any pair would keep; written straight
+    // into the manifold, as a trigger needs none of what a solid contact works out.
+    const btScalar dist = d - r;
+    if (dist > manifold_->getContactBreakingThreshold()) return;
+    const btVector3 onSphere = c - normal * r;
+    const btCollisionObjectWrapper* w0 = manifold_->getBody0() == a->getCollisionObject() ? a : b;
+    const btCollisionObjectWrapper* w1 = w0 == a ? b : a;
+    const btVector3 on0 = w0 == sw ? onSphere : point;
+    const btVector3 on1 = w1 == sw ? onSphere : point;
+    btManifoldPoint pt(w0->getCollisionObject()->getWorldTransform().invXform(on0),
+                       w1->getCollisionObject()->getWorldTransform().invXform(on1), w1 == sw ? -normal : normal, dist);
+    pt.m_positionWorldOnA = on0;
+    pt.m_positionWorldOnB = on1;
+    // Which compound child each side is, as the compound's own result would record.
+    pt.m_partId0 = w0->m_partId;
+    pt.m_index0 = w0->m_index;
+    pt.m_partId1 = w1->m_partId;
+    pt.m_index1 = w1->m_index;
+    manifold_->addManifoldPoint(pt);
   }
   btScalar calculateTimeOfImpact(btCollisionObject*, btCollisionObject*, const btDispatcherInfo&,
                                  btManifoldResult*) override {

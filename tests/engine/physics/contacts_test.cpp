@@ -121,7 +121,7 @@ TEST_F(PhysicsTest, TriggersReportEnterAndExitOnceToColliderAndBodyObjects) {
 // Sphere triggers against boxes and capsules have a test of their own: the zone touches
 // what its surface reaches, wherever the other shape lies and whichever side is the trigger.
 TEST_F(PhysicsTest, SphereTriggersTouchBoxesAndCapsulesTheirSurfaceReaches) {
-  enum Shape { Box, TurnedBox, HugeBox, Capsule, LyingCapsule };
+  enum Shape { Box, TurnedBox, HugeBox, Capsule, LyingCapsule, RaisedCapsule };
   struct Case {
     const char* what;
     Shape shape;
@@ -143,6 +143,10 @@ TEST_F(PhysicsTest, SphereTriggersTouchBoxesAndCapsulesTheirSurfaceReaches) {
       {"box trigger, ball inside it", Box, 1.4f, false, true},
       {"box trigger, ball beyond it", Box, 1.6f, false, false},
       {"capsule trigger, ball inside it", Capsule, 1.2f, false, true},
+      // A capsule off its body's origin, as a walker's is: one of the body's parts.
+      {"raised capsule, its foot inside", RaisedCapsule, 0.6f, true, true},
+      {"raised capsule, its foot beyond", RaisedCapsule, 1.3f, true, false},
+      {"raised capsule trigger, ball at its foot", RaisedCapsule, 0.6f, false, true},
   };
   std::vector<Recorder*> logs;
   std::vector<engine::SceneObject*> movers;
@@ -169,11 +173,14 @@ TEST_F(PhysicsTest, SphereTriggersTouchBoxesAndCapsulesTheirSurfaceReaches) {
         break;
       }
       case Capsule:
-      case LyingCapsule: {
+      case LyingCapsule:
+      case RaisedCapsule: {
         auto& cap = other.addComponent<engine::CapsuleCollider>();
         cap.setRadius(0.25f);
         cap.setHeight(2);
         if (c.shape == LyingCapsule) cap.setDirection(engine::CapsuleCollider::Axis::X);
+        // Its lower cap's centre 0.5 m above the zone's centre, off to the side by x.
+        if (c.shape == RaisedCapsule) cap.setCenter({0, 1.25f, 0});
         shape = &cap;
         break;
       }
