@@ -35,12 +35,17 @@ void PhysicsWorld::detachCollider(ColliderState& s) {
     auto it = std::find(solids.begin(), solids.end(), &s);
     if (it != solids.end()) {
       solids.erase(it);
-      // The body's shape still holds this collider's, which may be freed before the
-      // body is rebuilt: out of Bullet's world until then, so nothing reaches it.
+      // The body's shape holds this collider's, which may be freed before the body is
+      // rebuilt: out of Bullet's world and bare until then, so nothing reaches it.
       BodyState& b = *s.body;
       if (b.inWorld && !b.parked) {
         dyn.removeRigidBody(b.rb.get());
         b.parked = true;
+      }
+      if (b.rb) {
+        btCompoundShape& cs = *b.compound;
+        while (cs.getNumChildShapes() > 0) cs.removeChildShapeByIndex(cs.getNumChildShapes() - 1);
+        b.rb->setCollisionShape(&cs);
       }
       markBodyDirty(b);
     }
@@ -180,6 +185,7 @@ void PhysicsWorld::setKinematic(BodyState& b) {
 }
 
 void PhysicsWorld::place(BodyState& b) {
+  if (b.dirtySlot >= 0) return;  // its shape may hold freed parts: placed once rebuilt
   bool park = b.comp->kinematic_ && b.rb->getCollisionShape() == b.compound.get() && b.compound->getNumChildShapes() == 0;
   for (auto& j : joints)
     if (j->constraint && (j->a == &b || j->b == &b)) park = false;
@@ -192,7 +198,7 @@ void PhysicsWorld::place(BodyState& b) {
 }
 
 void PhysicsWorld::unpark(BodyState& b) {
-  if (!b.parked) return;
+  if (!b.parked || b.dirtySlot >= 0) return;
   dyn.addRigidBody(b.rb.get());
   b.parked = false;
 }

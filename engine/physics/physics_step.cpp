@@ -243,7 +243,8 @@ void PhysicsWorld::step(float dt) {
   // parked bodies get the same here.
   if (dt != 0)
     for (auto& b : bodies)
-      if (b->parked && b->rb->getActivationState() != ISLAND_SLEEPING) b->rb->saveKinematicState(dt);
+      if (b->parked && b->comp->kinematic_ && b->rb->getActivationState() != ISLAND_SLEEPING)
+        b->rb->saveKinematicState(dt);
   stepping = true;
   dyn.stepSimulation(dt, 0, dt);
   stepping = false;

@@ -143,6 +143,16 @@ TEST_F(PhysicsTest, BodiesWithoutCollidersStillMoveAsBodies) {
   rt->world().destroy(bob.object());
   steps(2);
   EXPECT_EQ(anchor.transform().position(), Vec3(-5, 5, 0));
+
+  // A body switched between losing its collider and being rebuilt without it.
+  auto& crate = ball("crate", {10, 5, 0});
+  steps(1);
+  rt->world().destroy(*crate.object().getComponent<engine::SphereCollider>());
+  steps(1);
+  crate.setKinematic(true);
+  crate.setKinematic(false);
+  steps(30);
+  EXPECT_LT(crate.transform().position().y, 4.0f);
 }
 
 }  // namespace
