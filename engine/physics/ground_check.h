@@ -5,7 +5,8 @@
 //
 // Rays start a little above the feet, inside the character, so they never hit a wall it
 // leans on nor the top of a step it is climbing. Triggers and the character's own
-// colliders (hit boxes, ragdoll parts) are looked through. Built on Physics::raycast only.
+// colliders (hit boxes, ragdoll parts) are looked through by the query itself, so each
+// ray is one cast. Built on Physics::raycast only.
 #include <cstdint>
 
 #include "engine/core/types.h"
@@ -35,6 +36,9 @@ struct GroundHit {
 
 // The highest ground under the footprint between startAbove and reachBelow of the feet.
 bool findGround(Physics& physics, const GroundQuery& q, GroundHit& hit);
+// Whether findGround would find any: the same rays, stopping at the first that finds
+// ground (the centre, most of the time), for callers that need no hit.
+bool onGround(Physics& physics, const GroundQuery& q);
 
 // A step up ahead: ground `ahead` metres from the feet along `direction` (horizontal
 // part only) whose top lies more than 2 cm and at most `maxStep` above the feet. A wall

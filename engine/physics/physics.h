@@ -29,6 +29,7 @@ class Collider;
 class Component;
 class RigidBody;
 class Runtime;
+class SceneObject;
 
 namespace detail {
 struct PhysicsWorld;
@@ -68,9 +69,11 @@ class Physics : public Service {
   void setQueriesHitTriggers(bool on);
 
   // Closest hit along `direction` within `maxDistance` (kUnlimited allowed) on the
-  // layers in `layerMask`. A ray starting inside a collider does not hit it.
+  // layers in `layerMask`. A ray starting inside a collider does not hit it. Colliders
+  // on `lookThrough` or below it are not hit (a character's own parts), in the same
+  // query rather than by casting again past them.
   bool raycast(const Vec3& origin, const Vec3& direction, float maxDistance, std::uint32_t layerMask, RaycastHit& hit,
-               QueryTriggers triggers = QueryTriggers::UseGlobal);
+               QueryTriggers triggers = QueryTriggers::UseGlobal, const SceneObject* lookThrough = nullptr);
   bool raycast(const Vec3& origin, const Vec3& direction, RaycastHit& hit, float maxDistance = kUnlimited,
                std::uint32_t layerMask = kAllLayers, QueryTriggers triggers = QueryTriggers::UseGlobal) {
     return raycast(origin, direction, maxDistance, layerMask, hit, triggers);

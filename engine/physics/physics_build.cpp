@@ -35,7 +35,19 @@ void PhysicsWorld::detachCollider(ColliderState& s) {
     auto it = std::find(solids.begin(), solids.end(), &s);
     if (it != solids.end()) {
       solids.erase(it);
-      markBodyDirty(*s.body);
+      // The body's shape holds this collider's, which may be freed before the body is
+      // rebuilt: out of Bullet's world and bare until then, so nothing reaches it.
+      BodyState& b = *s.body;
+      if (b.inWorld && !b.parked) {
+        dyn.removeRigidBody(b.rb.get());
+        b.parked = true;
+      }
+      if (b.rb) {
+        btCompoundShape& cs = *b.compound;
+        while (cs.getNumChildShapes() > 0) cs.removeChildShapeByIndex(cs.getNumChildShapes() - 1);
+        b.rb->setCollisionShape(&cs);
+      }
+      markBodyDirty(b);
     }
     std::erase(s.body->triggers, &s);
   }
@@ -53,7 +65,7 @@ void PhysicsWorld::resolveCollider(ColliderState& s) {
     if (auto* rb = p->getComponent<RigidBody>(); rb && rb->state_) body = rb->state_;
 
   Vec3 scale = worldScale(o.transform().localToWorld());
-  if (s.shapeStale || !s.shape.shape || scale != s.builtScale) {
+  if (s.shapeStale || !s.shape.shape || !sameScale(scale, s.builtScale)) {
     s.shape = BuiltShape{};
     c.buildShape(s.shape, scale);
     s.shape.shape->setUserPointer(&s);
@@ -165,10 +177,30 @@ void PhysicsWorld::setKinematic(BodyState& b) {
   if (!b.comp->kinematic_) teleport(b);  // start from the pose the transform has now
   applyMotion(b);
   if (b.inWorld) {
+    place(b);
     refreshProxy(b.rb.get());
     for (ColliderState* t : b.triggers) refreshProxy(t->object.get());
   }
   jointsStale = true;
+}
+
+void PhysicsWorld::place(BodyState& b) {
+  if (b.dirtySlot >= 0) return;  // its shape may hold freed parts: placed once rebuilt
+  bool park = b.comp->kinematic_ && b.rb->getCollisionShape() == b.compound.get() && b.compound->getNumChildShapes() == 0;
+  for (auto& j : joints)
+    if (j->constraint && (j->a == &b || j->b == &b)) park = false;
+  if (park == b.parked) return;
+  if (park)
+    dyn.removeRigidBody(b.rb.get());
+  else
+    dyn.addRigidBody(b.rb.get());
+  b.parked = park;
+}
+
+void PhysicsWorld::unpark(BodyState& b) {
+  if (!b.parked || b.dirtySlot >= 0) return;
+  dyn.addRigidBody(b.rb.get());
+  b.parked = false;
 }
 
 void PhysicsWorld::bodyFieldsChanged(BodyState& b) {
@@ -214,8 +246,9 @@ void PhysicsWorld::buildBody(BodyState& b) {
 
 void PhysicsWorld::rebuildBodyShape(BodyState& b) {
   btRigidBody* rb = b.rb.get();
-  if (b.inWorld) dyn.removeRigidBody(rb);
+  if (b.inWorld && !b.parked) dyn.removeRigidBody(rb);
   b.inWorld = false;
+  b.parked = false;
   btCompoundShape& cs = *b.compound;
   while (cs.getNumChildShapes() > 0) cs.removeChildShapeByIndex(cs.getNumChildShapes() - 1);
   std::sort(b.solids.begin(), b.solids.end(),
@@ -240,8 +273,9 @@ void PhysicsWorld::rebuildBodyShape(BodyState& b) {
   teleport(b);
   applyMotion(b);
   b.depth = depthOf(b.comp->object());
-  dyn.addRigidBody(rb);
   b.inWorld = true;
+  b.parked = true;  // out of Bullet's world until placed
+  place(b);
   writeOrderStale = jointsStale = true;
 }
 

@@ -8,11 +8,13 @@
 #include <memory>
 #include <vector>
 
+#include <glm/common.hpp>
 #include <glm/geometric.hpp>
 #include <glm/mat4x4.hpp>
 
 #include "engine/core/types.h"
 #include "engine/physics/collision.h"
+#include "engine/physics/trigger_overlap.h"
 
 namespace engine {
 
@@ -35,6 +37,14 @@ inline btTransform toBt(const Vec3& p, const Quat& q) { return btTransform(toBt(
 inline bool inMask(std::uint32_t mask, int layer) { return layer >= 0 && layer < 32 && ((mask >> layer) & 1u); }
 inline Vec3 worldScale(const glm::mat4& m) {
   return {glm::length(Vec3(m[0])), glm::length(Vec3(m[1])), glm::length(Vec3(m[2]))};
+}
+// Whether a shape built at scale `built` still fits: a turning object's matrix gives its
+// scale back a rounding off (0.99999994 for 1), and rebuilding the shape for that would
+// drop and remake all its pairs every time it turns.
+inline bool sameScale(const Vec3& a, const Vec3& built) {
+  const Vec3 d = glm::abs(a - built);
+  const Vec3 tol = glm::max(glm::abs(built), Vec3(1e-3f)) * 1e-5f;
+  return d.x <= tol.x && d.y <= tol.y && d.z <= tol.z;
 }
 // Where a collider's shape sits in the world: its object's pose, moved by `center`.
 btTransform colliderPose(const Collider& c);
@@ -81,6 +91,11 @@ struct BodyState : FilterInfo {
   std::vector<ColliderState*> solids;    // in the body's shape, by creation order
   std::vector<ColliderState*> triggers;  // following the body
   bool inWorld = false;
+  // In the simulation but out of Bullet's world: kinematic with every collider off (a
+  // sleeping ragdoll's limb), so there is nothing to test it against, or waiting for its
+  // shape to be rebuilt. A parked kinematic body's velocity is still derived from its
+  // moves each step.
+  bool parked = false;
   bool wasActive = true;
   Vec3 lastPos{0.0f};
   Quat lastRot{1, 0, 0, 0};
@@ -122,6 +137,9 @@ struct PhysicsWorld {
   void bodyFieldsChanged(BodyState& b);
   void applyBodySettings(BodyState& b);
   void teleport(BodyState& b);  // to the transform's pose
+  // Into Bullet's world, or parked out of it, as the body's state now calls for.
+  void place(BodyState& b);
+  void unpark(BodyState& b);
   btVector3 inertiaOf(BodyState& b) const;
 
   // Builds everything pending; safe at any time outside the step.
@@ -133,6 +151,7 @@ struct PhysicsWorld {
   World& world;
   std::array<std::uint32_t, 32> matrix{};  // bit b of [a]: layers a and b collide
   btDefaultCollisionConfiguration config;
+  TriggerAlgorithms triggerAlgorithms{config};
   btCollisionDispatcher dispatcher{&config};
   btDbvtBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;

@@ -51,8 +51,17 @@ void PhysicsWorld::updateJoints() {
       log.write("CharacterJoint on '" + c.object().name() + "' needs a RigidBody on the same object; it does nothing");
     }
     bool want = a && a->inWorld && (!other || (b && b->inWorld)) && a != b && (a->dynamic || (b && b->dynamic));
-    if (j.constraint && (!want || j.a != a || j.b != b)) destroyJoint(j);
+    if (j.constraint && (!want || j.a != a || j.b != b)) {
+      BodyState* was[2] = {j.a, j.b};
+      destroyJoint(j);
+      // Loose again: a sleeping limb can leave Bullet's world.
+      for (BodyState* x : was)
+        if (x && x->inWorld) place(*x);
+    }
     if (!want || j.constraint) continue;
+    // A joint needs both its bodies in Bullet's world.
+    unpark(*a);
+    if (b) unpark(*b);
     if (!c.captured_) c.captureRestPose();
     btTransform fa = toBt(c.framePosA_, c.frameRotA_);
     btTransform fb = toBt(c.framePosB_, c.frameRotB_);

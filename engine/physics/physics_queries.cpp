@@ -2,31 +2,46 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/scene_object.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/physics.h"
 #include "engine/physics/physics_internal.h"
+#include "engine/physics/ray_shapes.h"
 #include "engine/physics/rigid_body.h"
 
 namespace engine {
 
 namespace {
 
+bool within(const SceneObject* o, const SceneObject* root) {
+  for (; o; o = o->parent())
+    if (o == root) return true;
+  return false;
+}
+
 struct RayCallback : btCollisionWorld::RayResultCallback {
-  RayCallback(const detail::PhysicsWorld& w, std::uint32_t mask, bool hitTriggers)
-      : w(w), mask(mask), hitTriggers(hitTriggers) {}
+  RayCallback(const detail::PhysicsWorld& w, std::uint32_t mask, bool hitTriggers, const SceneObject* lookThrough)
+      : w(w), mask(mask), hitTriggers(hitTriggers), lookThrough(lookThrough) {}
   bool needsCollision(btBroadphaseProxy* proxy) const override {
     auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
     if (o->getUserIndex() == detail::kColliderTag) {
       auto* s = static_cast<const detail::ColliderState*>(static_cast<const detail::FilterInfo*>(o->getUserPointer()));
-      return (hitTriggers || !s->trigger) && detail::inMask(mask, s->comp->object().layer());
+      return (hitTriggers || !s->trigger) && detail::inMask(mask, s->comp->object().layer()) &&
+             !(lookThrough && within(&s->comp->object(), lookThrough));
     }
-    return o->getUserIndex() == detail::kBodyTag;  // a body's colliders are judged one by one
+    if (o->getUserIndex() != detail::kBodyTag) return false;
+    // A body's colliders sit on its object or below it: a body under `lookThrough` has
+    // nothing to hit. Otherwise they are judged one by one.
+    if (!lookThrough) return true;
+    auto* b = static_cast<const detail::BodyState*>(static_cast<const detail::FilterInfo*>(o->getUserPointer()));
+    return !within(&b->comp->object(), lookThrough);
   }
   btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorld) override {
     // Compound children report their index as the triangle index.
     const int child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
     detail::ColliderState* s = w.resolve(r.m_collisionObject, child);
     if (!s || !detail::inMask(mask, s->comp->object().layer())) return m_closestHitFraction;
+    if (lookThrough && within(&s->comp->object(), lookThrough)) return m_closestHitFraction;
     m_closestHitFraction = r.m_hitFraction;
     m_collisionObject = r.m_collisionObject;
     hit = s;
@@ -36,6 +51,7 @@ struct RayCallback : btCollisionWorld::RayResultCallback {
   const detail::PhysicsWorld& w;
   std::uint32_t mask;
   bool hitTriggers;
+  const SceneObject* lookThrough;
   detail::ColliderState* hit = nullptr;
   btVector3 normal{0, 0, 0};
 };
@@ -77,7 +93,7 @@ struct OverlapCallback : btCollisionWorld::ContactResultCallback {
 }  // namespace
 
 bool Physics::raycast(const Vec3& origin, const Vec3& direction, float maxDistance, std::uint32_t layerMask,
-                      RaycastHit& hit, QueryTriggers triggers) {
+                      RaycastHit& hit, QueryTriggers triggers, const SceneObject* lookThrough) {
   w_->flush();
   hit = RaycastHit{};
   const float len2 = glm::dot(direction, direction);
@@ -93,8 +109,9 @@ bool Physics::raycast(const Vec3& origin, const Vec3& direction, float maxDistan
   }
   const btVector3 from = detail::toBt(origin), to = detail::toBt(origin + dir * length);
   RayCallback cb(*w_, layerMask,
-                 triggers == QueryTriggers::UseGlobal ? w_->hitTriggers : triggers == QueryTriggers::Collide);
-  w_->dyn.rayTest(from, to, cb);
+                 triggers == QueryTriggers::UseGlobal ? w_->hitTriggers : triggers == QueryTriggers::Collide, lookThrough);
+  detail::RayShapes rays(from, to, cb);
+  rays.run(w_->broadphase);
   if (!cb.hit) return false;
   const float f = cb.m_closestHitFraction;
   hit.distance = f * length;

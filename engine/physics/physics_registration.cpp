@@ -39,6 +39,14 @@ void swapRemoveOwned(std::vector<std::unique_ptr<T>>& list, std::size_t slot) {
   list.pop_back();
 }
 
+// A body whose colliders are all off: nothing of it can touch anything, so it gets no
+// pairs (dozens per sleeping ragdoll near a sense zone otherwise).
+bool shapeless(const btCollisionObject* o) {
+  if (o->getUserIndex() != kBodyTag) return false;
+  const btCollisionShape* s = o->getCollisionShape();
+  return s->isCompound() && static_cast<const btCompoundShape*>(s)->getNumChildShapes() == 0;
+}
+
 }  // namespace
 
 bool PairFilter::needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const {
@@ -49,6 +57,7 @@ bool PairFilter::needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProx
   if (!fa || !fb) return false;
   if (fa->body && fa->body == fb->body) return false;  // a body never meets its own colliders
   if (!fa->body && !fb->body) return false;            // static against static
+  if (shapeless(a) || shapeless(b)) return false;       // a body with no colliders: a sleeping ragdoll's limbs
   if (!(((*matrix)[fa->layer & 31] >> (fb->layer & 31)) & 1u)) return false;
   if (!fa->trigger && !fb->trigger && !fa->dynamic && !fb->dynamic) return false;  // kinematic against static
   // Joints that switch off collision between their bodies.
@@ -62,6 +71,7 @@ PhysicsWorld::PhysicsWorld(Runtime& rt) : log(rt.log()), world(rt.world()) {
       if (p.collides(a, b)) matrix[a] |= 1u << b;
   filter.matrix = &matrix;
   dyn.getPairCache()->setOverlapFilterCallback(&filter);
+  triggerAlgorithms.registerWith(dispatcher);
   dyn.setGravity(toBt(gravity));
   // Static colliders get their bounds refreshed only when their object moves.
   dyn.setForceUpdateAllAabbs(false);
@@ -74,7 +84,7 @@ PhysicsWorld::~PhysicsWorld() {
     j->comp->state_ = nullptr;
   }
   for (auto& b : bodies) {
-    if (b->inWorld) dyn.removeRigidBody(b->rb.get());
+    if (b->inWorld && !b->parked) dyn.removeRigidBody(b->rb.get());
     b->comp->physics_ = nullptr;
     b->comp->state_ = nullptr;
   }
@@ -136,7 +146,7 @@ void PhysicsWorld::removeBody(RigidBody& c) {
     s->body = nullptr;
     markDirty(*s);
   }
-  if (b->inWorld) dyn.removeRigidBody(b->rb.get());
+  if (b->inWorld && !b->parked) dyn.removeRigidBody(b->rb.get());
   swapRemove(dirtyBodies, b->dirtySlot);
   c.state_ = nullptr;
   c.physics_ = nullptr;

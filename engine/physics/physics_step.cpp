@@ -60,7 +60,7 @@ void PhysicsWorld::pushIn() {
     }
     const glm::mat4& m = o.transform().localToWorld();
     if (m == s.synced) continue;
-    if (worldScale(m) != s.builtScale) {
+    if (!sameScale(worldScale(m), s.builtScale)) {
       resolveCollider(s);  // rescaled: a new shape
       continue;
     }
@@ -73,6 +73,7 @@ void PhysicsWorld::pushIn() {
       dyn.updateSingleAabb(s.object.get());
     }
   }
+  flush();  // bodies whose colliders were rebuilt above step with their new shapes
 }
 
 void PhysicsWorld::writeBack() {
@@ -238,6 +239,12 @@ void PhysicsWorld::dispatchEvents() {
 void PhysicsWorld::step(float dt) {
   flush();
   pushIn();
+  // Bullet derives a kinematic body's velocity from its last two poses as it steps;
+  // parked bodies get the same here.
+  if (dt != 0)
+    for (auto& b : bodies)
+      if (b->parked && b->comp->kinematic_ && b->rb->getActivationState() != ISLAND_SLEEPING)
+        b->rb->saveKinematicState(dt);
   stepping = true;
   dyn.stepSimulation(dt, 0, dt);
   stepping = false;

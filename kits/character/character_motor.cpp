@@ -116,8 +116,7 @@ void CharacterMotor::checkGround() {
   if (!physics_) return;
   // Ground a step below still holds one that was standing: walking off a kerb is no fall.
   const float reach = groundCheckDistance + (was ? std::max(stepHeight, 0.0f) : 0.0f);
-  engine::GroundHit hit;
-  grounded_ = engine::findGround(*physics_, groundQuery(reach), hit);
+  grounded_ = engine::onGround(*physics_, groundQuery(reach));
 }
 
 void CharacterMotor::stepUp(float dt, Vec3& v) {

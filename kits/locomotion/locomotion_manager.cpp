@@ -257,8 +257,7 @@ void LocomotionManager::checkGround() {
   // A step below still holds a hero that was standing: stepping off a kerb is no fall.
   engine::GroundQuery q;
   groundQuery(groundCheckDistance + (was ? std::max(stepHeight, 0.0f) : 0.0f), q);
-  engine::GroundHit hit;
-  grounded_ = engine::findGround(*physics, q, hit);
+  grounded_ = engine::onGround(*physics, q);
 }
 
 bool LocomotionManager::stepUp(const Vec3& direction, float speed, float dt) {

@@ -1,5 +1,6 @@
 #include "kits/minimap/map_shapes.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace kits {
@@ -34,13 +35,17 @@ std::vector<Vec2> clipToCircle(const std::vector<Vec2>& polygon, Vec2 centre, fl
   // Sutherland–Hodgman against each rim edge; the rim polygon is convex, so the result is too.
   std::vector<Vec2> out = polygon, in;
   const float step = 2 * 3.14159265f / static_cast<float>(sides);
+  Vec2 b = centre + radius * Vec2(std::cos(0.0f), std::sin(0.0f));
   for (int i = 0; i < sides && !out.empty(); ++i) {
-    const Vec2 a = centre + radius * Vec2(std::cos(step * i), std::sin(step * i));
-    const Vec2 b = centre + radius * Vec2(std::cos(step * (i + 1)), std::sin(step * (i + 1)));
+    const Vec2 a = b;
+    b = centre + radius * Vec2(std::cos(step * (i + 1)), std::sin(step * (i + 1)));
     const Vec2 edge = b - a;
     // Positive on the centre's side of the edge.
     auto side = [&](Vec2 p) { return edge.x * (p.y - a.y) - edge.y * (p.x - a.x); };
     const float centreSide = side(centre) >= 0 ? 1.0f : -1.0f;
+    // Most rim edges have the whole polygon on the centre's side and would leave it as
+    // it is: only the few it reaches past are clipped against.
+    if (std::all_of(out.begin(), out.end(), [&](Vec2 p) { return side(p) * centreSide >= 0; })) continue;
     in.swap(out);
     out.clear();
     for (std::size_t k = 0; k < in.size(); ++k) {

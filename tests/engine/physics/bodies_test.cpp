@@ -1,3 +1,4 @@
+#include "engine/physics/character_joint.h"
 #include "tests/engine/physics/physics_fixture.h"
 
 namespace physics_test {
@@ -100,6 +101,58 @@ TEST_F(PhysicsTest, InactiveObjectsLeaveTheWorldAndReturn) {
   crate.getComponent<engine::BoxCollider>()->setEnabled(false);
   EXPECT_FALSE(physics->raycast({0, 0, 0}, {0, 0, 1}, hit));
   EXPECT_TRUE(rb.inWorld());
+}
+
+// A body with every collider off has nothing to touch, but it still moves as a body:
+// kinematic, it has the velocity of its moves (a sleeping ragdoll's limb, which falls on
+// with it when woken); dynamic, it falls; jointed to a dynamic body, it holds it.
+TEST_F(PhysicsTest, BodiesWithoutCollidersStillMoveAsBodies) {
+  auto& limbObject = make("limb", {0, 2, 0});
+  auto& limb = limbObject.addComponent<engine::RigidBody>();
+  limb.setKinematic(true);
+  limb.setUseGravity(false);
+  auto& shape = limbObject.addComponent<engine::SphereCollider>();
+  shape.setEnabled(false);
+  for (int i = 1; i <= 10; ++i) {
+    limbObject.transform().setPosition({0.1f * static_cast<float>(i), 2, 0});
+    steps(1);
+  }
+  EXPECT_NEAR(limb.velocity().x, 6.0f, 1e-3f);
+  shape.setEnabled(true);
+  limb.setKinematic(false);
+  steps(10);
+  EXPECT_NEAR(limbObject.transform().position().x, 2.0f, 0.02f) << "it goes on as it went";
+
+  auto& bare = make("bare", {5, 5, 0}).addComponent<engine::RigidBody>();
+  bare.setKinematic(true);
+  steps(2);
+  bare.setKinematic(false);
+  steps(30);
+  EXPECT_LT(bare.transform().position().y, 4.0f);
+
+  // A ball hung from a bare kinematic anchor stays on it.
+  auto& anchor = make("anchor", {-5, 5, 0}).addComponent<engine::RigidBody>();
+  anchor.setKinematic(true);
+  steps(2);
+  auto& bob = ball("bob", {-5, 4, 0}, 0.2f);
+  auto& joint = bob.object().addComponent<engine::CharacterJoint>();
+  joint.connect(&anchor);
+  steps(60);
+  EXPECT_NEAR(bob.transform().position().y, 4.0f, 0.1f);
+  // Taken away whole, its collider going before its body and joint.
+  rt->world().destroy(bob.object());
+  steps(2);
+  EXPECT_EQ(anchor.transform().position(), Vec3(-5, 5, 0));
+
+  // A body switched between losing its collider and being rebuilt without it.
+  auto& crate = ball("crate", {10, 5, 0});
+  steps(1);
+  rt->world().destroy(*crate.object().getComponent<engine::SphereCollider>());
+  steps(1);
+  crate.setKinematic(true);
+  crate.setKinematic(false);
+  steps(30);
+  EXPECT_LT(crate.transform().position().y, 4.0f);
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+#include "engine/physics/capsule_collider.h"
 #include "tests/engine/physics/physics_fixture.h"
 
 namespace physics_test {
@@ -115,6 +116,89 @@ TEST_F(PhysicsTest, TriggersReportEnterAndExitOnceToColliderAndBodyObjects) {
   EXPECT_EQ(zoneLog.triggerOther, &footCollider);
   EXPECT_EQ(moverLog.triggerOther, &zone);
   EXPECT_EQ(footCollider.attachedRigidbody(), &rb);
+}
+
+// Sphere triggers against boxes and capsules have a test of their own: the zone touches
+// what its surface reaches, wherever the other shape lies and whichever side is the trigger.
+TEST_F(PhysicsTest, SphereTriggersTouchBoxesAndCapsulesTheirSurfaceReaches) {
+  enum Shape { Box, TurnedBox, HugeBox, Capsule, LyingCapsule, RaisedCapsule };
+  struct Case {
+    const char* what;
+    Shape shape;
+    float x;             // the shape's centre from the zone's (radius 1)
+    bool zoneIsTrigger;  // else the other shape is, and the zone a solid ball
+    bool touches;
+  };
+  const Case cases[] = {
+      {"box face 10 cm beyond", Box, 1.6f, true, false},
+      {"box face 10 cm inside", Box, 1.4f, true, true},
+      {"box turned, its edge inside", TurnedBox, 1.6f, true, true},
+      {"box swallowing the zone", HugeBox, 0.5f, true, true},
+      {"capsule 5 cm beyond", Capsule, 1.3f, true, false},
+      {"capsule 1 cm short of touching", Capsule, 1.26f, true, true},
+      {"capsule 5 cm inside", Capsule, 1.2f, true, true},
+      {"zone centre on the capsule's axis", Capsule, 0, true, true},
+      {"lying capsule, its end inside", LyingCapsule, 1.9f, true, true},
+      {"lying capsule, its end beyond", LyingCapsule, 2.3f, true, false},
+      {"box trigger, ball inside it", Box, 1.4f, false, true},
+      {"box trigger, ball beyond it", Box, 1.6f, false, false},
+      {"capsule trigger, ball inside it", Capsule, 1.2f, false, true},
+      // A capsule off its body's origin, as a walker's is: one of the body's parts.
+      {"raised capsule, its foot inside", RaisedCapsule, 0.6f, true, true},
+      {"raised capsule, its foot beyond", RaisedCapsule, 1.3f, true, false},
+      {"raised capsule trigger, ball at its foot", RaisedCapsule, 0.6f, false, true},
+  };
+  std::vector<Recorder*> logs;
+  std::vector<engine::SceneObject*> movers;
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    const float at = 30.0f * static_cast<float>(i);
+    auto& zoneObject = make(std::string("zone ") + c.what, {at, 0, 0});
+    auto& zone = zoneObject.addComponent<engine::SphereCollider>();
+    zone.setRadius(1);
+    zone.setTrigger(c.zoneIsTrigger);
+    logs.push_back(&zoneObject.addComponent<Recorder>());
+    // The other shape on a kinematic body, so the pair reports.
+    auto& other = make(std::string("other ") + c.what, {at + c.x, 0, 0});
+    other.addComponent<engine::RigidBody>().setKinematic(true);
+    Collider* shape = nullptr;
+    switch (c.shape) {
+      case Box:
+      case TurnedBox:
+      case HugeBox: {
+        auto& b = other.addComponent<engine::BoxCollider>();
+        b.setSize(c.shape == HugeBox ? Vec3(10) : Vec3(1));
+        if (c.shape == TurnedBox) other.transform().setEulerAngles({0, 45, 0});
+        shape = &b;
+        break;
+      }
+      case Capsule:
+      case LyingCapsule:
+      case RaisedCapsule: {
+        auto& cap = other.addComponent<engine::CapsuleCollider>();
+        cap.setRadius(0.25f);
+        cap.setHeight(2);
+        if (c.shape == LyingCapsule) cap.setDirection(engine::CapsuleCollider::Axis::X);
+        // Its lower cap's centre 0.5 m above the zone's centre, off to the side by x.
+        if (c.shape == RaisedCapsule) cap.setCenter({0, 1.25f, 0});
+        shape = &cap;
+        break;
+      }
+    }
+    shape->setTrigger(!c.zoneIsTrigger);
+    movers.push_back(&other);
+  }
+  steps(1);
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].what);
+    EXPECT_EQ(logs[i]->triggerEnters, cases[i].touches ? 1 : 0);
+  }
+  for (engine::SceneObject* m : movers) m->transform().translate({0, 10, 0});
+  steps(1);
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].what);
+    EXPECT_EQ(logs[i]->triggerExits, cases[i].touches ? 1 : 0);
+  }
 }
 
 }  // namespace
