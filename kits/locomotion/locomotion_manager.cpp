@@ -26,12 +26,6 @@ Vec3 flat(Vec3 v) {
   return len > 1e-5f ? v / len : Vec3(0.0f);
 }
 
-bool within(const engine::SceneObject* o, const engine::SceneObject* root) {
-  for (; o; o = o->parent())
-    if (o == root) return true;
-  return false;
-}
-
 }  // namespace
 
 void LocomotionManager::describe(engine::TypeBuilder<LocomotionManager>& t) {

@@ -117,8 +117,12 @@ TEST(CharHealth, EachKindDiesItsOwnWay) {
     EXPECT_TRUE(n.limb->getComponent<engine::BoxCollider>()->enabled()) << "every kind wakes the colliders";
     auto* anim = t.world().find("Rig")->getComponent<engine::Animator>();
     ASSERT_EQ(anim != nullptr, c.animKept);
-    if (anim) EXPECT_EQ(anim->enabled(), c.animEnabled);
-    if (c.kind == CharHealth::type::Robot) EXPECT_TRUE(anim->getBool("fallback"));
+    if (anim) {
+      EXPECT_EQ(anim->enabled(), c.animEnabled);
+    }
+    if (c.kind == CharHealth::type::Robot) {
+      EXPECT_TRUE(anim->getBool("fallback"));
+    }
     EXPECT_EQ(n.root->getComponent<kits::MinimapMarker>() != nullptr, c.markerKept);
     EXPECT_EQ(n.gun->getComponent<engine::BoxCollider>() != nullptr, c.gunDropped);
     EXPECT_EQ(n.gun->getComponent<engine::RigidBody>() != nullptr, c.gunDropped);

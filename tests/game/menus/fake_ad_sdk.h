@@ -18,7 +18,7 @@ class FakeAdSdk : public kits::ads::AdSdk {
   void setPersonalisedAds(bool allowed) override { calls.push_back(allowed ? "personalised" : "non-personalised"); }
   void initialize() override { calls.push_back("initialize"); }
   bool isInitialized() const override { return initialized; }
-  void load(Format f, const std::string& unit) override { calls.push_back("load " + unit); }
+  void load(Format, const std::string& unit) override { calls.push_back("load " + unit); }
   bool isReady(Format, const std::string& unit) const override { return ready.count(unit) > 0; }
   void show(Format, const std::string& unit) override {
     calls.push_back("show " + unit);
