@@ -37,6 +37,9 @@ inline const char* kSoldierController = R"({
 
 struct Field : fighting_test::Arena {
   Field() { content.write("soldier.controller.json", kSoldierController); }
+  explicit Field(const std::string& project) : Arena(project) {
+    content.write("soldier.controller.json", kSoldierController);
+  }
 
   // A hero at `at` that does not move and survives whatever it takes; its losses are
   // counted in units of one incoming amount (multiplier 1).

@@ -341,6 +341,49 @@ TEST(SuperSoldier, ItsAttackHitsTheHeroOnceForEveryInstanceThatReachesTheBlow) {
   EXPECT_FLOAT_EQ(loss[1], 2 * loss[0]);
 }
 
+// The lion takes the hero off his layer while a charge is running and brings him back:
+// afterwards the soldier must see him again through its sense zone and be hurt again.
+TEST(SuperSoldier, AHeroBackFromTheInvisibleLayerDuringAChargeIsSeenAndCanHurtIt) {
+  for (const bool kinematicHero : {false, true}) {
+    SCOPED_TRACE(kinematicHero ? "kinematic hero" : "dynamic hero");
+    // The game's layers: the lion's layer meets neither NPCs nor limbs, the sense zones' does.
+    Field t(R"({"scenes": ["a", "b"], "tags": ["Player", "Enemy"],
+                "layers": {"0": "Default", "2": "IgnoreRaycast", "8": "Player", "9": "NPC", "10": "Ragdoll",
+                           "13": "invisible"},
+                "collisions": {"ignore": [["Ragdoll", "Player"], ["invisible", "NPC"], ["invisible", "Ragdoll"]]}})");
+    t.start();
+    auto& hero = t.hero();
+    hero.transform().setPosition({0, 0, 3});
+    hero.getComponent<engine::RigidBody>()->setKinematic(kinematicHero);
+    auto& heroHealth = *hero.getComponent<game::playerHealth>();
+    heroHealth.damageMultiplier = 0;
+    auto& ai = t.soldier(Kind::superSoldier);
+    ai.superSoldierParameters.radius = 0.1f;  // its blows stay off the hero
+    auto& sense = t.world().create("Sense", &ai.object());
+    sense.setLayer(2);
+    auto& zone = sense.addComponent<engine::SphereCollider>();
+    zone.setTrigger(true);
+    zone.setRadius(5);
+    auto& health = *ai.enemyHealth;
+    health.maxHealth = health.currentHealth = 1e6f;
+    t.frames(2);
+    ASSERT_TRUE(ai.inRange);
+    ASSERT_TRUE(ai.superSoldierParameters.initiateAttack);
+
+    hero.setLayer(13);
+    t.frames(300);
+    hero.setLayer(8);
+    for (int f = 0; f < 600 && ai.superSoldierParameters.initiateAttack; ++f) t.frames(1);
+    ASSERT_FALSE(ai.superSoldierParameters.initiateAttack) << "the charge never ended";
+    t.frames(200);
+    EXPECT_TRUE(ai.inRange) << "the hero stands in its sense zone";
+    EXPECT_FALSE(health.invincible);
+    auto& combat = *hero.getComponent<game::charCombat>();
+    combat.ExplosionDamage(hero.transform().localPosition(), 5, 0);
+    EXPECT_LT(health.currentHealth, 1e6f) << "the hero's area attack must hurt it again";
+  }
+}
+
 TEST(EnemyAI, WaypointBookkeepingAdvancesAndWraps) {
   Field t;
   t.start();
