@@ -20,6 +20,7 @@ SOLID = [0.05, 0.06, 0.10, 1]  # a column drawn over another: nothing of it may 
 DIM = [0, 0, 0, 0.6]  # behind a card: the paused level stays in view, dimmed
 SOLID_CARD = [0.10, 0.12, 0.18, 1]  # a card over the HUD: none of its text shows through
 CARD = [0.10, 0.12, 0.18, 0.94]
+SOLID_CARD = CARD[:3] + [1.0]  # a dialogue over another one: nothing may show through
 ACCENT = [0.85, 0.30, 0.12, 1]
 CALM = [0.20, 0.42, 0.72, 1]
 QUIET = [0.28, 0.30, 0.36, 1]
@@ -290,14 +291,17 @@ def main_menu():
                colour=QUIET),
     ])
     help_panel = panel(s, "helpMenu", [
-        card(s, "Help Card", (1300, 820), [
+        card(s, "Help Card", (1300, 820), colour=SOLID_CARD, children=[
             label(s, "Help Title", "How to play", anchor=(0.5, 0.1), size=(1100, 90), font=60, colour=GOLD),
             label(s, "Help Text",
                   "Each level has one goal: reach the score before the countdown ends. Defeat soldiers and robots "
-                  "to score; spare the civilians.\n\nMove: WASD or the left stick.  Look: mouse or drag.\n"
-                  "Jump attack: K.  Punch: X.  Roar: R.  Lion: L.  Jump: space.\n\n"
+                  "to score; spare the civilians.\n\nMove: WASD or the left stick; Shift runs.  Look: click the "
+                  "view, then the mouse (Esc gives it back), or drag.\n"
+                  "Jump attack: K.  Punch: X.  Roar: R.  Lion: L.  Jump: space.\n"
+                  "The jump attack and the punch hit all around you; the fire and the lion go where you face. "
+                  "Leave a red circle before its blow lands.\n\n"
                   "A won level adds its score to your coins. Spend coins on new heroes.",
-                  anchor=(0.5, 0.5), size=(1180, 520), font=36, align="Left", valign="Top"),
+                  anchor=(0.5, 0.5), size=(1180, 560), font=34, align="Left", valign="Top"),
             button(s, "showHelpDialogue Close", "Back", mid, "showHelpDialogue", anchor=(0.5, 0.9), colour=QUIET),
         ])], active=False)
     exit_panel = panel(s, "exitMenu", [
@@ -658,7 +662,7 @@ def env():
     controls = obj(s, "playerControls", [full_rect(), comp("touchControlsPanel")], gauge_backs + gauges + [
         image(s, "Controls Hint Back", SHADE, anchor=(0.5, 1), pivot=(0.5, 1), size=(1500, 60), offset=(0, -14),
               extra={"hitTarget": False}, children=[
-                  label(s, "Controls Hint", "WASD move   Shift run   K jump attack   X punch   R roar   L lion   Space jump   "
+                  label(s, "Controls Hint", "WASD move   Shift run   Click + mouse look   K jump attack   X punch   R roar   L lion   Space jump   "
                         "Esc menu", size=(1480, 50), font=30, colour=DIM_INK)]),
     ])
 
@@ -694,13 +698,15 @@ def env():
                    colour=[0, 0, 0, 0]),
         ], colour=SOLID_CARD)], colour=DIM, active=False)
     help_panel = panel(s, "helpMenu", [
-        card(s, "Help Card", (1300, 760), [
+        card(s, "Help Card", (1300, 760), colour=SOLID_CARD, children=[
             label(s, "Help Title", "How to play", anchor=(0.5, 0.1), size=(1100, 90), font=60, colour=GOLD),
             label(s, "Help Text",
                   "Reach the score before the countdown ends. Soldiers and robots score; civilians do not.\n\n"
-                  "Move: WASD or the left stick.  Look: mouse or drag.\nJump attack: K.  Punch: X.  Roar: R.  "
-                  "Lion: L.  Jump: space.", anchor=(0.5, 0.5), size=(1180, 440), font=36, align="Left",
-                  valign="Top"),
+                  "Move: WASD or the left stick; Shift runs.  Look: click the view, then the mouse (Esc gives it "
+                  "back), or drag.\nJump attack: K.  Punch: X.  Roar: R.  Lion: L.  Jump: space.\n"
+                  "The jump attack and the punch hit all around you; the fire and the lion go where you face. "
+                  "Leave a red circle before its blow lands.", anchor=(0.5, 0.5), size=(1180, 480), font=34,
+                  align="Left", valign="Top"),
             button(s, "showHelpDialogue Close", "Back", uid, "showHelpDialogue", anchor=(0.5, 0.9), colour=QUIET),
         ])], colour=[0, 0, 0, 0.4], active=False)
     exit_menu = panel(s, "exitMenu", [
