@@ -2,6 +2,7 @@
 
 #include "engine/core/world.h"
 #include "engine/input/input.h"
+#include "engine/navigation/navigation_service.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/physics.h"
 #include "engine/physics/rigid_body.h"
@@ -195,6 +196,21 @@ engine::Sequence charCombat::rageAttack() {
   ExplosionDamage(transform().localPosition(), radius, force);
 }
 
+// A lion that struck nothing may end against a building, inside its lot or past the
+// city's edge, where the hero would be stuck: he lands on the nearest walkable ground
+// instead. Where the lion ended on walkable ground, that is where he lands.
+engine::Vec3 charCombat::landingPoint(const engine::Vec3& lionAt) const {
+  constexpr float kSearch = 40, kOnMesh = 0.5f;
+  auto* nav = world().runtime() ? runtime().service<engine::NavigationService>() : nullptr;
+  engine::Vec3 walkable;
+  if (!nav || !nav->hasMesh() ||
+      !nav->samplePosition(lionAt, kSearch, engine::NavigationService::kAllAreas, walkable))
+    return lionAt;
+  const engine::Vec3 off = walkable - lionAt;
+  if (off.x * off.x + off.z * off.z <= kOnMesh * kOnMesh) return lionAt;
+  return walkable + engine::Vec3(0, 0.05f, 0);
+}
+
 engine::Sequence charCombat::lionAttack() {
   const std::uint32_t press = lionPresses_;
   co_await engine::waitUntil([this] { return atState("lionAttack", 0.25f); });
@@ -215,7 +231,7 @@ engine::Sequence charCombat::lionAttack() {
       [this, spawned] { return !*spawned || !(*spawned)->activeInHierarchy() || destroyTimer >= 5; });
 
   if (engine::SceneObject* l = lion.get()) {
-    transform().setPosition(l->transform().position());
+    transform().setPosition(landingPoint(l->transform().position()));
     l->setActive(false);
   }
   if (auto* h = ownHealth()) h->invincible = false;

@@ -90,6 +90,7 @@ class charCombat : public engine::Component {
   kits::OrbitCamera* camera();
   playerHealth* ownHealth();
   void setLayer(std::string_view name);
+  engine::Vec3 landingPoint(const engine::Vec3& lionAt) const;
 
   // Presses of each attack that started a sequence. A sequence whose animation was cut
   // short keeps waiting for its state; when the next attack of its kind brings the state

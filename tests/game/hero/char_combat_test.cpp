@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/input/input.h"
+#include "engine/navigation/navigation_service.h"
 #include "engine/physics/sphere_collider.h"
 #include "engine/render/particle_system.h"
 #include "engine/ui/ui_image.h"
@@ -271,6 +272,42 @@ TEST(CharCombat, TheLionPhaseEndsWhenTheLionStopsOrAfterFiveSeconds) {
     const engine::Vec3 p = hero.transform().position();
     EXPECT_NEAR(p.x, 4, 1e-3);
     EXPECT_NEAR(p.z, 7, 1e-3) << "placed where the lion ended";
+  }
+}
+
+// A lion that struck nothing can end in a building's lot or past the city's edge; the
+// hero lands on the nearest walkable ground, and where the lion ended on it, right there.
+TEST(CharCombat, TheHeroLandsOnWalkableGroundNearestWhereTheLionEnded) {
+  struct Case {
+    const char* name;
+    engine::Vec3 lionEnds;
+    float x, z;
+  } cases[] = {{"on the floor", {4, 0, 7}, 4, 7}, {"past its edge", {45, 0, 7}, 30, 7}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Arena t;
+    t.start();
+    auto& nav = *t.rt->service<engine::NavigationService>();
+    ASSERT_TRUE(nav.bake({-30, 0, -30, 30, 0, -30, 30, 0, 30, -30, 0, 30}, {0, 2, 1, 0, 3, 2}));
+    t.world().create("Camera").addComponent<kits::OrbitCamera>();
+    auto& hero = t.hero();
+    auto& combat = *hero.getComponent<game::charCombat>();
+    combat.timerLionAttack = combat.maxTimerLionAttack;
+    t.frames(1);
+    t.press('l');
+    engine::SceneObject* lion = nullptr;
+    for (int f = 0; f < 120 && !lion; ++f) {
+      t.frames(1);
+      lion = t.world().find("Lion");
+    }
+    ASSERT_NE(lion, nullptr);
+    lion->transform().setPosition(c.lionEnds);
+    auto& health = *hero.getComponent<game::playerHealth>();
+    for (int f = 0; f < 8 * 60 && health.invincible; ++f) t.frames(1);
+    ASSERT_FALSE(health.invincible) << "the lion phase ended";
+    const engine::Vec3 p = hero.transform().position();
+    EXPECT_NEAR(p.x, c.x, 0.8f);
+    EXPECT_NEAR(p.z, c.z, 0.8f);
   }
 }
 
