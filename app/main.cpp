@@ -2,9 +2,11 @@
 // session, or the game itself.
 #include <atomic>
 #include <chrono>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <optional>
@@ -94,10 +96,12 @@ bool writeResult(const app::Options& o, const std::string& resultJson) {
     std::cout << resultJson << "\n";
     return true;
   }
+  errno = 0;
   std::ofstream out(o.out, std::ios::binary | std::ios::trunc);
   out << resultJson << "\n";
+  out.flush();
   if (!out) {
-    std::cerr << "error: cannot write " << o.out << "\n";
+    std::cerr << "error: cannot write " << o.out << (errno ? std::string(": ") + std::strerror(errno) : "") << "\n";
     return false;
   }
   return true;
@@ -263,17 +267,7 @@ class ThrowawayData {
 // The outcome of a bot's run: the result file, the line on stderr, the exit code.
 int autoplayOutcome(engine::Runtime& rt, const app::Options& o, const game::AutoplayResult& r) {
   if (g_signal) return signalExit(rt, g_signal);
-  const std::string json = game::autoplayJson(r);
-  if (!o.out.empty()) {
-    std::ofstream out(o.out, std::ios::binary | std::ios::trunc);
-    out << json << "\n";
-    if (!out) {
-      std::cerr << "error: cannot write " << o.out << "\n";
-      return 2;
-    }
-  } else {
-    std::cout << json << "\n";
-  }
+  if (!writeResult(o, game::autoplayJson(r))) return 2;
   if (!r.decided) std::cerr << "autoplay: level " << r.level << " stopped before it was won or lost\n";
   else std::cerr << "autoplay: level " << r.level << (r.won ? " won" : " lost") << " in " << r.seconds << " s\n";
   return r.decided && r.won ? 0 : 1;
