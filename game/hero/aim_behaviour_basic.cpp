@@ -173,6 +173,10 @@ bool AimBehaviourBasic::crosshairSize(int& w, int& h) {
 
 void AimBehaviourBasic::onInterface() {
   if (crosshair.empty() || !world().runtime()) return;
+  // A stopped game (the pause menu, a full-screen ad) has its screen over the view; the
+  // crosshair would draw on top of it.
+  const engine::Time& time = world().time();
+  if (time.timeScale() == 0 || time.held()) return;
   kits::OrbitCamera* cam = camera();
   // On the camera's pivot, not on `aim`: shown while the view sits at the aim offset.
   if (!cam || cam->currentPivotMagnitude(aimPivotOffset) >= 0.05f) return;

@@ -104,6 +104,23 @@ TEST(AimBehaviour, HoldingAimsAfterAFewFramesAndReleasingRestoresTheCamera) {
   EXPECT_NEAR(t.until([&] { return !t.manager->isOverriding(*t.aim); }), 0.05, 1.5 * kFrame);
 }
 
+TEST(AimBehaviour, TheCrosshairStaysOffWhileTheGameIsStopped) {
+  AimArena t;
+  t.hold(true);
+  t.until([&] { return t.crosshairDrawn(); });
+  ASSERT_TRUE(t.crosshairDrawn());
+  t.rt->time().setTimeScale(0);  // the pause menu
+  t.frames(1);
+  EXPECT_FALSE(t.crosshairDrawn());
+  t.rt->time().setTimeScale(1);
+  t.rt->time().setHeld(true);  // a full-screen ad
+  t.frames(1);
+  EXPECT_FALSE(t.crosshairDrawn());
+  t.rt->time().setHeld(false);
+  t.frames(1);
+  EXPECT_TRUE(t.crosshairDrawn()) << "back once the game goes on";
+}
+
 TEST(AimBehaviour, ATapStillAimsBriefly) {
   AimArena t;
   t.hold(true);
