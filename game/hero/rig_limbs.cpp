@@ -12,6 +12,14 @@ void prepareRigs(engine::SceneObject& o) {
     if (!rig->ragdoll()) rig->onCreate();
 }
 
+engine::SceneObject* findDescendant(engine::SceneObject& o, std::string_view name) {
+  for (engine::SceneObject* c : o.children()) {
+    if (c->name() == name) return c;
+    if (engine::SceneObject* found = findDescendant(*c, name)) return found;
+  }
+  return nullptr;
+}
+
 engine::Component* componentNamed(engine::SceneObject& o, std::string_view typeName) {
   for (auto& c : o.components())
     if (c->type().name == typeName) return c.get();

@@ -27,6 +27,9 @@ std::vector<T*> activeParts(engine::SceneObject& o) {
 // gather the limbs in its own creation hook (which runs before the rig's).
 void prepareRigs(engine::SceneObject& o);
 
+// The first object named `name` below `o` (not `o` itself), depth-first, or null.
+engine::SceneObject* findDescendant(engine::SceneObject& o, std::string_view name);
+
 // The first component registered under `typeName` on `o`, or null: lets health strip
 // behaviours by their scene name without depending on their classes.
 engine::Component* componentNamed(engine::SceneObject& o, std::string_view typeName);
