@@ -82,19 +82,13 @@ void CharHealth::onCreate() {
 }
 
 void CharHealth::setKinematic() {
-  for (auto& b : ragdollObject)
-    if (b && b != rb_.get()) b->setKinematic(true);
+  holdLimbs(ragdollObject, rb_.get());
   for (auto& c : colliderObject)
     if (c) c->setEnabled(false);
 }
 
 void CharHealth::enableRagdoll() {
-  if (charType != type::Robot)
-    for (auto& b : ragdollObject)
-      if (b && b->isKinematic()) {
-        b->setKinematic(false);
-        b->wake();
-      }
+  if (charType != type::Robot) releaseLimbs(ragdollObject);
   for (auto& c : colliderObject)
     if (c) c->setEnabled(true);
 }

@@ -23,13 +23,6 @@ engine::Quat lookRotation(const engine::Vec3& dir) {
   return glm::quatLookAtLH(glm::normalize(dir), engine::Vec3(0, 1, 0));
 }
 float turnFraction(const engine::World& w) { return std::min(1.0f, w.time().deltaTime() * 5); }
-engine::SceneObject* findBelow(engine::SceneObject& o, std::string_view name) {
-  for (auto* c : o.children()) {
-    if (c->name() == name) return c;
-    if (auto* f = findBelow(*c, name)) return f;
-  }
-  return nullptr;
-}
 }  // namespace
 
 void robotAI::describe(engine::TypeBuilder<robotAI>& t) {
@@ -49,7 +42,7 @@ void robotAI::onCreate() {
   // The rig (and its animator) may sit on a child, not yet active in this hook.
   auto animators = activeParts<engine::Animator>(object());
   anim = animators.empty() ? nullptr : animators.front();
-  if (!upperBody) upperBody = findBelow(object(), "UpperBody");
+  if (!upperBody) upperBody = findDescendant(object(), "UpperBody");
   invoke("assignPlayer", 3);
 }
 

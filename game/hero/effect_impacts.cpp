@@ -14,6 +14,7 @@
 #include "game/flow/area_damage.h"
 #include "game/flow/tag_filter.h"
 #include "game/hero/player_health.h"
+#include "game/hero/rig_limbs.h"
 #include "kits/effects/recolour.h"
 
 namespace game {
@@ -182,21 +183,11 @@ engine::Sequence footstep::playSound() {
 
 // ---- footstepSensors ----
 
-namespace {
-engine::SceneObject* findBone(engine::SceneObject& under, std::string_view name) {
-  for (engine::SceneObject* c : under.children()) {
-    if (c->name() == name) return c;
-    if (engine::SceneObject* found = findBone(*c, name)) return found;
-  }
-  return nullptr;
-}
-}  // namespace
-
 void footstepSensors::onCreate() {
   engine::SceneObject& root = object().root();
   const int layer = world().runtime() ? runtime().content().project().layer("Ragdoll") : -1;
   for (const auto& name : bones) {
-    engine::SceneObject* bone = findBone(root, name);
+    engine::SceneObject* bone = findDescendant(root, name);
     if (!bone) {
       warn("no bone named '" + name + "' under '" + root.name() + "'");
       continue;

@@ -82,8 +82,7 @@ void playerHealth::onCreate() {
 }
 
 void playerHealth::setKinematic() {
-  for (auto& b : ragdollObject)
-    if (b && b != rb_.get()) b->setKinematic(true);
+  holdLimbs(ragdollObject, rb_.get());
   for (auto& c : colliderObject)
     if (c) {
       const std::string& tag = c->object().tag();
@@ -92,11 +91,7 @@ void playerHealth::setKinematic() {
 }
 
 void playerHealth::enableRagdoll() {
-  for (auto& b : ragdollObject)
-    if (b && b->isKinematic()) {
-      b->setKinematic(false);
-      b->wake();
-    }
+  releaseLimbs(ragdollObject);
   for (auto& c : colliderObject)
     if (c) c->setEnabled(true);
 }

@@ -15,6 +15,17 @@ namespace {
 using fighting_test::Arena;
 using game::CharHealth;
 
+// Presses the lion key with the lion ready; the lion once it is out (within 2 s), or null.
+engine::SceneObject* launchLion(Arena& t) {
+  t.press('l');
+  engine::SceneObject* lion = nullptr;
+  for (int f = 0; f < 120 && !lion; ++f) {
+    t.frames(1);
+    lion = t.world().find("Lion");
+  }
+  return lion;
+}
+
 TEST(CharCombat, StrikesLandOnceOnTheFirstFrameAtTheImpactPoint) {
   struct Case {
     int key;
@@ -243,12 +254,7 @@ TEST(CharCombat, TheLionPhaseEndsWhenTheLionStopsOrAfterFiveSeconds) {
     combat.lionPos = &spot;
     combat.timerLionAttack = combat.maxTimerLionAttack;
     t.frames(1);
-    t.press('l');
-    engine::SceneObject* lion = nullptr;
-    for (int f = 0; f < 120 && !lion; ++f) {
-      t.frames(1);
-      lion = t.world().find("Lion");
-    }
+    engine::SceneObject* lion = launchLion(t);
     ASSERT_NE(lion, nullptr);
     const double launched = t.rt->time().time();
     EXPECT_TRUE(health.invincible);
@@ -294,12 +300,7 @@ TEST(CharCombat, TheHeroLandsOnWalkableGroundNearestWhereTheLionEnded) {
     auto& combat = *hero.getComponent<game::charCombat>();
     combat.timerLionAttack = combat.maxTimerLionAttack;
     t.frames(1);
-    t.press('l');
-    engine::SceneObject* lion = nullptr;
-    for (int f = 0; f < 120 && !lion; ++f) {
-      t.frames(1);
-      lion = t.world().find("Lion");
-    }
+    engine::SceneObject* lion = launchLion(t);
     ASSERT_NE(lion, nullptr);
     lion->transform().setPosition(c.lionEnds);
     auto& health = *hero.getComponent<game::playerHealth>();
