@@ -32,7 +32,7 @@ with open(os.path.join(ROOT, "content", "settings.json")) as f:
 SELECT_MUSIC = "sounds/music_level_select.wav"
 CLICK = "sounds/ui_click.wav"
 
-HEROES = [  # display name, price, template, preview rig, preview colours (skin, top, bottom)
+HEROES = [  # display name, price, template, preview rig, preview scale
     ("Grimhold", 0, "templates/heroes/grimhold.json", "rigs/hero.json", 1.15),
     ("Tessa Vale", 500, "templates/heroes/tessa.json", "rigs/humanoid.json", 1.0),
     ("Skyforge", 1500, "templates/heroes/skyforge.json", "rigs/hero.json", 1.0),
