@@ -120,20 +120,15 @@ void objectiveController::onUpdate() {
       startSequence("TypeText", TypeText(o->winMessage, winText));
       if (!ui->next) startSequence("showWin", showWin());
     } else if (scores >= o->maxScores) {
-      if (o->hasSuperSoldier) {
-        engine::SceneObject* boss = o->superSoldier.get();
-        auto* health = boss ? boss->getComponent<CharHealth>() : nullptr;
-        if (health && health->dead) {
-          ui->next = false;
-          o->objectiveCompleted = true;
-          setScores();
-        } else if (boss) {
-          boss->setActive(true);
-        }
-      } else {
+      // With a boss the score alone is not enough: he comes out, and his death completes it.
+      engine::SceneObject* boss = o->hasSuperSoldier ? o->superSoldier.get() : nullptr;
+      auto* health = boss ? boss->getComponent<CharHealth>() : nullptr;
+      if (!o->hasSuperSoldier || (health && health->dead)) {
         ui->next = false;
         o->objectiveCompleted = true;
         setScores();
+      } else if (boss) {
+        boss->setActive(true);
       }
     }
   }
@@ -209,10 +204,8 @@ engine::Sequence objectiveController::showWin() {
     }
     incrementLevel();
     if (auto* e = winEffect.get()) e->setActive(true);
-    co_await engine::wait(5.0);
-  } else {
-    co_await engine::wait(5.0);
   }
+  co_await engine::wait(5.0);
   if (auto* e = winEffect.get()) e->setActive(true);
   if (auto* a = anim.get()) a->setTrigger("roar");
   uiController* ui = uiManager.get();

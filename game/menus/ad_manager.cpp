@@ -92,7 +92,7 @@ void AdManager::handle(Format f, Event e, std::function<void(const AdInfo&)> han
   });
 }
 
-void AdManager::failedLoad(Format, std::int32_t& counter, const char* load, const std::string& line) {
+void AdManager::failedLoad(std::int32_t& counter, const char* load, const std::string& line) {
   ++counter;
   const int exponent = std::min<std::int32_t>(6, counter);
   log(line);
@@ -105,7 +105,7 @@ void AdManager::InitializeInterstitialAds() {
     interstitialRetryAttempt = 0;
   });
   handle(Format::Interstitial, Event::LoadFailed, [this](const AdInfo& i) {
-    failedLoad(Format::Interstitial, interstitialRetryAttempt, "LoadInterstitial",
+    failedLoad(interstitialRetryAttempt, "LoadInterstitial",
                withCode("Interstitial failed to load with error code: ", i));
   });
   handle(Format::Interstitial, Event::DisplayFailed, [this](const AdInfo& i) {
@@ -126,7 +126,7 @@ void AdManager::InitializeRewardedAds() {
     rewardedRetryAttempt = 0;
   });
   handle(Format::Rewarded, Event::LoadFailed, [this](const AdInfo& i) {
-    failedLoad(Format::Rewarded, rewardedRetryAttempt, "LoadRewardedAd",
+    failedLoad(rewardedRetryAttempt, "LoadRewardedAd",
                withCode("Rewarded ad failed to load with error code: ", i));
   });
   handle(Format::Rewarded, Event::DisplayFailed, [this](const AdInfo& i) {
@@ -156,7 +156,7 @@ void AdManager::InitializeRewardedInterstitialAds() {
     rewardedInterstitialRetryAttempt = 0;
   });
   handle(Format::RewardedInterstitial, Event::LoadFailed, [this](const AdInfo& i) {
-    failedLoad(Format::RewardedInterstitial, rewardedInterstitialRetryAttempt, "LoadRewardedInterstitialAd",
+    failedLoad(rewardedInterstitialRetryAttempt, "LoadRewardedInterstitialAd",
                withCode("Rewarded interstitial ad failed to load with error code: ", i));
   });
   handle(Format::RewardedInterstitial, Event::DisplayFailed, [this](const AdInfo& i) {

@@ -78,7 +78,7 @@ class AdManager : public engine::Component {
   const std::string& unit(Format f) const { return units_[static_cast<int>(f)]; }
   void handle(Format f, Event e, std::function<void(const kits::ads::AdInfo&)> handler);
   void showFullScreen(Format f);
-  void failedLoad(Format f, std::int32_t& counter, const char* load, const std::string& line);
+  void failedLoad(std::int32_t& counter, const char* load, const std::string& line);
 
   std::int32_t interstitialRetryAttempt = 0;
   std::int32_t rewardedRetryAttempt = 0;

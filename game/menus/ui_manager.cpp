@@ -109,9 +109,9 @@ void uiManager::onStart() {
 }
 
 void uiManager::enableLevels() {
-  auto& prefs = runtime().prefs();
+  const int unlocked = runtime().prefs().getInt(totalLevelString);
   for (std::size_t i = 0; i < levelButtons.size(); ++i)
-    if (auto* b = levelButtons[i].get()) b->interactable = static_cast<int>(i) <= prefs.getInt(totalLevelString);
+    if (auto* b = levelButtons[i].get()) b->interactable = static_cast<int>(i) <= unlocked;
 }
 
 engine::Sequence uiManager::updateCheck() {
@@ -125,12 +125,9 @@ engine::Sequence uiManager::updateCheck() {
 
 void uiManager::onUpdate() {
   if (!loading && runtime().input().keyDown(engine::key::Escape)) {
-    if (showing(mainMenuItems.exitMenu)) {
-      toggleExit();
-      requestAd(*this, "ShowInterstitial");
-    } else {
-      toggleExit();
-    }
+    const bool closing = showing(mainMenuItems.exitMenu);
+    toggleExit();
+    if (closing) requestAd(*this, "ShowInterstitial");
   }
   if (!loading || !async) return;
   if (async->failed()) {

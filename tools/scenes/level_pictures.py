@@ -35,11 +35,10 @@ def png(path, rows):
 def picture(n):
     top, bottom = SKIES[n - 1]
     rng = random.Random(n)
-    px = [[0, 0, 0] * W for _ in range(H)]
+    px = []
     for y in range(H):
         t = y / (H - 1)
-        c = [int(top[i] + (bottom[i] - top[i]) * t) for i in range(3)]
-        px[y] = c * W
+        px.append([int(top[i] + (bottom[i] - top[i]) * t) for i in range(3)] * W)
     skyline = [0] * W
     x = 0
     while x < W:

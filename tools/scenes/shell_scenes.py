@@ -32,7 +32,7 @@ with open(os.path.join(ROOT, "content", "settings.json")) as f:
 SELECT_MUSIC = "sounds/music_level_select.wav"
 CLICK = "sounds/ui_click.wav"
 
-HEROES = [  # display name, price, template, preview rig, preview colours (skin, top, bottom)
+HEROES = [  # display name, price, template, preview rig, preview scale
     ("Grimhold", 0, "templates/heroes/grimhold.json", "rigs/hero.json", 1.15),
     ("Tessa Vale", 500, "templates/heroes/tessa.json", "rigs/humanoid.json", 1.0),
     ("Skyforge", 1500, "templates/heroes/skyforge.json", "rigs/hero.json", 1.0),
@@ -185,6 +185,19 @@ def ads_manager(s):
 
 def canvas(s, children):
     return obj(s, "Canvas", [comp("Canvas", {"referenceSize": [1920, 1080], "matchHeight": 0.5})], children)
+
+
+def ids_by_name(s):
+    """Object id by name over the whole scene tree, for wiring references into fields."""
+    names = {}
+
+    def index(o):
+        names[o["name"]] = o["id"]
+        for ch in o.get("children", []):
+            index(ch)
+    for o in s.objects:
+        index(o)
+    return names
 
 
 def write(name, s):
@@ -418,14 +431,7 @@ def main_menu():
     cv = canvas(s, [main, help_panel, exit_panel, lvl, char, watch, about, update, options_panel, loading])
     s.objects.append(cv)
 
-    names = {}
-
-    def index(o):
-        names[o["name"]] = o["id"]
-        for ch in o.get("children", []):
-            index(ch)
-    for o in s.objects:
-        index(o)
+    names = ids_by_name(s)
 
     menu["components"][0]["fields"] = {
         "lvlIndex": 0, "mIndex": 0, "sceneName": "env",
@@ -736,14 +742,7 @@ def env():
         ], colour=SOLID_CARD)], colour=DIM, active=False)
     s.objects.append(canvas(s, [hud, controls, objective_menu, pause, help_panel, exit_menu, win, lose]))
 
-    names = {}
-
-    def index(o):
-        names[o["name"]] = o["id"]
-        for ch in o.get("children", []):
-            index(ch)
-    for o in s.objects:
-        index(o)
+    names = ids_by_name(s)
 
     records = []
     for i, (cap, desc, msg, threshold, seconds, has_boss, _) in enumerate(LEVELS):

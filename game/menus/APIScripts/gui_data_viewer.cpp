@@ -31,15 +31,20 @@ void GUIDataViewer::show(engine::Ref<engine::Text>& label, const std::string& te
   if (label) label->text = text;
 }
 
+bool GUIDataViewer::received(const ApiHelper::Fetch& fetch) {
+  if (fetch.failed) return false;  // the fetch has logged why
+  if (!fetch.details) {
+    show(AppDetailsValues, "No Data found...");
+    return false;
+  }
+  return true;
+}
+
 engine::Sequence GUIDataViewer::checkForUpdate() {
   co_await engine::wait(0.2f);
   ApiHelper::Fetch fetch;
   co_await ApiHelper::GetAppDetails(runtime(), fetch);
-  if (fetch.failed) co_return;
-  if (!fetch.details) {
-    show(AppDetailsValues, "No Data found...");
-    co_return;
-  }
+  if (!received(fetch)) co_return;
   show(AppDetailsValues, decimal(fetch.details->AppVersion));
   const auto differs = ApiHelper::versionDiffers(runtime().app().version, *fetch.details);
   if (!differs) co_return;  // this build's version is not a plain number: never offer
@@ -53,11 +58,7 @@ engine::Sequence GUIDataViewer::checkForUpdate() {
 engine::Sequence GUIDataViewer::GetData() {
   ApiHelper::Fetch fetch;
   co_await ApiHelper::GetAppDetails(runtime(), fetch);
-  if (fetch.failed) co_return;
-  if (!fetch.details) {
-    show(AppDetailsValues, "No Data found...");
-    co_return;
-  }
+  if (!received(fetch)) co_return;
   const AppDetails& d = *fetch.details;
   show(AppDetailsValues, "AppId: " + std::to_string(d.AppId) + "\nApp Name: " + d.AppName + "\nApp Package: " +
                              d.AppPackage + "\nApp Version: " + decimal(d.AppVersion) + "\n ");

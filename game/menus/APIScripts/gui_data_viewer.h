@@ -5,6 +5,7 @@
 #include "engine/core/ref.h"
 #include "engine/core/scene_object.h"
 #include "engine/ui/text.h"
+#include "game/menus/APIScripts/api_helper.h"
 
 namespace game {
 
@@ -31,6 +32,8 @@ class GUIDataViewer : public engine::Component {
  private:
   engine::Sequence checkForUpdate();
   void show(engine::Ref<engine::Text>& label, const std::string& text);
+  // Whether the fetch brought a record; a reply of none says so on the panel.
+  bool received(const ApiHelper::Fetch& fetch);
 };
 
 }  // namespace game

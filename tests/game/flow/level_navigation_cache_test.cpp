@@ -12,44 +12,22 @@
 #include "engine/navigation/navigation_service.h"
 #include "engine/runtime/runtime.h"
 #include "engine/scene/scene_manager.h"
-#include "engine/standard/engine_types.h"
-#include "game/game_services.h"
-#include "game/game_types.h"
 #include "game/menus/ui_manager.h"
-#include "kits/kit_services.h"
-#include "kits/kit_types.h"
-#include "tests/support/temp_dir.h"
+#include "tests/game/flow/shipped_game.h"
 
 namespace {
 
 constexpr double kStep = 1.0 / 60;
 
-struct Machine {
-  Machine() {
-    engine::registerEngineTypes(registry);
-    kits::registerKitTypes(registry);
-    game::registerGameTypes(registry);
-  }
-  // A fresh start of the game on this machine's data folder.
+// A start of the game as a player with every hero and level would make it.
+struct Machine : game_test::ShippedGame {
   std::unique_ptr<engine::Runtime> start() {
-    engine::RuntimeOptions o;
-    o.contentDir = ROARSTRIKE_CONTENT_DIR;
-    o.generatedDir = ROARSTRIKE_GENERATED_DIR;
-    o.dataDir = data.path();
-    o.userConfig = data.path() / "no-user-config.json";
-    o.echoLog = false;
-    auto rt = std::make_unique<engine::Runtime>(registry, o);
-    engine::addStandardServices(*rt);
-    kits::addKitServices(*rt);
-    game::addGameServices(*rt);
+    auto rt = ShippedGame::start();
     rt->settings().set("ads.enabled", "false");
     for (const char* hero : {"Grimhold", "Tessa Vale", "Skyforge", "Nightreed"}) rt->prefs().setString(hero, "purchased");
     rt->prefs().setInt("totallevel", 7);
     return rt;
   }
-
-  testing_support::TempDir data;
-  engine::Registry registry;
 };
 
 // From the main menu, as the player starts a level: the level button, the loading

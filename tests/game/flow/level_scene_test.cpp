@@ -10,43 +10,22 @@
 #include "engine/physics/collider.h"
 #include "engine/physics/physics.h"
 #include "engine/runtime/runtime.h"
-#include "engine/standard/engine_types.h"
 #include "game/enemies/char_health.h"
 #include "game/enemies/enemy_ai.h"
 #include "game/enemies/robot_ai.h"
 #include "game/flow/enemy_groups.h"
 #include "game/flow/objective_controller.h"
-#include "game/game_services.h"
-#include "game/game_types.h"
-#include "kits/kit_services.h"
-#include "kits/kit_types.h"
-#include "tests/support/temp_dir.h"
+#include "tests/game/flow/shipped_game.h"
 
 namespace {
 
 using engine::SceneObject;
 
 struct ShippedLevel {
-  ShippedLevel() {
-    engine::registerEngineTypes(registry);
-    kits::registerKitTypes(registry);
-    game::registerGameTypes(registry);
-    engine::RuntimeOptions o;
-    o.contentDir = ROARSTRIKE_CONTENT_DIR;
-    o.generatedDir = ROARSTRIKE_GENERATED_DIR;
-    o.dataDir = data.path();
-    o.userConfig = data.path() / "no-user-config.json";
-    o.echoLog = false;
-    rt = std::make_unique<engine::Runtime>(registry, o);
-    engine::addStandardServices(*rt);
-    kits::addKitServices(*rt);
-    game::addGameServices(*rt);
-    loaded = rt->scenes().loadNow("env");
-  }
+  ShippedLevel() : rt(game.start()) { loaded = rt->scenes().loadNow("env"); }
   SceneObject* find(const std::string& name) const { return rt->world().find(name, true); }
 
-  testing_support::TempDir data;
-  engine::Registry registry;
+  game_test::ShippedGame game;
   std::unique_ptr<engine::Runtime> rt;
   bool loaded = false;
 };
