@@ -21,14 +21,16 @@ namespace {
 
 // Reads a settings file shaped {"values": {...}, ...}. When it cannot be used, says why
 // (naming the file) followed by `consequence` and returns nothing; `missingOk` keeps a
-// missing file quiet. The reader never quotes the text, which may hold a secret.
+// missing file quiet; `missing` says whether it was. The reader never quotes the text,
+// which may hold a secret.
 std::optional<json> readSettingsFile(const fs::path& path, bool missingOk, std::string_view consequence,
-                                     std::vector<std::string>& faults) {
+                                     std::vector<std::string>& faults, bool& missing) {
   const std::string name = path.string();
   json doc;
   std::string reason;
   const JsonRead read = readJson(path, doc, reason);
-  if (read == JsonRead::Missing && missingOk) return std::nullopt;
+  missing = read == JsonRead::Missing;
+  if (missing && missingOk) return std::nullopt;
   if (read != JsonRead::Ok) {
     faults.push_back("settings: " + name + ": " + reason + "; " + std::string(consequence));
     return std::nullopt;
@@ -81,9 +83,7 @@ bool Settings::load(const fs::path& contentFile, const fs::path& userFile) {
 
   // Content file: defines the known keys and which of them are secret.
   const std::string contentName = contentFile.string();
-  std::error_code ec;
-  contentMissing_ = !fs::exists(contentFile, ec);
-  std::optional<json> content = readSettingsFile(contentFile, false, "no settings loaded", faults_);
+  std::optional<json> content = readSettingsFile(contentFile, false, "no settings loaded", faults_, contentMissing_);
   for (auto& f : faults_) log_.write(f);
   if (!content) return false;
   const std::string at = "settings: " + contentName + ": ";
@@ -121,16 +121,16 @@ bool Settings::load(const fs::path& contentFile, const fs::path& userFile) {
   std::string userState = "not used";
   if (!userFile.empty()) {
     const std::string userName = userFile.string();
-    const bool present = fs::exists(userFile, ec);
+    bool missing = false;
     std::optional<json> user =
-        readSettingsFile(userFile, true, "ignored it; the game's own settings are used", userFaults_);
+        readSettingsFile(userFile, true, "ignored it; the game's own settings are used", userFaults_, missing);
     auto warn = [&](std::string line) {
       log_.write(line);
       userFaults_.push_back(std::move(line));
     };
     for (auto& f : userFaults_) log_.write(f);
     const std::string uat = "settings: " + userName + ": ";
-    if (!present) {
+    if (missing) {
       userState = userName + " (not present)";
     } else if (!user) {
       userState = userName + " (ignored)";

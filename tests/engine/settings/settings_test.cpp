@@ -164,8 +164,12 @@ TEST(Settings, BrokenFilesAreNamedInTheLog) {
     const Env env;
     Settings settings(log, fakeEnv(env));
     EXPECT_EQ(settings.load(content, user), c.loads);
+    // Only an absent content file may be left out; a broken one stops the game.
+    EXPECT_EQ(settings.contentMissing(), c.content == nullptr);
     if (c.loads) {
       EXPECT_EQ(settings.get("a"), "content-a") << "a broken user file changes nothing";
+      const char* state = !c.user ? " (not present)" : std::string_view(c.brokenFile) == "user" ? " (ignored)" : ";";
+      EXPECT_NE(lineWith(log, {"; user config " + user.string() + state}), "") << testing::PrintToString(log.lines());
     }
     if (std::string_view(c.brokenFile).empty()) {
       EXPECT_EQ(log.size(), 1u) << "only the summary: " << testing::PrintToString(log.lines());
