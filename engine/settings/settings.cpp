@@ -212,9 +212,11 @@ std::string Settings::saveUserValues(const std::map<std::string, std::string>& c
   for (const auto& [key, value] : changes) values[key] = value;
   const std::string text = doc.dump(2) + "\n";
 
+  // A bare file name (--config user.json) lives in the current folder, which exists.
+  const fs::path folder = userFile_.has_parent_path() ? userFile_.parent_path() : fs::path(".");
   std::error_code ec;
-  fs::create_directories(userFile_.parent_path(), ec);
-  if (ec) return "cannot create " + userFile_.parent_path().string() + ": " + ec.message();
+  fs::create_directories(folder, ec);
+  if (ec) return "cannot create " + folder.string() + ": " + ec.message();
   const fs::path tmp = userFile_.string() + ".tmp";
   int error = writeSynced(tmp, text, 0600);
   if (!error && ::rename(tmp.c_str(), userFile_.c_str()) != 0) {
@@ -222,7 +224,7 @@ std::string Settings::saveUserValues(const std::map<std::string, std::string>& c
     ::unlink(tmp.c_str());
   }
   if (error) return "cannot write " + name + ": " + std::strerror(error);
-  if (int e = syncDirectory(userFile_.parent_path().empty() ? fs::path(".") : userFile_.parent_path()))
+  if (int e = syncDirectory(folder))
     return "wrote " + name + " but cannot sync its folder: " + std::strerror(e);
   return "";
 }

@@ -180,6 +180,30 @@ TEST(Settings, BrokenFilesAreNamedInTheLog) {
   }
 }
 
+// `--config user.json` names a file in the current folder: saving goes there, with the
+// player's other members kept.
+TEST(Settings, SavingReachesAUserFileNamedWithoutAFolder) {
+  TempDir dir;
+  const fs::path content = dir.path() / "content.json";
+  writeText(content, R"({"values": {"a": "content-a", "b": "content-b"}})");
+  writeText(dir.path() / "user.json", R"({"values": {"b": "user-b"}, "note": "mine"})");
+  const fs::path was = fs::current_path();
+  fs::current_path(dir.path());
+  QuietLog log;
+  const Env env;
+  Settings settings(log, fakeEnv(env));
+  const bool loaded = settings.load(content, "user.json");
+  const std::string why = settings.saveUserValues({{"a", "saved"}});
+  fs::current_path(was);
+  ASSERT_TRUE(loaded);
+  EXPECT_EQ(why, "");
+  Settings again(log, fakeEnv(env));
+  ASSERT_TRUE(again.load(content, dir.path() / "user.json"));
+  EXPECT_EQ(again.get("a"), "saved");
+  EXPECT_EQ(again.get("b"), "user-b");
+  EXPECT_NE(lineWith(log, {"/note: ignoring it"}), "") << "the player's own member is still there";
+}
+
 TEST(Settings, ShippedContentFileHasEveryKey) {
   QuietLog log;
   const Env env;
