@@ -23,6 +23,13 @@ using nlohmann::json;
 
 namespace {
 
+// By name, an active object first: a scene may keep an inactive copy of the same name.
+// Every step and every reference finds objects this way.
+SceneObject* findActiveFirst(World& world, const std::string& name) {
+  SceneObject* o = world.find(name);
+  return o ? o : world.find(name, true);
+}
+
 // References in a "set" step name objects; components are "Object/Type" or an object.
 class NameResolver final : public RefResolver {
  public:
@@ -32,9 +39,7 @@ class NameResolver final : public RefResolver {
       error = "a reference is an object name";
       return nullptr;
     }
-    // Active first, as every step finds objects.
-    SceneObject* o = world_.find(v.get<std::string>());
-    if (!o) o = world_.find(v.get<std::string>(), true);
+    SceneObject* o = findActiveFirst(world_, v.get<std::string>());
     if (!o) error = "no object named '" + v.get<std::string>() + "'";
     return o;
   }
@@ -105,9 +110,11 @@ const StepKind* kindOf(const json& s, std::string& why) {
   return found;
 }
 
-std::string joinNames(const std::vector<std::string>& names) {
+// A map's keys for a message: "'a', 'b'", or "none".
+template <class Map>
+std::string quotedKeys(const Map& map) {
   std::string out;
-  for (auto& n : names) out += (out.empty() ? "" : ", ") + n;
+  for (auto& [name, value] : map) out += (out.empty() ? "'" : ", '") + name + "'";
   return out.empty() ? "none" : out;
 }
 
@@ -237,11 +244,7 @@ class Session {
     return std::isfinite(out) && out >= 0;
   }
 
-  // By name, an active object first: a scene may keep an inactive copy of the same name.
-  SceneObject* lookup(const std::string& name) {
-    SceneObject* o = rt_.world().find(name);
-    return o ? o : rt_.world().find(name, true);
-  }
+  SceneObject* lookup(const std::string& name) { return findActiveFirst(rt_.world(), name); }
 
   SceneObject* findObject(int i, const json& v) {
     if (!v.is_string()) {
@@ -363,11 +366,8 @@ class Session {
       if (!s["axis"].is_string()) return error(i, "\"axis\" takes an axis name");
       auto name = s["axis"].get<std::string>();
       const auto& axes = rt_.input().bindings().axes;
-      if (!axes.count(name)) {
-        std::vector<std::string> known;
-        for (auto& [n, b] : axes) known.push_back("'" + n + "'");
-        return error(i, "no axis named '" + name + "' (the axes are " + joinNames(known) + ")");
-      }
+      if (!axes.count(name))
+        return error(i, "no axis named '" + name + "' (the axes are " + quotedKeys(axes) + ")");
       if (!s.contains("value") || !s["value"].is_number()) return error(i, "\"axis\" needs \"value\"");
       const double value = s["value"].get<double>();
       if (!(value >= -1.0 && value <= 1.0))
@@ -380,11 +380,8 @@ class Session {
       if (!s["button"].is_string()) return error(i, "\"button\" takes a button name");
       auto name = s["button"].get<std::string>();
       const auto& buttons = rt_.input().bindings().buttons;
-      if (!buttons.count(name)) {
-        std::vector<std::string> known;
-        for (auto& [n, b] : buttons) known.push_back("'" + n + "'");
-        return error(i, "no button named '" + name + "' (the buttons are " + joinNames(known) + ")");
-      }
+      if (!buttons.count(name))
+        return error(i, "no button named '" + name + "' (the buttons are " + quotedKeys(buttons) + ")");
       rt_.input().setButton(name, true);
       releaseButtons_.insert(name);
     } else if (k == "click") {

@@ -96,24 +96,21 @@ bool rayCapsule(const btVector3& p, const btVector3& d, int up, btScalar half, b
 
 RayShapes::Result RayShapes::cast(const btCollisionShape* shape, const btTransform& x, btScalar& fraction,
                                   btVector3& normal) const {
-  btVector3 p, d, n;
+  // The ray in the shape's own frame (callers ask only about shapes handles() takes).
+  const btVector3 p = x.invXform(from);
+  const btVector3 d = x.getBasis().transpose() * (to - from);
+  btVector3 n;
   btScalar t = 0;
   bool hit = false;
   switch (shape->getShapeType()) {
     case BOX_SHAPE_PROXYTYPE:
-      p = x.invXform(from);
-      d = x.getBasis().transpose() * (to - from);
       hit = rayBox(p, d, static_cast<const btBoxShape*>(shape)->getHalfExtentsWithMargin(), t, n);
       break;
     case SPHERE_SHAPE_PROXYTYPE:
-      p = x.invXform(from);
-      d = x.getBasis().transpose() * (to - from);
       hit = enterSphere(p, d, btVector3(0, 0, 0), static_cast<const btSphereShape*>(shape)->getRadius(), t, n);
       break;
     case CAPSULE_SHAPE_PROXYTYPE: {
       const auto* cap = static_cast<const btCapsuleShape*>(shape);
-      p = x.invXform(from);
-      d = x.getBasis().transpose() * (to - from);
       hit = rayCapsule(p, d, cap->getUpAxis(), cap->getHalfHeight(), cap->getRadius(), t, n);
       break;
     }

@@ -21,14 +21,16 @@ namespace {
 
 // Reads a settings file shaped {"values": {...}, ...}. When it cannot be used, says why
 // (naming the file) followed by `consequence` and returns nothing; `missingOk` keeps a
-// missing file quiet. The reader never quotes the text, which may hold a secret.
+// missing file quiet; `missing` says whether it was. The reader never quotes the text,
+// which may hold a secret.
 std::optional<json> readSettingsFile(const fs::path& path, bool missingOk, std::string_view consequence,
-                                     std::vector<std::string>& faults) {
+                                     std::vector<std::string>& faults, bool& missing) {
   const std::string name = path.string();
   json doc;
   std::string reason;
   const JsonRead read = readJson(path, doc, reason);
-  if (read == JsonRead::Missing && missingOk) return std::nullopt;
+  missing = read == JsonRead::Missing;
+  if (missing && missingOk) return std::nullopt;
   if (read != JsonRead::Ok) {
     faults.push_back("settings: " + name + ": " + reason + "; " + std::string(consequence));
     return std::nullopt;
@@ -81,9 +83,7 @@ bool Settings::load(const fs::path& contentFile, const fs::path& userFile) {
 
   // Content file: defines the known keys and which of them are secret.
   const std::string contentName = contentFile.string();
-  std::error_code ec;
-  contentMissing_ = !fs::exists(contentFile, ec);
-  std::optional<json> content = readSettingsFile(contentFile, false, "no settings loaded", faults_);
+  std::optional<json> content = readSettingsFile(contentFile, false, "no settings loaded", faults_, contentMissing_);
   for (auto& f : faults_) log_.write(f);
   if (!content) return false;
   const std::string at = "settings: " + contentName + ": ";
@@ -121,16 +121,16 @@ bool Settings::load(const fs::path& contentFile, const fs::path& userFile) {
   std::string userState = "not used";
   if (!userFile.empty()) {
     const std::string userName = userFile.string();
-    const bool present = fs::exists(userFile, ec);
+    bool missing = false;
     std::optional<json> user =
-        readSettingsFile(userFile, true, "ignored it; the game's own settings are used", userFaults_);
+        readSettingsFile(userFile, true, "ignored it; the game's own settings are used", userFaults_, missing);
     auto warn = [&](std::string line) {
       log_.write(line);
       userFaults_.push_back(std::move(line));
     };
     for (auto& f : userFaults_) log_.write(f);
     const std::string uat = "settings: " + userName + ": ";
-    if (!present) {
+    if (missing) {
       userState = userName + " (not present)";
     } else if (!user) {
       userState = userName + " (ignored)";
@@ -212,9 +212,11 @@ std::string Settings::saveUserValues(const std::map<std::string, std::string>& c
   for (const auto& [key, value] : changes) values[key] = value;
   const std::string text = doc.dump(2) + "\n";
 
+  // A bare file name (--config user.json) lives in the current folder, which exists.
+  const fs::path folder = userFile_.has_parent_path() ? userFile_.parent_path() : fs::path(".");
   std::error_code ec;
-  fs::create_directories(userFile_.parent_path(), ec);
-  if (ec) return "cannot create " + userFile_.parent_path().string() + ": " + ec.message();
+  fs::create_directories(folder, ec);
+  if (ec) return "cannot create " + folder.string() + ": " + ec.message();
   const fs::path tmp = userFile_.string() + ".tmp";
   int error = writeSynced(tmp, text, 0600);
   if (!error && ::rename(tmp.c_str(), userFile_.c_str()) != 0) {
@@ -222,7 +224,7 @@ std::string Settings::saveUserValues(const std::map<std::string, std::string>& c
     ::unlink(tmp.c_str());
   }
   if (error) return "cannot write " + name + ": " + std::strerror(error);
-  if (int e = syncDirectory(userFile_.parent_path().empty() ? fs::path(".") : userFile_.parent_path()))
+  if (int e = syncDirectory(folder))
     return "wrote " + name + " but cannot sync its folder: " + std::strerror(e);
   return "";
 }

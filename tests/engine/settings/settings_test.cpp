@@ -164,8 +164,12 @@ TEST(Settings, BrokenFilesAreNamedInTheLog) {
     const Env env;
     Settings settings(log, fakeEnv(env));
     EXPECT_EQ(settings.load(content, user), c.loads);
+    // Only an absent content file may be left out; a broken one stops the game.
+    EXPECT_EQ(settings.contentMissing(), c.content == nullptr);
     if (c.loads) {
       EXPECT_EQ(settings.get("a"), "content-a") << "a broken user file changes nothing";
+      const char* state = !c.user ? " (not present)" : std::string_view(c.brokenFile) == "user" ? " (ignored)" : ";";
+      EXPECT_NE(lineWith(log, {"; user config " + user.string() + state}), "") << testing::PrintToString(log.lines());
     }
     if (std::string_view(c.brokenFile).empty()) {
       EXPECT_EQ(log.size(), 1u) << "only the summary: " << testing::PrintToString(log.lines());
@@ -174,6 +178,30 @@ TEST(Settings, BrokenFilesAreNamedInTheLog) {
       EXPECT_NE(lineWith(log, {broken.string(), c.logNeedle}), "") << testing::PrintToString(log.lines());
     }
   }
+}
+
+// `--config user.json` names a file in the current folder: saving goes there, with the
+// player's other members kept.
+TEST(Settings, SavingReachesAUserFileNamedWithoutAFolder) {
+  TempDir dir;
+  const fs::path content = dir.path() / "content.json";
+  writeText(content, R"({"values": {"a": "content-a", "b": "content-b"}})");
+  writeText(dir.path() / "user.json", R"({"values": {"b": "user-b"}, "note": "mine"})");
+  const fs::path was = fs::current_path();
+  fs::current_path(dir.path());
+  QuietLog log;
+  const Env env;
+  Settings settings(log, fakeEnv(env));
+  const bool loaded = settings.load(content, "user.json");
+  const std::string why = settings.saveUserValues({{"a", "saved"}});
+  fs::current_path(was);
+  ASSERT_TRUE(loaded);
+  EXPECT_EQ(why, "");
+  Settings again(log, fakeEnv(env));
+  ASSERT_TRUE(again.load(content, dir.path() / "user.json"));
+  EXPECT_EQ(again.get("a"), "saved");
+  EXPECT_EQ(again.get("b"), "user-b");
+  EXPECT_NE(lineWith(log, {"/note: ignoring it"}), "") << "the player's own member is still there";
 }
 
 TEST(Settings, ShippedContentFileHasEveryKey) {
