@@ -311,8 +311,10 @@ int autoplay(engine::Runtime& rt, const app::Options& o) {
     while (!g_signal && !frames.closed() && t < limit && shownFor < 7.0) {
       frames.frame(o.dt);
       t += o.dt;
-      if (shownFor == 0) result = game::autoplayResult(rt, o.autoplay);  // kept as it was decided
-      if (bot->finished()) shownFor += o.dt;
+      if (bot->finished()) {
+        if (shownFor == 0) result = game::autoplayResult(rt, o.autoplay);  // kept as it was decided
+        shownFor += o.dt;
+      }
       if (!o.screenshot.empty() && t >= o.screenshotAfter) {
         const std::string why = frames.saveLastFrame(o.screenshot);
         if (!why.empty()) {
@@ -326,6 +328,7 @@ int autoplay(engine::Runtime& rt, const app::Options& o) {
         std::this_thread::sleep_until(next);
       }
     }
+    if (shownFor == 0) result = game::autoplayResult(rt, o.autoplay);  // stopped before an outcome
     return code;
   };
   code = engine::runWindowed(rt, w);

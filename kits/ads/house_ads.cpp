@@ -84,7 +84,7 @@ void HouseAds::show(Format format, const std::string& unitId) {
     return;
   }
   ready_.erase(unitId);
-  Showing s{format, unitId, nextCreative_++, 0, 0, 0, false};
+  Showing s{format, unitId, nextCreative_++};
   timing(format, s.length, s.closableAfter);
   showing_ = s;
   lastFullScreen_ = now_;
@@ -105,7 +105,7 @@ void HouseAds::finish() {
   runtime_.time().setHeld(false);
   runtime_.input().setTaken(false);
   const bool rewarded = s.format == Format::Rewarded || s.format == Format::RewardedInterstitial;
-  if (rewarded && !s.rewardGiven && s.elapsed >= s.length) emit({s.format, Event::ReceivedReward, s.unit});
+  if (rewarded && s.elapsed >= s.length) emit({s.format, Event::ReceivedReward, s.unit});
   emit({s.format, Event::Hidden, s.unit});
 }
 
@@ -153,12 +153,8 @@ void HouseAds::beginFrame() {
   }
   for (const auto& p : due) {
     const bool filled = std::uniform_real_distribution<float>(0, 1)(rng_) < settings_.fillRate;
-    if (!fullScreen(p.format)) {
-      views_[static_cast<int>(p.format)].loaded = filled;
-      emit({p.format, filled ? Event::Loaded : Event::LoadFailed, p.unit, filled ? ErrorCode::Unspecified : ErrorCode::NoFill});
-      continue;
-    }
-    if (filled) ready_[p.unit] = p.format;
+    if (!fullScreen(p.format)) views_[static_cast<int>(p.format)].loaded = filled;
+    else if (filled) ready_[p.unit] = p.format;
     emit({p.format, filled ? Event::Loaded : Event::LoadFailed, p.unit, filled ? ErrorCode::Unspecified : ErrorCode::NoFill});
   }
   if (!showing_) return;

@@ -42,7 +42,6 @@ class HouseAds : public AdSdk {
     float elapsed = 0;        // real seconds on screen
     float length = 0;         // closes itself then
     float closableAfter = 0;  // a tap closes it from then on
-    bool rewardGiven = false;
   };
   struct View {
     Position position = Position::TopCenter;

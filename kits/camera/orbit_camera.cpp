@@ -29,12 +29,6 @@ float wrapDegrees(float d) {
   return d - 180.0f;
 }
 
-bool within(const engine::SceneObject* o, const engine::SceneObject* root) {
-  for (; o; o = o->parent())
-    if (o == root) return true;
-  return false;
-}
-
 }  // namespace
 
 void OrbitCamera::describe(engine::TypeBuilder<OrbitCamera>& t) {
@@ -132,24 +126,12 @@ float OrbitCamera::clearance(const Vec3& from, const Vec3& dir, float length, st
   const Vec3 b = glm::normalize(glm::cross(a, dir)) * probeRadius;
   const Vec3 around[5] = {Vec3(0.0f), a, -a, b, -b};
   float free = length;
+  // Triggers and the target's own colliders (on any layer) do not block: the query looks
+  // through them.
   for (const Vec3& o : around) {
-    Vec3 start = from + o;
-    float travelled = 0;
-    // Triggers and the target's own colliders (on any layer) do not block: cast past them.
-    for (int tries = 0; tries < 4; ++tries) {
-      engine::RaycastHit hit;
-      if (!physics->raycast(start, dir, free - travelled, mask, hit)) break;
-      const bool passThrough =
-          hit.collider && (hit.collider->isTrigger() || within(&hit.collider->object(), followed));
-      if (!passThrough) {
-        free = std::min(free, travelled + hit.distance);
-        break;
-      }
-      const float step = hit.distance + 0.01f;
-      travelled += step;
-      start += dir * step;
-      if (travelled >= free) break;
-    }
+    engine::RaycastHit hit;
+    if (physics->raycast(from + o, dir, free, mask, hit, engine::QueryTriggers::Ignore, followed))
+      free = std::min(free, hit.distance);
   }
   return free;
 }
@@ -226,14 +208,14 @@ void OrbitCamera::fadeOccluders(float dt, bool immediate, std::uint32_t mask) {
         float left = length;
         for (int tries = 0; tries < 8 && left > 0; ++tries) {
           engine::RaycastHit hit;
-          if (!physics->raycast(at, d, left, mask, hit) || !hit.collider) break;
-          engine::SceneObject& o = hit.collider->object();
-          if (!hit.collider->isTrigger() && !within(&o, followed))
-            for (engine::MeshRenderer* r : o.getComponentsInChildren<engine::MeshRenderer>()) {
-              auto it = std::find_if(faded_.begin(), faded_.end(), [&](const Faded& f) { return f.renderer.get() == r; });
-              if (it == faded_.end()) faded_.push_back({engine::Ref<engine::MeshRenderer>(r), r->material.baseColour.a, true});
-              else it->hit = true;
-            }
+          // Triggers and the target's own colliders are looked through by the query.
+          if (!physics->raycast(at, d, left, mask, hit, engine::QueryTriggers::Ignore, followed) || !hit.collider)
+            break;
+          for (engine::MeshRenderer* r : hit.collider->object().getComponentsInChildren<engine::MeshRenderer>()) {
+            auto it = std::find_if(faded_.begin(), faded_.end(), [&](const Faded& f) { return f.renderer.get() == r; });
+            if (it == faded_.end()) faded_.push_back({engine::Ref<engine::MeshRenderer>(r), r->material.baseColour.a, true});
+            else it->hit = true;
+          }
           const float step = hit.distance + 0.01f;
           at += d * step;
           left -= step;

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
-#include <array>
 
 #include <glm/gtc/constants.hpp>
 

@@ -192,9 +192,6 @@ void LocomotionManager::turnToward(const Vec3& direction, float rate, float dt) 
 
 // --- Hooks ---
 
-void LocomotionManager::onCreate() {
-}
-
 void LocomotionManager::onStart() {
   if (auto* rb = body()) rb->setFreezeRotation(true, true, true);
   else log("LocomotionManager on '" + object().name() + "': no RigidBody on this object; the hero cannot move");
@@ -222,8 +219,9 @@ void LocomotionManager::onLateUpdate() {
   runHooks([](LocomotionBehaviour& b) { b.locomotionLateUpdate(); });
 }
 
-bool LocomotionManager::groundQuery(float reachBelow, engine::GroundQuery& q) const {
+engine::GroundQuery LocomotionManager::groundQuery(float reachBelow) const {
   const engine::Transform& t = transform();
+  engine::GroundQuery q;
   q.feet = t.position();
   q.footRadius = 0;
   q.startAbove = 0.5f;
@@ -239,7 +237,7 @@ bool LocomotionManager::groundQuery(float reachBelow, engine::GroundQuery& q) co
   q.layerMask = groundLayers.bits;
   if (object().layer() >= 0 && object().layer() < 32) q.layerMask &= ~(1u << object().layer());
   q.self = &object();
-  return true;
+  return q;
 }
 
 void LocomotionManager::checkGround() {
@@ -249,17 +247,14 @@ void LocomotionManager::checkGround() {
   auto* physics = runtime().service<engine::Physics>();
   if (!physics) return;
   // A step below still holds a hero that was standing: stepping off a kerb is no fall.
-  engine::GroundQuery q;
-  groundQuery(groundCheckDistance + (was ? std::max(stepHeight, 0.0f) : 0.0f), q);
-  grounded_ = engine::onGround(*physics, q);
+  grounded_ = engine::onGround(*physics, groundQuery(groundCheckDistance + (was ? std::max(stepHeight, 0.0f) : 0.0f)));
 }
 
 bool LocomotionManager::stepUp(const Vec3& direction, float speed, float dt) {
   if (!grounded_ || stepHeight <= 0 || !world().runtime()) return false;
   auto* physics = runtime().service<engine::Physics>();
   if (!physics) return false;
-  engine::GroundQuery q;
-  groundQuery(0, q);
+  const engine::GroundQuery q = groundQuery(0);
   engine::GroundHit hit;
   if (!engine::findStepUp(*physics, q, direction, q.footRadius / 0.9f + 0.1f, stepHeight, hit)) return false;
   // A few fixed steps up rather than one pop.

@@ -106,7 +106,6 @@ class LocomotionManager : public engine::Component {
   // Turns the hero about +Y toward `direction` (y ignored); `rate` per second, eased.
   void turnToward(const engine::Vec3& direction, float rate, float dt);
 
-  void onCreate() override;
   void onStart() override;
   void onFixedStep() override;
   void onLateUpdate() override;
@@ -115,7 +114,7 @@ class LocomotionManager : public engine::Component {
   template <class Fn>
   void runHooks(Fn&& fn);
   void checkGround();
-  bool groundQuery(float reachBelow, engine::GroundQuery& q) const;
+  engine::GroundQuery groundQuery(float reachBelow) const;
   void prune();
 
   std::vector<engine::Ref<LocomotionBehaviour>> behaviours_;

@@ -162,6 +162,22 @@ TEST(OrbitCamera, TargetsOwnLayerNeverBlocks) {
   EXPECT_NEAR(f.cam->currentDistance(), 3.0f, 1e-4f);
 }
 
+// Neither blocks nor fades: a trigger volume, and the target's own colliders on another
+// layer (hit boxes, ragdoll parts).
+TEST(OrbitCamera, TriggersAndTheTargetsOwnCollidersAreSeenThrough) {
+  Fixture f;
+  SceneObject& zone = f.wall(-1.5f, 0);
+  zone.getComponent<engine::BoxCollider>()->setTrigger(true);
+  zone.addComponent<engine::MeshRenderer>();
+  SceneObject& part = f.wall(0, 0);
+  part.setParent(f.hero, false);
+  part.transform().setLocalPosition({0, 1.5f, -1.0f});
+  part.addComponent<engine::MeshRenderer>();
+  f.frames(30);
+  EXPECT_NEAR(f.cam->currentDistance(), 3.0f, 1e-4f);
+  EXPECT_EQ(f.cam->fadedCount(), 0u);
+}
+
 TEST(OrbitCamera, ShoulderPivotStaysOutOfASideWall) {
   Fixture f;
   // A wall 0.4 m to the right of the hero, where a 0.5 m shoulder pivot would go.
