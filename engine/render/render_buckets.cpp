@@ -143,7 +143,7 @@ void RenderService::buildBuckets(FrameView& v) {
   if (!v.shadows) return;
   v.receivers = shadowReceivers(v.shadowView, bottom, top);
   for (const auto& c : f.casters)
-    if (shadowReachesView(v.receivers, v.lightDirection, v.depthRange, c.centre, c.radius)) {
+    if (shadowReachesView(v.receivers, v.lightDirection, v.fit.depthRange, c.centre, c.radius)) {
       f.shadow[c.mesh].items.push_back(c.instance);
       ++stats_.shadowCasters;
     }

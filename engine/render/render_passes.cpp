@@ -53,7 +53,7 @@ void RenderService::shadowPass(const FrameView& v) {
   glEnable(GL_POLYGON_OFFSET_FILL);
   glPolygonOffset(1.5f, 3.0f);
   glUseProgram(g.programs.shadow.program);
-  glUniformMatrix4fv(g.programs.shadow.lightViewProjection, 1, GL_FALSE, glm::value_ptr(v.lightViewProjection));
+  glUniformMatrix4fv(g.programs.shadow.lightViewProjection, 1, GL_FALSE, glm::value_ptr(v.fit.lightViewProjection));
   // Closed shapes leave the same depth with their far sides culled, at half the fill;
   // planes are open and cast from both sides.
   const std::size_t plane = static_cast<std::size_t>(MeshShape::Plane);
@@ -105,9 +105,9 @@ void RenderService::useLit(const FrameView& v, const DirectionalLight* light, co
   glUniform3fv(l.fogColour, 1, glm::value_ptr(rgb(env.fogColour)));
   glUniform3f(l.fog, env.fogStart, env.fogEnd, env.fog ? 1.0f : 0.0f);
   glUniform1i(l.shadowsOn, v.shadows ? 1 : 0);
-  glUniformMatrix4fv(l.lightViewProjection, 1, GL_FALSE, glm::value_ptr(v.lightViewProjection));
+  glUniformMatrix4fv(l.lightViewProjection, 1, GL_FALSE, glm::value_ptr(v.fit.lightViewProjection));
   glUniform4f(l.shadowReach, v.cameraForward.x, v.cameraForward.y, v.cameraForward.z, v.shadowView.range);
-  glUniform3f(l.shadowParams, 1.0f / static_cast<float>(std::max(1, g.shadowSize)), v.texelWorld * 1.5f, v.texelWorld / v.depthRange);
+  glUniform3f(l.shadowParams, 1.0f / static_cast<float>(std::max(1, g.shadowSize)), v.fit.texelWorld * 1.5f, v.fit.texelWorld / v.fit.depthRange);
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, v.shadows ? g.shadowMap : 0);
   glUniform1i(l.shadowMap, 0);
