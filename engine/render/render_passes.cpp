@@ -168,11 +168,8 @@ void RenderService::particlePass(const FrameView& v, const Camera& camera) {
   f.particleUpload.clear();
   for (auto k : f.particleOrder) f.particleUpload.push_back(f.alphaParticles[k]);
   f.particleUpload.insert(f.particleUpload.end(), f.additiveParticles.begin(), f.additiveParticles.end());
-  glBindBuffer(GL_ARRAY_BUFFER, g.particleInstances);
-  const std::size_t pbytes = f.particleUpload.size() * sizeof(ParticleInstance);
-  if (pbytes > g.particleInstanceBytes) g.particleInstanceBytes = std::max(pbytes, g.particleInstanceBytes * 3 / 2);
-  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(g.particleInstanceBytes), nullptr, GL_STREAM_DRAW);
-  glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(pbytes), f.particleUpload.data());
+  g.stream(g.particleInstances, g.particleInstanceBytes, f.particleUpload.data(),
+           f.particleUpload.size() * sizeof(ParticleInstance));
   glUseProgram(pp.program);
   glUniformMatrix4fv(pp.viewProjection, 1, GL_FALSE, glm::value_ptr(v.viewProjection));
   glUniform3fv(pp.cameraRight, 1, glm::value_ptr(camera.transform().right()));
