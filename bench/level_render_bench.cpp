@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "bench/bench.h"
+#include "bench/timed_present.h"
 #include "bench/level_setup.h"
 #include "engine/platform/window.h"
 #include "engine/render/render_service.h"
@@ -47,31 +48,12 @@ constexpr int kWarmFrames = 240;  // as the level benchmark: the group closing i
 constexpr int kRounds = 7;
 constexpr int kFramesPerRound = 90;
 
-// Forwards to the window and keeps apart the time spent waiting for the GPU and the swap,
-// and ImGui's drawing of the interface.
-class TimedPresent final : public RenderSurface {
- public:
-  explicit TimedPresent(Window& w) : window_(w) {}
-  double presentMs = 0;
-  PixelSize drawableSize() const override { return window_.drawableSize(); }
-  void beginInterfaceFrame() override { window_.beginInterfaceFrame(); }
-  void present() override {
-    const auto t0 = std::chrono::steady_clock::now();
-    glFinish();
-    window_.present();
-    presentMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-  }
-
- private:
-  Window& window_;
-};
-
 bench::Figures measureLevelRender(bool everyoneLive) {
   auto window = bench::openWindow("level_render");
   auto run = bench::makeLevelRuntime(everyoneLive ? "level_render" : "level_render_culled");
   Runtime& rt = *run->rt;
 
-  TimedPresent surface(*window);
+  bench::TimedPresent surface(*window);
   rt.addService(std::make_unique<RenderService>(rt, surface));
   RenderService& render = *rt.service<RenderService>();
   GpuReleaseGuard release{render};

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "bench/bench.h"
+#include "bench/timed_present.h"
 #include "engine/platform/window.h"
 #include "engine/render/camera.h"
 #include "engine/render/directional_light.h"
@@ -33,33 +34,12 @@ constexpr int kInterfaceElements = 40;
 constexpr int kParticles = 500;
 constexpr double kTargetEngineMs = 2.0;
 
-// Forwards to the window, keeping the GPU wait and the swap out of the measured time.
-class UntimedPresent final : public RenderSurface {
- public:
-  explicit UntimedPresent(Window& w) : window_(w) {}
-  benchmark::State* state = nullptr;
-  double untimedMs = 0;
-  PixelSize drawableSize() const override { return window_.drawableSize(); }
-  void beginInterfaceFrame() override { window_.beginInterfaceFrame(); }
-  void present() override {
-    if (state) state->PauseTiming();
-    const auto t0 = std::chrono::steady_clock::now();
-    glFinish();
-    window_.present();
-    untimedMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-    if (state) state->ResumeTiming();
-  }
-
- private:
-  Window& window_;
-};
-
 void renderFrame(benchmark::State& state, bench::Figures& figures) {
   auto window = bench::openWindow("render");
 
   Registry registry;
   auto rt = bench::makeRuntime(registry);
-  UntimedPresent surface(*window);
+  bench::TimedPresent surface(*window);
   rt->addService(std::make_unique<RenderService>(*rt, surface));
   RenderService& render = *rt->service<RenderService>();
   GpuReleaseGuard release{render};
@@ -126,9 +106,9 @@ void renderFrame(benchmark::State& state, bench::Figures& figures) {
     rt->frame(1.0 / 60);
     const auto t1 = std::chrono::steady_clock::now();
     wallSeconds += std::chrono::duration<double>(t1 - t0).count();
-    timedMs += std::chrono::duration<double, std::milli>(t1 - t0).count() - surface.untimedMs;
+    timedMs += std::chrono::duration<double, std::milli>(t1 - t0).count() - surface.presentMs;
     passesMs += render.stats().passesMs;
-    surface.untimedMs = 0;
+    surface.presentMs = 0;
     ++frames;
   }
   surface.state = nullptr;

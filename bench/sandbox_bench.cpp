@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "bench/bench.h"
+#include "bench/timed_present.h"
 #include "engine/platform/window.h"
 #include "engine/render/render_service.h"
 #include "engine/standard/engine_types.h"
@@ -35,24 +36,6 @@ constexpr double kTargetFps = 60;
 constexpr int kWarmFrames = 120;  // the city is built, the mesh baked, the walkers under way
 constexpr int kRounds = 7;
 constexpr int kFramesPerRound = 90;
-
-// Forwards to the window and keeps apart the time spent waiting for the GPU and the swap.
-class TimedPresent final : public RenderSurface {
- public:
-  explicit TimedPresent(Window& w) : window_(w) {}
-  double presentMs = 0;
-  PixelSize drawableSize() const override { return window_.drawableSize(); }
-  void beginInterfaceFrame() override { window_.beginInterfaceFrame(); }
-  void present() override {
-    const auto t0 = std::chrono::steady_clock::now();
-    glFinish();
-    window_.present();
-    presentMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-  }
-
- private:
-  Window& window_;
-};
 
 std::vector<bench::Figures> measureSandbox() {
   auto window = bench::openWindow("sandbox");
@@ -71,7 +54,7 @@ std::vector<bench::Figures> measureSandbox() {
   if (!rt.ok()) throw std::runtime_error("the content in " + o.contentDir.string() + " cannot be used");
   addStandardServices(rt);
 
-  TimedPresent surface(*window);
+  bench::TimedPresent surface(*window);
   rt.addService(std::make_unique<RenderService>(rt, surface));
   RenderService& render = *rt.service<RenderService>();
   GpuReleaseGuard release{render};

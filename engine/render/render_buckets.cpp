@@ -143,7 +143,7 @@ void RenderService::buildBuckets(FrameView& v) {
   if (!v.shadows) return;
   v.receivers = shadowReceivers(v.shadowView, bottom, top);
   for (const auto& c : f.casters)
-    if (shadowReachesView(v.receivers, v.lightDirection, v.depthRange, c.centre, c.radius)) {
+    if (shadowReachesView(v.receivers, v.lightDirection, v.fit.depthRange, c.centre, c.radius)) {
       f.shadow[c.mesh].items.push_back(c.instance);
       ++stats_.shadowCasters;
     }
@@ -174,15 +174,7 @@ void RenderService::uploadInstances() {
     b.first = f.upload.size();
     f.upload.insert(f.upload.end(), b.items.begin(), b.items.end());
   }
-  glBindBuffer(GL_ARRAY_BUFFER, g.instanceBuffer);
-  const std::size_t bytes = f.upload.size() * sizeof(RenderInstance);
-  if (bytes > g.instanceBytes) {
-    g.instanceBytes = std::max(bytes, g.instanceBytes * 3 / 2);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(g.instanceBytes), nullptr, GL_STREAM_DRAW);
-  } else if (bytes > 0) {
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(g.instanceBytes), nullptr, GL_STREAM_DRAW);  // orphan last frame's
-  }
-  if (bytes > 0) glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), f.upload.data());
+  g.stream(g.instanceBuffer, g.instanceBytes, f.upload.data(), f.upload.size() * sizeof(RenderInstance));
 }
 
 }  // namespace engine

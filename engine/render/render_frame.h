@@ -38,12 +38,10 @@ struct FrameView {
   Vec3 cameraPosition{0}, cameraForward{0, 0, 1};
   float pixelsPerUnitAtOneMetre = 0;  // screen pixels a metre spans one metre ahead
   bool shadows = false;
-  glm::mat4 lightViewProjection{1.0f};
-  FrustumPlanes lightPlanes{};
-  float texelWorld = 0, depthRange = 1;
   ShadowView shadowView{};
   Vec3 lightDirection{0, -1, 0};
   ShadowFit fit{};
+  FrustumPlanes lightPlanes{};  // of fit.lightViewProjection
   // Set by bucketing: what the camera sees within the shadow range, and the map's texels
   // they sample (the shadow pass draws only there).
   ShadowReceivers receivers{};

@@ -135,6 +135,15 @@ void RenderService::Gpu::ensureShadowMap(int size) {
   shadowSize = size;
 }
 
+void RenderService::Gpu::stream(GLuint buffer, std::size_t& capacity, const void* data, std::size_t bytes) {
+  glBindBuffer(GL_ARRAY_BUFFER, buffer);
+  if (bytes == 0) return;
+  if (bytes > capacity) capacity = std::max(bytes, capacity * 3 / 2);
+  // A fresh store each time: the GPU may still be reading last frame's.
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(capacity), nullptr, GL_STREAM_DRAW);
+  glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), data);
+}
+
 void RenderService::Gpu::ensureSceneTarget(int w, int h) {
   if (sceneFbo && w == sceneWidth && h == sceneHeight) return;
   if (!sceneFbo) {

@@ -46,6 +46,10 @@ struct RenderService::Gpu {
   void addCoarseTwin(int mesh, const MeshData& coarse);
   // The mesh for a shape and the scale that takes it to `size`.
   int meshFor(MeshShape shape, const Vec3& size, Vec3& scale);
+  // Binds `buffer` as the array buffer (the instance attributes are pointed at it) and
+  // fills it with `bytes` of `data` in a fresh store of at least that `capacity`, grown
+  // by half when short.
+  void stream(GLuint buffer, std::size_t& capacity, const void* data, std::size_t bytes);
   void ensureShadowMap(int size);
   void ensureSceneTarget(int w, int h);
   void release();

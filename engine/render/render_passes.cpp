@@ -53,7 +53,7 @@ void RenderService::shadowPass(const FrameView& v) {
   glEnable(GL_POLYGON_OFFSET_FILL);
   glPolygonOffset(1.5f, 3.0f);
   glUseProgram(g.programs.shadow.program);
-  glUniformMatrix4fv(g.programs.shadow.lightViewProjection, 1, GL_FALSE, glm::value_ptr(v.lightViewProjection));
+  glUniformMatrix4fv(g.programs.shadow.lightViewProjection, 1, GL_FALSE, glm::value_ptr(v.fit.lightViewProjection));
   // Closed shapes leave the same depth with their far sides culled, at half the fill;
   // planes are open and cast from both sides.
   const std::size_t plane = static_cast<std::size_t>(MeshShape::Plane);
@@ -105,9 +105,9 @@ void RenderService::useLit(const FrameView& v, const DirectionalLight* light, co
   glUniform3fv(l.fogColour, 1, glm::value_ptr(rgb(env.fogColour)));
   glUniform3f(l.fog, env.fogStart, env.fogEnd, env.fog ? 1.0f : 0.0f);
   glUniform1i(l.shadowsOn, v.shadows ? 1 : 0);
-  glUniformMatrix4fv(l.lightViewProjection, 1, GL_FALSE, glm::value_ptr(v.lightViewProjection));
+  glUniformMatrix4fv(l.lightViewProjection, 1, GL_FALSE, glm::value_ptr(v.fit.lightViewProjection));
   glUniform4f(l.shadowReach, v.cameraForward.x, v.cameraForward.y, v.cameraForward.z, v.shadowView.range);
-  glUniform3f(l.shadowParams, 1.0f / static_cast<float>(std::max(1, g.shadowSize)), v.texelWorld * 1.5f, v.texelWorld / v.depthRange);
+  glUniform3f(l.shadowParams, 1.0f / static_cast<float>(std::max(1, g.shadowSize)), v.fit.texelWorld * 1.5f, v.fit.texelWorld / v.fit.depthRange);
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, v.shadows ? g.shadowMap : 0);
   glUniform1i(l.shadowMap, 0);
@@ -168,11 +168,8 @@ void RenderService::particlePass(const FrameView& v, const Camera& camera) {
   f.particleUpload.clear();
   for (auto k : f.particleOrder) f.particleUpload.push_back(f.alphaParticles[k]);
   f.particleUpload.insert(f.particleUpload.end(), f.additiveParticles.begin(), f.additiveParticles.end());
-  glBindBuffer(GL_ARRAY_BUFFER, g.particleInstances);
-  const std::size_t pbytes = f.particleUpload.size() * sizeof(ParticleInstance);
-  if (pbytes > g.particleInstanceBytes) g.particleInstanceBytes = std::max(pbytes, g.particleInstanceBytes * 3 / 2);
-  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(g.particleInstanceBytes), nullptr, GL_STREAM_DRAW);
-  glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(pbytes), f.particleUpload.data());
+  g.stream(g.particleInstances, g.particleInstanceBytes, f.particleUpload.data(),
+           f.particleUpload.size() * sizeof(ParticleInstance));
   glUseProgram(pp.program);
   glUniformMatrix4fv(pp.viewProjection, 1, GL_FALSE, glm::value_ptr(v.viewProjection));
   glUniform3fv(pp.cameraRight, 1, glm::value_ptr(camera.transform().right()));

@@ -166,7 +166,7 @@ void RenderService::render() {
     v.shadows = light && light->shadows && quality_.shadows && g.programs.shadow.program;
     if (v.shadows) {
       g.ensureShadowMap(light->shadowMapSize);
-      ShadowView sv;
+      ShadowView& sv = v.shadowView;
       sv.position = v.cameraPosition;
       sv.forward = v.cameraForward;
       sv.right = camera->transform().right();
@@ -175,14 +175,9 @@ void RenderService::render() {
       sv.aspect = aspect;
       sv.nearClip = camera->nearClip;
       sv.range = std::min(camera->farClip * farScale, light->shadowDistance);
-      const ShadowFit fit = fitShadow(sv, light->direction(), g.shadowSize);
-      v.shadowView = sv;
       v.lightDirection = light->direction();
-      v.fit = fit;
-      v.lightViewProjection = fit.lightViewProjection;
-      v.lightPlanes = frustumPlanes(fit.lightViewProjection);
-      v.texelWorld = fit.texelWorld;
-      v.depthRange = fit.depthRange;
+      v.fit = fitShadow(sv, v.lightDirection, g.shadowSize);
+      v.lightPlanes = frustumPlanes(v.fit.lightViewProjection);
     }
 
     buildBuckets(v);

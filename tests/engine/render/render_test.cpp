@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <random>
 
 #include "engine/platform/run_windowed.h"
@@ -87,6 +88,19 @@ class Picture : public ::testing::TestWithParam<const char*> {
     ASSERT_TRUE(rt_->ok());
   }
 
+  // Opens a window of the given size and puts the renderer on it.
+  void openRenderer(int width, int height) {
+    std::string error;
+    WindowSettings ws;
+    ws.width = width;
+    ws.height = height;
+    window_ = Window::open(ws, error);
+    ASSERT_TRUE(window_) << error;
+    rt_->addService(std::make_unique<RenderService>(*rt_, *window_));
+    render_ = rt_->service<RenderService>();
+    release_.emplace(*render_);
+  }
+
   // Aims the camera and the light after the scene loads (easier to read than Euler angles).
   void aim() {
     World& w = rt_->world();
@@ -116,19 +130,17 @@ class Picture : public ::testing::TestWithParam<const char*> {
   TempDir content_, data_;
   std::unique_ptr<render_testing::Xvfb> xvfb_;
   std::unique_ptr<Runtime> rt_;
+  // Declared after the runtime: the renderer's GPU objects go first, then the window.
+  std::unique_ptr<Window> window_;
+  RenderService* render_ = nullptr;
+  std::optional<GpuReleaseGuard> release_;
 };
 
 TEST_P(Picture, SkyLitBoxShadowAndLabelAreWhereTheyShouldBe) {
-  std::string error;
-  WindowSettings ws;
-  ws.width = 640;
-  ws.height = 360;
-  auto window = Window::open(ws, error);
-  ASSERT_TRUE(window) << error;
+  ASSERT_NO_FATAL_FAILURE(openRenderer(640, 360));
+  auto& window = window_;
   EXPECT_EQ(window->videoDriver(), GetParam());
-  rt_->addService(std::make_unique<RenderService>(*rt_, *window));
-  RenderService& render = *rt_->service<RenderService>();
-  GpuReleaseGuard release{render};
+  RenderService& render = *render_;
 
   ImVec2 labelMin, labelMax;
   render.drawInterface = [&](ImDrawList& list, Vec2) {
@@ -227,15 +239,9 @@ TEST_P(Picture, SkyLitBoxShadowAndLabelAreWhereTheyShouldBe) {
 // of open ground in view, still shadows it; the box behind the camera, whose shadow falls
 // behind it too, is left out.
 TEST_P(Picture, CastersOutOfViewShadowWhatIsInViewAndNoMore) {
-  std::string error;
-  WindowSettings ws;
-  ws.width = 640;
-  ws.height = 360;
-  auto window = Window::open(ws, error);
-  ASSERT_TRUE(window) << error;
-  rt_->addService(std::make_unique<RenderService>(*rt_, *window));
-  RenderService& render = *rt_->service<RenderService>();
-  GpuReleaseGuard release{render};
+  ASSERT_NO_FATAL_FAILURE(openRenderer(640, 360));
+  auto& window = window_;
+  RenderService& render = *render_;
   ASSERT_TRUE(rt_->scenes().loadNow("shot"));
   aim();
   // Up-light of the ground at (1.8, -0.25, -2), above, right of and behind the camera.
@@ -263,18 +269,11 @@ TEST_P(Picture, CastersOutOfViewShadowWhatIsInViewAndNoMore) {
 // Every primitive draws at its place in its colour; model parts take the part colours
 // and follow their bones; emission shows at full strength whatever the light.
 TEST_P(Picture, EveryShapeAndModelPartDrawsWhereItIs) {
-  std::string error;
-  WindowSettings ws;
-  ws.width = 640;
-  ws.height = 360;
-  auto window = Window::open(ws, error);
-  ASSERT_TRUE(window) << error;
   content_.write("models/figure.model.json", R"({"parts": [
       {"shape": "box", "size": [0.8, 0.8, 0.8], "colour": [0, 1, 1]},
       {"shape": "sphere", "size": [0.5, 0.5, 0.5], "colour": [1, 0, 0], "bone": "Head"}]})");
-  rt_->addService(std::make_unique<RenderService>(*rt_, *window));
-  RenderService& render = *rt_->service<RenderService>();
-  GpuReleaseGuard release{render};
+  ASSERT_NO_FATAL_FAILURE(openRenderer(640, 360));
+  auto& window = window_;
 
   World& w = rt_->world();
   SceneObject& cam = w.create("Camera");
@@ -360,15 +359,9 @@ struct HitCounter : Component {
 // Particles draw as soft camera-facing spots (additive ones brighten what is behind);
 // hits reach the emitter's and the hit object's behaviours once per step.
 TEST_P(Picture, ParticlesDrawAndReportTheirHits) {
-  std::string error;
-  WindowSettings ws;
-  ws.width = 320;
-  ws.height = 180;
-  auto window = Window::open(ws, error);
-  ASSERT_TRUE(window) << error;
-  rt_->addService(std::make_unique<RenderService>(*rt_, *window));
-  RenderService& render = *rt_->service<RenderService>();
-  GpuReleaseGuard release{render};
+  ASSERT_NO_FATAL_FAILURE(openRenderer(320, 180));
+  auto& window = window_;
+  RenderService& render = *render_;
 
   World& w = rt_->world();
   SceneObject& cam = w.create("Camera");
@@ -444,14 +437,8 @@ struct PauseWatcher : Component {
 // The event pump: every event reaches the handler; focus changes become the app pause,
 // F12 saves a picture into the screenshot folder, closing asks the game to quit.
 TEST_P(Picture, EventPumpReportsFocusSavesF12AndQuits) {
-  std::string error;
-  WindowSettings ws;
-  ws.width = 320;
-  ws.height = 180;
-  auto window = Window::open(ws, error);
-  ASSERT_TRUE(window) << error;
-  rt_->addService(std::make_unique<RenderService>(*rt_, *window));
-  GpuReleaseGuard release{*rt_->service<RenderService>()};
+  ASSERT_NO_FATAL_FAILURE(openRenderer(320, 180));
+  auto& window = window_;
   auto& watcher = rt_->world().create("Watcher").addComponent<PauseWatcher>();
   rt_->frame(1.0 / 60);
   window->pumpEvents(rt_.get());  // whatever the window system sent on opening
