@@ -49,7 +49,9 @@ TEST(HouseAds, LoadsAnswerAfterTheirLatencyAndTheSameSeedGivesTheSameFill) {
     Fixture f(s);
     std::vector<Event> out;
     for (int i = 0; i < 20; ++i) {
-      f.ads->load(Format::Interstitial, "u" + std::to_string(i));
+      std::string unit = "u";  // not "u" + to_string: g++ 12 warns falsely (-Wrestrict) on that
+      unit += std::to_string(i);
+      f.ads->load(Format::Interstitial, unit);
       f.run(s.latency + 0.1);
     }
     for (const auto& e : f.events) out.push_back(e.event);
