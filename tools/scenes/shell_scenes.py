@@ -727,8 +727,8 @@ def env():
     win = panel(s, "winMenu", [
         card(s, "Win Card", (1400, 800), [
             label(s, "Win Title", "Level complete!", anchor=(0.5, 0.14), size=(1300, 130), font=96, colour=GOLD),
-            label(s, "winText", "", anchor=(0.5, 0.36), size=(1250, 160), font=44, valign="Top"),
-            label(s, "coinsEarnedText", "", anchor=(0.5, 0.51), size=(1250, 70), font=52, colour=GOLD),
+            label(s, "winText", "", anchor=(0.5, 0.33), size=(1250, 160), font=44, valign="Top"),
+            label(s, "coinsEarnedText", "", anchor=(0.5, 0.48), size=(1250, 70), font=52, colour=GOLD),
             button(s, "nextButton", "Next level", uid, "restartNormal", anchor=(0.5, 0.64), size=(560, 125),
                    colour=ACCENT, font=52),
             button(s, "backToMainmenu", "Main menu", uid, "backToMainmenu", anchor=(0.5, 0.84), size=(560, 115),
