@@ -174,9 +174,9 @@ void main() {
   // A soft round spot rather than a hard square.
   float r2 = dot(vUv, vUv);
   // Faded out close to the camera, so a cloud around it does not fill the screen.
-  float near = clamp((distance(vWorld, uCameraPosition) - uNearFade.x) / max(uNearFade.y - uNearFade.x, 1e-3),
+  float fade = clamp((distance(vWorld, uCameraPosition) - uNearFade.x) / max(uNearFade.y - uNearFade.x, 1e-3),
                      0.0, 1.0);
-  float a = vColour.a * clamp(1.0 - r2, 0.0, 1.0) * near;
+  float a = vColour.a * clamp(1.0 - r2, 0.0, 1.0) * fade;
   if (a <= 0.002) discard;
   fragColour = uAdditive == 1 ? vec4(vColour.rgb * a, 1.0) : vec4(vColour.rgb, a);
 }
