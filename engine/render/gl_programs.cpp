@@ -84,6 +84,8 @@ void GlPrograms::build(std::string& error) {
   pp.cameraRight = u(pp.program, "uCameraRight");
   pp.cameraUp = u(pp.program, "uCameraUp");
   pp.additive = u(pp.program, "uAdditive");
+  pp.cameraPosition = u(pp.program, "uCameraPosition");
+  pp.nearFade = u(pp.program, "uNearFade");
 }
 
 void GlPrograms::release() {

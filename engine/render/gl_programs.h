@@ -26,7 +26,7 @@ struct GlPrograms {
   } sky;
   struct Particles {
     GLuint program = 0;
-    GLint viewProjection, cameraRight, cameraUp, additive;
+    GLint viewProjection, cameraRight, cameraUp, additive, cameraPosition, nearFade;
   } particles;
 
   // Builds all four; a program that fails stays 0 (its pass is skipped) and `error` says why.

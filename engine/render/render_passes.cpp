@@ -174,6 +174,8 @@ void RenderService::particlePass(const FrameView& v, const Camera& camera) {
   glUniformMatrix4fv(pp.viewProjection, 1, GL_FALSE, glm::value_ptr(v.viewProjection));
   glUniform3fv(pp.cameraRight, 1, glm::value_ptr(camera.transform().right()));
   glUniform3fv(pp.cameraUp, 1, glm::value_ptr(camera.transform().up()));
+  glUniform3fv(pp.cameraPosition, 1, glm::value_ptr(v.cameraPosition));
+  glUniform2f(pp.nearFade, particleNearFade.x, particleNearFade.y);
   glBindVertexArray(g.particleVao);
   glDisable(GL_CULL_FACE);
   glEnable(GL_BLEND);

@@ -78,6 +78,9 @@ class RenderService : public Service {
   void endFrame() override;
 
   RenderQuality& quality() { return quality_; }
+  // Particles fade in from nothing at x metres from the camera to whole at y, so dust or
+  // smoke reaching the camera does not fill the screen.
+  Vec2 particleNearFade{0.3f, 2.0f};
   const RenderStats& stats() const { return stats_; }
 
   // Draws the interface canvas at the start of the interface frame, into the foreground

@@ -152,10 +152,12 @@ uniform vec3 uCameraRight;
 uniform vec3 uCameraUp;
 out vec4 vColour;
 out vec2 vUv;
+out vec3 vWorld;
 void main() {
   vec3 world = iPositionSize.xyz + (uCameraRight * aCorner.x + uCameraUp * aCorner.y) * iPositionSize.w;
   vColour = iColour;
   vUv = aCorner * 2.0;
+  vWorld = world;
   gl_Position = uViewProjection * vec4(world, 1.0);
 }
 )";
@@ -163,12 +165,18 @@ void main() {
 const char* const kParticleFragment = R"(
 in vec4 vColour;
 in vec2 vUv;
+in vec3 vWorld;
 uniform int uAdditive;
+uniform vec3 uCameraPosition;
+uniform vec2 uNearFade;  // distance from the camera where a particle starts to show, and is whole
 layout(location = 0) out vec4 fragColour;
 void main() {
   // A soft round spot rather than a hard square.
   float r2 = dot(vUv, vUv);
-  float a = vColour.a * clamp(1.0 - r2, 0.0, 1.0);
+  // Faded out close to the camera, so a cloud around it does not fill the screen.
+  float fade = clamp((distance(vWorld, uCameraPosition) - uNearFade.x) / max(uNearFade.y - uNearFade.x, 1e-3),
+                     0.0, 1.0);
+  float a = vColour.a * clamp(1.0 - r2, 0.0, 1.0) * fade;
   if (a <= 0.002) discard;
   fragColour = uAdditive == 1 ? vec4(vColour.rgb * a, 1.0) : vec4(vColour.rgb, a);
 }

@@ -31,6 +31,7 @@
 #include "engine/scene/registry.h"
 #include "engine/ui/button.h"
 #include "engine/ui/canvas.h"
+#include "engine/ui/edge_flash.h"
 #include "engine/ui/log_console.h"
 #include "engine/ui/text.h"
 #include "engine/ui/ui_image.h"
@@ -55,6 +56,7 @@ void registerEngineTypes(Registry& r) {
   r.add<UiRect>("UiRect");
   r.add<Text>("Text");
   r.add<UiImage>("Image");
+  r.add<EdgeFlash>("EdgeFlash");
   r.add<Camera>("Camera");
   r.add<DirectionalLight>("DirectionalLight");
   r.add<Environment>("Environment");

@@ -45,7 +45,7 @@ void setImmediateTarget(const ImmediateTarget& t) { target() = t; }
 void clearImmediateTarget() { target() = {}; }
 
 void drawRect(const Rect& pixels, Color colour) {
-  DrawCall& c = note({DrawCall::Kind::Rect, pixels, colour, {}, {}, 0, false, 0, {}});
+  DrawCall& c = note({DrawCall::Kind::Rect, pixels, colour, {}, {}, 0, false, 0, {}, {}});
   if (ImDrawList* list = openList()) {
     ImageStyle s;
     s.colour = colour;
@@ -55,7 +55,7 @@ void drawRect(const Rect& pixels, Color colour) {
 }
 
 void drawTexture(const Rect& pixels, const AssetRef& texture, Color tint) {
-  DrawCall& c = note({DrawCall::Kind::Texture, pixels, tint, texture.path, {}, 0, false, 0, {}});
+  DrawCall& c = note({DrawCall::Kind::Texture, pixels, tint, texture.path, {}, 0, false, 0, {}, {}});
   ImDrawList* list = openList();
   if (!list || !target().textures) return;
   const Texture t = target().textures->get(texture);
@@ -68,7 +68,7 @@ void drawTexture(const Rect& pixels, const AssetRef& texture, Color tint) {
 
 void drawText(const Rect& pixels, std::string_view text, float pixelSize, Color colour, Text::Align align,
               Text::VAlign verticalAlign, bool wrap) {
-  DrawCall& c = note({DrawCall::Kind::Text, pixels, colour, {}, std::string(text), pixelSize, false, 0, {}});
+  DrawCall& c = note({DrawCall::Kind::Text, pixels, colour, {}, std::string(text), pixelSize, false, 0, {}, {}});
   if (ImDrawList* list = openList()) {
     Painter(*list, target().fonts).text(pixels, text, {pixelSize, colour, align, verticalAlign, wrap});
     c.drawn = true;
@@ -76,7 +76,7 @@ void drawText(const Rect& pixels, std::string_view text, float pixelSize, Color 
 }
 
 void drawCircle(Vec2 centre, float radius, Color colour, float thickness) {
-  DrawCall call{DrawCall::Kind::Circle, {centre - Vec2(radius), Vec2(radius * 2)}, colour, {}, {}, 0, false, 0, {}};
+  DrawCall call{DrawCall::Kind::Circle, {centre - Vec2(radius), Vec2(radius * 2)}, colour, {}, {}, 0, false, 0, {}, {}};
   call.thickness = thickness;
   call.points = {centre};
   DrawCall& c = note(std::move(call));
@@ -101,7 +101,7 @@ void drawPolygon(const std::vector<Vec2>& points, Color colour) {
       hi = glm::max(hi, p);
     }
   }
-  DrawCall call{DrawCall::Kind::Polygon, {lo, hi - lo}, colour, {}, {}, 0, false, 0, {}};
+  DrawCall call{DrawCall::Kind::Polygon, {lo, hi - lo}, colour, {}, {}, 0, false, 0, {}, {}};
   call.points = points;
   DrawCall& c = note(std::move(call));
   if (points.size() < 3) return;
@@ -118,6 +118,19 @@ void drawPolygon(const std::vector<Vec2>& points, Color colour) {
     }
     if (area < 0) std::reverse(v.begin(), v.end());
     list->AddConvexPolyFilled(v.data(), static_cast<int>(v.size()), packColor(colour));
+    c.drawn = true;
+  }
+}
+
+void drawGradient(const Rect& pixels, Color topLeft, Color topRight, Color bottomRight, Color bottomLeft) {
+  DrawCall call{DrawCall::Kind::Gradient, pixels, topLeft, {}, {}, 0, false, 0, {}, {}};
+  call.corners = {topLeft, topRight, bottomRight, bottomLeft};
+  DrawCall& c = note(std::move(call));
+  if (pixels.size.x <= 0 || pixels.size.y <= 0) return;
+  if (ImDrawList* list = openList()) {
+    const Vec2 hi = pixels.pos + pixels.size;
+    list->AddRectFilledMultiColor({pixels.pos.x, pixels.pos.y}, {hi.x, hi.y}, packColor(topLeft), packColor(topRight),
+                                  packColor(bottomRight), packColor(bottomLeft));
     c.drawn = true;
   }
 }

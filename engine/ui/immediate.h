@@ -23,9 +23,12 @@ void drawText(const Rect& pixels, std::string_view text, float pixelSize, Color 
 void drawCircle(Vec2 centre, float radius, Color colour, float thickness = 0);
 // A filled convex polygon, corners in either winding; fewer than three draw nothing.
 void drawPolygon(const std::vector<Vec2>& points, Color colour);
+// A rect whose colour blends between its corners (top left, top right, bottom right,
+// bottom left); recorded with the first corner's colour and all four in `corners`.
+void drawGradient(const Rect& pixels, Color topLeft, Color topRight, Color bottomRight, Color bottomLeft);
 
 struct DrawCall {
-  enum class Kind { Rect, Texture, Text, Circle, Polygon };
+  enum class Kind { Rect, Texture, Text, Circle, Polygon, Gradient };
   Kind kind;
   Rect pixels;
   Color colour;
@@ -35,6 +38,7 @@ struct DrawCall {
   bool drawn = false;   // reached a draw list
   float thickness = 0;       // Circle: 0 filled, else the ring's width
   std::vector<Vec2> points;  // Polygon: its corners; Circle: its centre (pixels is the bounds)
+  std::vector<Color> corners;  // Gradient: top left, top right, bottom right, bottom left
 };
 const std::vector<DrawCall>& recordedDrawCalls();
 void clearRecordedDrawCalls();

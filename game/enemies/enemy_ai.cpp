@@ -219,7 +219,7 @@ engine::Sequence enemyAI::shootSeq() {
   // A hit lands in every frame of a burst, so the damage is per 1/60 s of fire: a phone
   // capped at 30 fps must not take half of it, nor a fast desktop more.
   if (auto* hero = hit.collider->object().getComponent<playerHealth>())
-    hero->decreaseHealth(e.damage * world().time().deltaTime() * 60.0f);
+    hero->decreaseHealth(e.damage * world().time().deltaTime() * 60.0f, transform().position());
 
   co_await engine::wait(e.fireDelay);
   if (auto* s = e.aSource.get(); s && sounding(*s)) s->stop();
@@ -275,13 +275,13 @@ void enemyAI::ExplosionDamage(const engine::Vec3& center, float radius, float pu
       }
       if (hero) {
         pushBody();
-        hero->decreaseHealth(100);
+        hero->decreaseHealth(100, center);
       }
       pushBody();
       for (auto* b : activeParts<engine::RigidBody>(o)) b->addExplosionForce(push, center, radius);
       if (hero) {
         pushBody();
-        hero->decreaseHealth(100);
+        hero->decreaseHealth(100, center);
       }
     }
   }

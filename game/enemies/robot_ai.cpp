@@ -154,7 +154,7 @@ engine::Sequence robotWeapon::shootSeq() {
   for (engine::Collider* c : physics->overlapSphere(hit.point, 5)) near.emplace_back(&c->object());
   for (auto& o : near) {
     if (!o || o->tag() != "Player") continue;
-    if (auto* hero = o->getComponent<playerHealth>()) hero->decreaseHealth(damage);
+    if (auto* hero = o->getComponent<playerHealth>()) hero->decreaseHealth(damage, transform().position());
     co_await engine::wait(fireDelay);
     if (auto* m = muzzle.get()) m->stop();
   }

@@ -41,6 +41,7 @@ void objectiveController::describe(engine::TypeBuilder<objectiveController>& t) 
       .field("objectiveDiscription", &objectiveController::objectiveDiscription)
       .field("winText", &objectiveController::winText)
       .field("scoreText", &objectiveController::scoreText)
+      .field("coinsEarnedText", &objectiveController::coinsEarnedText)
       .field("textTypeDelay", &objectiveController::textTypeDelay)
       .field("uiManager", &objectiveController::uiManager)
       .field("removeObjectivePreferences", &objectiveController::removeObjectivePreferences)
@@ -111,9 +112,9 @@ void objectiveController::onStart() {
 }
 
 void objectiveController::onUpdate() {
-  if (auto* t = scoreText.get()) t->text = std::to_string(scores);
-  uiController* ui = uiManager.get();
   objectives* o = current();
+  if (auto* t = scoreText.get()) t->text = scoreLine(scores, o);
+  uiController* ui = uiManager.get();
   if (ui && o && !ui->win) {
     if (o->objectiveCompleted) {
       ui->win = true;
@@ -151,6 +152,16 @@ void objectiveController::setScores() {
   auto& prefs = runtime().prefs();
   prefs.setInt(coinsString, prefs.getInt(coinsString) + scores);
   prefs.save();
+  if (auto* t = coinsEarnedText.get()) t->text = coinsEarnedLine(scores);
+}
+
+std::string objectiveController::scoreLine(std::int32_t scores, const objectives* record) {
+  if (!record) return std::to_string(scores);
+  return std::to_string(scores) + " / " + std::to_string(record->maxScores);
+}
+
+std::string objectiveController::coinsEarnedLine(std::int32_t coins) {
+  return (coins >= 0 ? "+" : "") + std::to_string(coins) + (coins == 1 || coins == -1 ? " coin" : " coins");
 }
 
 engine::Sequence objectiveController::TypeText(std::string someString, engine::Ref<engine::Text> someText) {

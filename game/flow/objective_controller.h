@@ -48,6 +48,7 @@ class objectiveController : public engine::Component {
   engine::Ref<engine::Text> objectiveDiscription;
   engine::Ref<engine::Text> winText;
   engine::Ref<engine::Text> scoreText;
+  engine::Ref<engine::Text> coinsEarnedText;  // on the win screen: what the win credited
   float textTypeDelay = 0.2f;
   engine::Ref<uiController> uiManager;
   bool removeObjectivePreferences = false;
@@ -71,6 +72,9 @@ class objectiveController : public engine::Component {
 
   // The countdown's text: remaining seconds rounded half to even, " / ", the length.
   static std::string countdownText(float remaining, float maxTime);
+  // The score with the level's target ("20 / 60"); the score alone without a record.
+  static std::string scoreLine(std::int32_t scores, const objectives* record);
+  static std::string coinsEarnedLine(std::int32_t coins);  // "+60 coins"
 
   void onCreate() override;
   void onStart() override;

@@ -147,7 +147,7 @@ void RaycastCollision::ExplosionDamage(const engine::Vec3& center, float range, 
     engine::SceneObject& o = c.object();
     pushFromBlast(o, center, range, push);
     if (effectType == type::enemy) {
-      if (auto* hero = o.getComponent<playerHealth>()) hero->decreaseHealth(500);
+      if (auto* hero = o.getComponent<playerHealth>()) hero->decreaseHealth(500, transform().position());  // where the ray began
     } else if (auto* npc = o.getComponent<CharHealth>()) {
       npc->decreaseHealth(100);
     }

@@ -7,6 +7,7 @@
 #include "engine/physics/capsule_collider.h"
 #include "engine/physics/character_joint.h"
 #include "engine/physics/rigid_body.h"
+#include "engine/ui/edge_flash.h"
 #include "engine/ui/ui_image.h"
 #include "game/flow/ui_controller.h"
 #include "game/hero/char_combat.h"
@@ -117,6 +118,26 @@ void playerHealth::decreaseHealth(float damage) {
     disable(aimBehaviour_.get());
   }
   disable(characterCombat_.get());
+}
+
+void playerHealth::decreaseHealth(float damage, const engine::Vec3& from) {
+  const bool hurts = !invincible && !dead;
+  decreaseHealth(damage);
+  if (!hurts) return;
+  if (!hitFlash_) hitFlash_ = world().findFirst<engine::EdgeFlash>();
+  engine::EdgeFlash* flash = hitFlash_.get();
+  engine::SceneObject* camera = world().findWithTag("MainCamera");
+  if (!flash || !camera) return;
+  // On the ground, seen from the camera: ahead is the screen's top, behind its bottom.
+  const engine::Vec3 d = from - transform().position();
+  const engine::Vec3 f = camera->transform().forward();
+  const engine::Vec3 r = camera->transform().right();
+  auto flat = [](engine::Vec3 v) {
+    v.y = 0;
+    const float n = glm::length(v);
+    return n > 1e-4f ? v / n : engine::Vec3(0);
+  };
+  flash->flash({glm::dot(flat(d), flat(r)), glm::dot(flat(d), flat(f))});
 }
 
 void playerHealth::onUpdate() {

@@ -16,6 +16,7 @@ class Animator;
 class CapsuleCollider;
 class CharacterJoint;
 class Collider;
+class EdgeFlash;
 class RigidBody;
 class UiImage;
 }  // namespace engine
@@ -55,6 +56,9 @@ class playerHealth : public engine::Component {
   static void describe(engine::TypeBuilder<playerHealth>& t);
 
   void decreaseHealth(float damage);
+  // The same, from a blow whose source stands at `from` (world): the screen's edge on that
+  // side flashes red (through the scene's EdgeFlash, when it has one).
+  void decreaseHealth(float damage, const engine::Vec3& from);
 
   void onCreate() override;
   void onUpdate() override;
@@ -73,6 +77,7 @@ class playerHealth : public engine::Component {
   engine::Ref<kits::FlightBehaviour> locomotionFly_;
   engine::Ref<engine::Component> aimBehaviour_;  // "AimBehaviourBasic"
   engine::Ref<engine::CapsuleCollider> capCollider_;
+  engine::Ref<engine::EdgeFlash> hitFlash_;
 };
 
 // Applies three joint settings to every character joint below its object (not to the

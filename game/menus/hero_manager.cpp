@@ -22,6 +22,7 @@ void heroManager::describe(engine::TypeBuilder<heroManager>& t) {
       .field("costText", &heroManager::costText)
       .field("buyButton", &heroManager::buyButton)
       .field("selectButton", &heroManager::selectButton)
+      .field("selectText", &heroManager::selectText)
       .field("clearPreferences", &heroManager::clearPreferences)
       .field("playerPos", &heroManager::playerPos)
       .field("mapCanvas", &heroManager::mapCanvas)
@@ -156,7 +157,10 @@ void heroManager::refreshPreview() {
   const bool isOwned = owned(*c);
   if (auto* b = buyButton.get()) b->interactable = !isOwned;
   if (auto* t = costText.get()) t->text = isOwned ? "Purchased." : std::to_string(c->charCost);
-  if (auto* b = selectButton.get()) b->interactable = runtime().prefs().getInt(charSelectionString) != charIndex;
+  // Only an owned hero other than the current one can be chosen; the current one says so.
+  const bool current = runtime().prefs().getInt(charSelectionString) == charIndex;
+  if (auto* b = selectButton.get()) b->interactable = isOwned && !current;
+  if (auto* t = selectText.get()) t->text = current && isOwned ? "Selected" : "Select";
   if (auto* t = charNameText.get()) t->text = c->charString;
 }
 
@@ -209,10 +213,10 @@ void heroManager::purchase() {
 void heroManager::selectCharacter() {
   character* c = at(charIndex);
   if (!c || !c->purchased) return;
-  if (auto* b = selectButton.get()) b->interactable = false;
   selectedCharacter = c->characters.get();
   runtime().prefs().setInt(charSelectionString, charIndex);
   runtime().prefs().save();
+  refreshPreview();
 }
 
 }  // namespace game

@@ -49,6 +49,7 @@ class heroManager : public engine::Component {
   engine::Ref<engine::Text> costText;
   engine::Ref<engine::Button> buyButton;
   engine::Ref<engine::Button> selectButton;
+  engine::Ref<engine::Text> selectText;  // the select button's label: "Selected" on the current hero
   bool clearPreferences = false;
   std::vector<engine::Ref<engine::SceneObject>> playerPos;
   engine::Ref<kits::Minimap> mapCanvas;

@@ -432,7 +432,7 @@ TEST(Roster, PurchaseAndSelection) {
     json active;  // panels
   };
   const json fields = {text("charNameText"), text("costText"), text("coinsText"), interactable("purchase"),
-                       interactable("selectCharacter"), text("watchVideoText")};
+                       interactable("selectCharacter"), text("selectCharacter Label"), text("watchVideoText")};
   auto owns = [](json extra) {
     json p = kOwnsTheFirstHero;
     for (auto& [k, v] : extra.items()) p[k] = v;
@@ -440,16 +440,19 @@ TEST(Roster, PurchaseAndSelection) {
   };
   const Case cases[] = {
       {"opens on hero 0, owned and selected", owns({{"coins", 0}}), json::array(),
-       {{"charNameText", "Grimhold"}, {"costText", "Purchased."}, {"purchase", false}, {"selectCharacter", false}},
+       {{"charNameText", "Grimhold"}, {"costText", "Purchased."}, {"purchase", false}, {"selectCharacter", false},
+        {"selectCharacter Label", "Selected"}},
        {{"selectedHero", 0}}, {{"watchVideoPanel", false}}},
       {"opens on hero 0 while another is selected", owns({{"Tessa Vale", "purchased"}, {"selectedHero", 1}}),
-       json::array(), {{"charNameText", "Grimhold"}, {"selectCharacter", true}}, {{"selectedHero", 1}}, json::object()},
+       json::array(), {{"charNameText", "Grimhold"}, {"selectCharacter", true}, {"selectCharacter Label", "Select"}},
+       {{"selectedHero", 1}}, json::object()},
       {"prev wraps to the last hero", owns({{"coins", 10}}), {click("prev")},
-       {{"charNameText", "Nightreed"}, {"costText", "3000"}, {"purchase", true}, {"selectCharacter", true}},
+       {{"charNameText", "Nightreed"}, {"costText", "3000"}, {"purchase", true}, {"selectCharacter", false},
+        {"selectCharacter Label", "Select"}},
        json::object(), json::object()},
       {"coins equal to the price buy the hero and select it", owns({{"coins", 500}}), {click("next"), click("purchase")},
        {{"charNameText", "Tessa Vale"}, {"costText", "Purchased."}, {"coinsText", "0"}, {"purchase", false},
-        {"selectCharacter", false}},
+        {"selectCharacter", false}, {"selectCharacter Label", "Selected"}},
        {{"coins", 0}, {"Tessa Vale", "purchased"}, {"selectedHero", 1}}, {{"watchVideoPanel", false}}},
       {"one coin short opens the offer and stores nothing", owns({{"coins", 499}}), {click("next"), click("purchase")},
        {{"costText", "500"}, {"coinsText", "499"}, {"purchase", true},
@@ -462,10 +465,14 @@ TEST(Roster, PurchaseAndSelection) {
       {"the free hero can be selected on the first visit", json(nullptr),
        {setField("heroManager", "heroManager", "totalCoins", 500), click("next"), click("purchase"), click("prev"),
         click("selectCharacter")},
-       {{"charNameText", "Grimhold"}, {"selectCharacter", false}}, {{"selectedHero", 0}, {"Tessa Vale", "purchased"}},
+       {{"charNameText", "Grimhold"}, {"selectCharacter", false}, {"selectCharacter Label", "Selected"}},
+       {{"selectedHero", 0}, {"Tessa Vale", "purchased"}},
        json::object()},
-      {"select on a hero not owned does nothing", owns({{"coins", 0}}), {click("next"), click("selectCharacter")},
-       {{"charNameText", "Tessa Vale"}, {"selectCharacter", true}}, {{"selectedHero", 0}}, json::object()},
+      {"select on a hero not owned is disabled and does nothing", owns({{"coins", 0}}),
+       {click("next"),  // a click would be refused: the button is disabled
+        {{"call", {{"object", "heroManager"}, {"component", "heroManager"}, {"method", "selectCharacter"}}}}},
+       {{"charNameText", "Tessa Vale"}, {"selectCharacter", false}, {"selectCharacter Label", "Select"}},
+       {{"selectedHero", 0}}, json::object()},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -32,18 +32,21 @@ with open(os.path.join(ROOT, "content", "settings.json")) as f:
 SELECT_MUSIC = "sounds/music_level_select.wav"
 CLICK = "sounds/ui_click.wav"
 
-HEROES = [  # display name, price, template, preview rig, preview scale
-    ("Grimhold", 0, "templates/heroes/grimhold.json", "rigs/hero.json", 1.15),
-    ("Tessa Vale", 500, "templates/heroes/tessa.json", "rigs/humanoid.json", 1.0),
-    ("Skyforge", 1500, "templates/heroes/skyforge.json", "rigs/hero.json", 1.0),
-    ("Nightreed", 3000, "templates/heroes/nightreed.json", "rigs/soldier.json", 1.0),
+HEROES = [  # display name, price, template
+    ("Grimhold", 0, "templates/heroes/grimhold.json"),
+    ("Tessa Vale", 500, "templates/heroes/tessa.json"),
+    ("Skyforge", 1500, "templates/heroes/skyforge.json"),
+    ("Nightreed", 3000, "templates/heroes/nightreed.json"),
 ]
-PREVIEW_COLOURS = [
-    ("#6f9a4a", "#3b4a2a", "#2a2a2a"),
-    ("#e0b48c", "#2f6fb8", "#1e2430"),
-    ("#c8a070", "#b8322a", "#d4a92a"),
-    ("#8a7060", "#1c1c24", "#2c2c3a"),
-]
+
+
+def hero_look(template):
+    """The hero template's "Rig" child (rig and recolour), so the plinth shows the hero
+    exactly as the level does."""
+    with open(os.path.join(ROOT, "content", template)) as f:
+        hero = json.load(f)["object"]
+    rig = next(c for c in hero.get("children", []) if c.get("name") == "Rig")
+    return {"template": rig["template"], "overrides": rig.get("overrides", {})}
 
 # Level records: caption, description, win message, threshold, seconds, super soldier,
 # and the group (soldiers, robots, and how many of the soldiers wait in a second squad
@@ -257,13 +260,10 @@ def main_menu():
                                                              "material": {"baseColour": "#b08a3a"}})],
                          position=[1.6, 0.15, 0]))
     previews = []
-    for (name, _, _, rig, scale), (skin, top, bottom) in zip(HEROES, PREVIEW_COLOURS):
-        previews.append({"id": s.id(), "template": rig, "name": name + " Preview", "position": [1.6, 0.3, 0],
-                         "rotation": [0, 180, 0], "scale": [scale, scale, scale],
-                         "overrides": {"": {"MeshRenderer[0]": {"material": {"baseColour": skin}},
-                                            "MeshRenderer[1]": {"material": {"baseColour": top}},
-                                            "MeshRenderer[2]": {"material": {"baseColour": bottom}},
-                                            }}})
+    for name, _, template in HEROES:
+        look = hero_look(template)
+        previews.append({"id": s.id(), "template": look["template"], "name": name + " Preview",
+                         "position": [1.6, 0.3, 0], "rotation": [0, 180, 0], "overrides": look["overrides"]})
     turntable = obj(s, "Turntable", [comp("turntable", {"speed": 30})], position=[1.6, 0, 0])
     for p in previews:
         p["position"] = [0, 0.3, 0]
@@ -376,7 +376,7 @@ def main_menu():
             label(s, "About Title", "About Roarstrike", anchor=(0.5, 0.1), size=(1100, 90), font=60, colour=GOLD),
             label(s, "AppDetailsValues", "Installed version %s. Tap \"Get data\" to ask for the latest one." % APP_VERSION,
                   anchor=(0.5, 0.42), size=(1080, 300), font=38, align="Left", valign="Top"),
-            label(s, "Result", "", anchor=(0.5, 0.68), size=(1080, 70), font=36, colour=DIM_INK),
+            label(s, "Result", "", anchor=(0.5, 0.69), size=(1080, 110), font=34, colour=DIM_INK),
             button(s, "GetData", "Get data", vid, "GetData", anchor=(0.5, 0.87), offset=(-260, 0), colour=CALM),
             button(s, "showAboutPanel Close", "Back", mid, "showAboutPanel", anchor=(0.5, 0.87), offset=(260, 0),
                    colour=QUIET),
@@ -451,6 +451,7 @@ def main_menu():
                        for (name, cost, *_), p in zip(HEROES, previews)],
         "coinsText": names["coinsText"], "charNameText": names["charNameText"], "costText": names["costText"],
         "buyButton": names["purchase"], "selectButton": names["selectCharacter"],
+        "selectText": names["selectCharacter Label"],
     }
     about["components"][2]["fields"] = {"AppDetailsValues": names["AppDetailsValues"], "Result": names["Result"],
                                         "UpdatePanel": names["UpdatePanel"]}
@@ -589,7 +590,7 @@ def env():
         "parkedCarDensity": 0})]))  # the parked cars are the explosive ones under "Props"
 
     heroes = []
-    for name, _, template, _, _ in HEROES:
+    for name, _, template in HEROES:
         heroes.append({"id": s.id(), "template": template, "name": name, "position": [0, 0.05, 0]})
     s.objects.append(obj(s, "Heroes", None, heroes))
     starts = [obj(s, "Start Point %d" % (i + 1), position=[x, 0.05, z]) for i, (x, z) in enumerate(STARTS)]
@@ -626,6 +627,8 @@ def env():
     minimap = obj(s, "Minimap", [comp("Minimap", {"corner": "topRight", "radius": 150, "margin": 30,
                                                   "worldRadius": 60})])
     s.objects.append(minimap)
+    # Red at the screen's edge on the side a blow came from.
+    s.objects.append(obj(s, "Hit Flash", [comp("EdgeFlash")]))
 
     oid, uid, rid = s.id(), s.id(), s.id()
     objective = obj(s, "objectiveController", [comp("objectiveController", cid=oid)])
@@ -724,7 +727,8 @@ def env():
     win = panel(s, "winMenu", [
         card(s, "Win Card", (1400, 800), [
             label(s, "Win Title", "Level complete!", anchor=(0.5, 0.14), size=(1300, 130), font=96, colour=GOLD),
-            label(s, "winText", "", anchor=(0.5, 0.4), size=(1250, 160), font=44, valign="Top"),
+            label(s, "winText", "", anchor=(0.5, 0.33), size=(1250, 160), font=44, valign="Top"),
+            label(s, "coinsEarnedText", "", anchor=(0.5, 0.48), size=(1250, 70), font=52, colour=GOLD),
             button(s, "nextButton", "Next level", uid, "restartNormal", anchor=(0.5, 0.64), size=(560, 125),
                    colour=ACCENT, font=52),
             button(s, "backToMainmenu", "Main menu", uid, "backToMainmenu", anchor=(0.5, 0.84), size=(560, 115),
@@ -754,6 +758,7 @@ def env():
     objective["components"][0]["fields"] = {
         "objClass": records, "lvlText": names["lvlText"], "objectiveDiscription": names["objectiveDiscription"],
         "winText": names["winText"], "scoreText": names["scoreText"], "timeText": names["timeText"],
+        "coinsEarnedText": names["coinsEarnedText"],
         "enemyHolder": container["id"], "textTypeDelay": 0.03,
     }
     ui["components"][0]["fields"] = {

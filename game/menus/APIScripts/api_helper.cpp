@@ -24,8 +24,10 @@ engine::WaitUntil ApiHelper::GetAppDetails(engine::Runtime& runtime, Fetch& out)
   engine::Log* log = &runtime.log();
   auto* web = runtime.service<engine::WebClient>();
   if (!web) {
-    log->write("app details: no web client in this run");
     out.failed = true;
+    out.fault = Fetch::Fault::noConnection;
+    out.error = "no web client in this run";
+    log->write("app details: " + out.error);
     return engine::waitUntil([] { return true; });
   }
   engine::WebOptions options;
@@ -38,11 +40,25 @@ engine::WaitUntil ApiHelper::GetAppDetails(engine::Runtime& runtime, Fetch& out)
     if (reply.ok) out.details = parse(reply.body, error);
     if (!error.empty()) {
       out.failed = true;
+      out.fault = reply.ok ? Fetch::Fault::badReply : reply.status != 0 ? Fetch::Fault::badStatus
+                                                                       : Fetch::Fault::noConnection;
+      out.error = error;
       out.details.reset();
       log->write("app details: " + error);
     }
     return true;
   });
+}
+
+std::string ApiHelper::failureText(const Fetch& fetch) {
+  std::string what;
+  switch (fetch.fault) {
+    case Fetch::Fault::none: return {};
+    case Fetch::Fault::noConnection: what = "no network, or the service cannot be reached"; break;
+    case Fetch::Fault::badStatus: what = "the service refused the request"; break;
+    case Fetch::Fault::badReply: what = "the service's reply could not be read"; break;
+  }
+  return "Could not get the data: " + what + " (" + fetch.error + ").";
 }
 
 std::optional<AppDetails> ApiHelper::parse(std::string_view body, std::string& error) {

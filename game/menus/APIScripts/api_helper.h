@@ -23,9 +23,15 @@ namespace game {
 class ApiHelper {
  public:
   struct Fetch {
+    enum class Fault { none, noConnection, badStatus, badReply };
     bool failed = false;  // no usable reply: the check ends, nothing changes
+    Fault fault = Fault::none;
+    std::string error;    // why it failed, as logged
     std::optional<AppDetails> details;
   };
+
+  // A failed fetch in words for a player: what kind of fault, then the detail.
+  static std::string failureText(const Fetch& fetch);
 
   // Done when the reply (or the failure) is in `out`. `out` must outlive the wait.
   static engine::WaitUntil GetAppDetails(engine::Runtime& runtime, Fetch& out);

@@ -56,8 +56,11 @@ engine::Sequence GUIDataViewer::checkForUpdate() {
 }
 
 engine::Sequence GUIDataViewer::GetData() {
+  show(Result, "Asking for the latest data…");
   ApiHelper::Fetch fetch;
   co_await ApiHelper::GetAppDetails(runtime(), fetch);
+  // Asked for by the player, so a failure is told on the panel, not only in the log.
+  show(Result, fetch.failed ? ApiHelper::failureText(fetch) : std::string());
   if (!received(fetch)) co_return;
   const AppDetails& d = *fetch.details;
   show(AppDetailsValues, "AppId: " + std::to_string(d.AppId) + "\nApp Name: " + d.AppName + "\nApp Package: " +

@@ -429,6 +429,55 @@ TEST_P(Picture, ParticlesDrawAndReportTheirHits) {
   EXPECT_EQ(render.liveParticleSystems(), 2u);
 }
 
+// A particle at the camera fades to nothing, one half-way through the fade range shows in
+// part, one beyond it whole: dust round a close camera does not fill the screen.
+TEST_P(Picture, ParticlesFadeOutNearTheCamera) {
+  ASSERT_NO_FATAL_FAILURE(openRenderer(320, 180));
+  World& w = rt_->world();
+  SceneObject& cam = w.create("Camera");
+  cam.setTag("MainCamera");
+  cam.addComponent<Camera>();
+  cam.transform().setPosition({0, 1, -6});
+  SceneObject& o = w.create("Smoke");
+  auto& p = o.addComponent<ParticleSystem>();
+  p.emissionRate = 0;
+  p.bursts = {{0, 1}};
+  p.looping = false;
+  p.lifetime = {100, 100};
+  p.startSpeed = {0, 0};
+  p.radius = 0;
+  p.startSize = p.endSize = 0.05f;  // small beside its distance: the fade depends on that alone
+  p.startColour = p.endColour = {0.9f, 0.1f, 0.1f, 1};
+  p.blend = ParticleBlend::Alpha;
+  const Vec2 fade = render_->particleNearFade;
+  EXPECT_FLOAT_EQ(fade.x, 0.3f);
+  EXPECT_FLOAT_EQ(fade.y, 2.0f);
+  struct Case {
+    float distance;
+    float redShare;  // of the way from the sky to the particle's own red
+  } cases[] = {{0.2f, 0}, {(fade.x + fade.y) / 2, 0.5f}, {4.0f, 1}};
+  auto shot = [&] {
+    rt_->frame(1.0 / 60);
+    window_->requestCapture(fs::path(RENDER_TEST_OUTPUT) / (std::string("near-fade-") + GetParam() + ".png"));
+    rt_->frame(1.0 / 60);
+    return window_->lastCapture() ? at(*window_->lastCapture(), {160, 90}) : Vec3(-1000);
+  };
+  o.setActive(false);
+  const Vec3 sky = shot();
+  o.setActive(true);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.distance);
+    o.transform().setPosition({0, 1, -6 + c.distance});
+    p.startSize = p.endSize = 0.05f * c.distance;  // the same size on screen at every distance
+    p.stop();
+    p.clear();
+    p.play();
+    const Vec3 centre = shot();
+    const float want = sky.x + (230 - sky.x) * c.redShare;
+    EXPECT_NEAR(centre.x, want, 20) << "sky red " << sky.x;
+  }
+}
+
 struct PauseWatcher : Component {
   std::vector<bool> seen;
   void onAppPause(bool paused) override { seen.push_back(paused); }

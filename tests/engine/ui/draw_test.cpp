@@ -4,6 +4,7 @@
 #include <imgui.h>
 #include <stb_image_write.h>
 
+#include "engine/ui/edge_flash.h"
 #include "engine/ui/fonts.h"
 #include "engine/ui/immediate.h"
 #include "engine/ui/painter.h"
@@ -251,6 +252,30 @@ TEST_F(UiDraw, HeadlessImmediateCallsAreOnlyRecorded) {
   EXPECT_FALSE(ui::recordedDrawCalls()[1].drawn);
   t.frames(1);
   EXPECT_EQ(ui::recordedDrawCalls().size(), 2u) << "the record starts over each frame";
+}
+
+// A flash from the right glows in a band along the right edge, opaque side outward, and is
+// gone after its duration; a diagonal one lights two edges.
+TEST_F(UiDraw, EdgeFlashGlowsOnTheSideItIsGivenAndFades) {
+  auto& flash = t.rt->world().create("Hit Flash").addComponent<engine::EdgeFlash>();
+  flash.flash({1, 0});
+  t.frames(1);
+  const Vec2 screen = ui->screenSize();
+  ASSERT_EQ(ui::recordedDrawCalls().size(), 1u);
+  const ui::DrawCall& c = ui::recordedDrawCalls()[0];
+  EXPECT_EQ(c.kind, ui::DrawCall::Kind::Gradient);
+  EXPECT_FLOAT_EQ(c.pixels.pos.x + c.pixels.size.x, screen.x) << "against the right edge";
+  EXPECT_FLOAT_EQ(c.pixels.size.y, screen.y);
+  EXPECT_NEAR(c.pixels.size.x, screen.y * flash.depth, 1);
+  ASSERT_EQ(c.corners.size(), 4u);
+  EXPECT_EQ(c.corners[0].a, 0) << "clear on the inner side";
+  EXPECT_GT(c.corners[1].a, 0.4f) << "strong at the edge";
+  EXPECT_LE(c.corners[1].a, flash.colour.a) << "never more than the colour allows";
+  t.frames(30);  // half a second
+  EXPECT_TRUE(ui::recordedDrawCalls().empty());
+  flash.flash({-1, -1});
+  t.frames(1);
+  EXPECT_EQ(ui::recordedDrawCalls().size(), 2u) << "left and bottom";
 }
 
 TEST(UiTexture, DecodesImagesAndNamesTheFileItCannotRead) {

@@ -9,12 +9,18 @@
 
 #include "engine/physics/collider.h"
 #include "engine/physics/physics.h"
+#include "engine/input/input.h"
+#include "engine/render/mesh_renderer.h"
+#include "engine/render/particle_system.h"
 #include "engine/runtime/runtime.h"
 #include "game/enemies/char_health.h"
 #include "game/enemies/enemy_ai.h"
 #include "game/enemies/robot_ai.h"
 #include "game/flow/enemy_groups.h"
 #include "game/flow/objective_controller.h"
+#include "game/flow/ui_controller.h"
+#include "game/hero/char_combat.h"
+#include "game/menus/hero_manager.h"
 #include "tests/game/flow/shipped_game.h"
 
 namespace {
@@ -121,6 +127,73 @@ TEST(ShippedLevel, FightersStandApartOnTheRoadsFarFromTheStartAndCiviliansOnTheP
     const SceneObject* under = ground(*t.rt, *car);
     ASSERT_NE(under, nullptr) << car->name();
     EXPECT_EQ(under->tag(), "road") << car->name() << " stands on " << under->name();
+  }
+}
+
+// The hero on the menu's plinth is the same figure as in the level: the same rig, parts,
+// colours and size.
+TEST(ShippedLevel, EachHeroLooksAsOnTheMenusPlinth) {
+  ShippedLevel t;
+  ASSERT_TRUE(t.loaded);
+  // Every part of a figure in order: shape, model, size, colours, and the figure's scale.
+  auto look = [](const SceneObject& figure, engine::Vec3 scale) {
+    char buf[200];
+    std::snprintf(buf, sizeof buf, "scale %.3f %.3f %.3f", scale.x, scale.y, scale.z);
+    std::vector<std::string> parts{buf};
+    for (const auto* m : figure.getComponentsInChildren<engine::MeshRenderer>(true)) {
+      const auto& c = m->material.baseColour;
+      std::snprintf(buf, sizeof buf, "%d %s %.3f %.3f %.3f | %.3f %.3f %.3f %.3f | hue %.1f", static_cast<int>(m->shape),
+                    m->model.path.c_str(), m->size.x, m->size.y, m->size.z, c.r, c.g, c.b, c.a, m->material.hueShift);
+      parts.emplace_back(buf);
+    }
+    return parts;
+  };
+  const char* names[] = {"Grimhold", "Tessa Vale", "Skyforge", "Nightreed"};
+  std::vector<std::vector<std::string>> inLevel;
+  for (const char* name : names) {
+    SceneObject* hero = t.find(name);
+    ASSERT_TRUE(hero) << name;
+    SceneObject* rig = nullptr;
+    for (SceneObject* c : hero->children())
+      if (c->name() == "Rig") rig = c;
+    ASSERT_TRUE(rig) << name;
+    inLevel.push_back(look(*rig, hero->transform().localScale() * rig->transform().localScale()));
+    EXPECT_GT(inLevel.back().size(), 1u) << name;
+  }
+  ASSERT_TRUE(t.rt->scenes().loadNow("mainMenu"));
+  for (std::size_t i = 0; i < std::size(names); ++i) {
+    SceneObject* preview = t.find(std::string(names[i]) + " Preview");
+    ASSERT_TRUE(preview) << names[i];
+    EXPECT_EQ(look(*preview, preview->transform().localScale()), inLevel[i]) << names[i];
+  }
+}
+
+// The roar's fire answers a press at once, on every hero's own animation: a player who
+// taps R sees fire, not only one who holds it.
+TEST(ShippedLevel, ThePressOfTheRoarKeyShowsFireWithinAFifthOfASecond) {
+  for (const char* name : {"Grimhold", "Tessa Vale", "Skyforge", "Nightreed"}) {
+    SCOPED_TRACE(name);
+    game_test::ShippedGame game;
+    auto rt = game.start();
+    const int index = std::string(name) == "Grimhold" ? 0 : std::string(name) == "Tessa Vale" ? 1
+                      : std::string(name) == "Skyforge"  ? 2 : 3;
+    rt->prefs().setString(name, "purchased");
+    rt->prefs().setInt("selectedHero", index);
+    ASSERT_TRUE(rt->scenes().loadNow("env"));
+    for (int f = 0; f < 3; ++f) rt->frame(1.0 / 60);
+    rt->world().findFirst<game::uiController>()->showObjectiveDialogue();  // Start
+    for (int f = 0; f < 30; ++f) rt->frame(1.0 / 60);
+    SceneObject* hero = rt->world().findFirst<game::heroManager>()->selectedCharacter.get();
+    ASSERT_TRUE(hero);
+    ASSERT_EQ(hero->name(), name);
+    auto* combat = hero->getComponent<game::charCombat>();
+    engine::ParticleSystem* fire = combat->fireBreathing.get();
+    ASSERT_TRUE(fire);
+    rt->input().setKey(combat->roarAttackKey, true);
+    int frames = 0;
+    for (; frames < 60 && !fire->isPlaying(); ++frames) rt->frame(1.0 / 60);
+    EXPECT_LE(frames / 60.0, 0.2) << "frames from the press to the fire: " << frames;
+    EXPECT_GE(frames / 60.0, 0.05) << "the roar's opening still comes first";
   }
 }
 

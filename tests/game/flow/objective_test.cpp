@@ -33,6 +33,8 @@ struct Level {
   uiController* ui = nullptr;
   engine::Text* timeText = nullptr;
   engine::Text* winText = nullptr;
+  engine::Text* scoreText = nullptr;
+  engine::Text* coinsEarnedText = nullptr;
 
   // One level of `records` objectives, started; the objective dialogue is then closed.
   explicit Level(std::vector<objectiveController::objectives> records, int level = 0) {
@@ -42,6 +44,8 @@ struct Level {
     auto& labels = w.create("labels");
     timeText = &w.create("timeText", &labels).addComponent<engine::Text>();
     winText = &w.create("winText", &labels).addComponent<engine::Text>();
+    scoreText = &w.create("scoreText", &labels).addComponent<engine::Text>();
+    coinsEarnedText = &w.create("coinsEarnedText", &labels).addComponent<engine::Text>();
     ui = &w.create("uiController").addComponent<uiController>();
     auto& nextButton = w.create("nextButton").addComponent<engine::Button>();
     ui->nextButton = &nextButton;
@@ -49,6 +53,8 @@ struct Level {
     objective->objClass = std::move(records);
     objective->timeText = timeText;
     objective->winText = winText;
+    objective->scoreText = scoreText;
+    objective->coinsEarnedText = coinsEarnedText;
     t.frames(1);
     ui->showObjectiveDialogue();  // the player closes the dialogue
   }
@@ -65,9 +71,14 @@ objectiveController::objectives record(int maxScores, float maxTime, std::string
 TEST(Objective, CompletesOverTwoFramesAndCreditsTheScoreOnce) {
   Level l({record(50, 60), record(80, 60)});
   l.t.rt->prefs().setInt("coins", 100);
+  l.objective->scores = 20;
+  l.t.frames(1);
+  EXPECT_EQ(l.scoreText->text, "20 / 50") << "the score with its target";
+  EXPECT_EQ(l.coinsEarnedText->text, "") << "nothing earned before the win";
   l.objective->scores = 50;  // equal to the threshold is enough
   l.t.frames(1);
   EXPECT_TRUE(l.objective->objClass[0].objectiveCompleted);
+  EXPECT_EQ(l.coinsEarnedText->text, "+50 coins") << "the win screen says what was credited";
   EXPECT_FALSE(l.ui->win) << "the win is found in the next frame";
   EXPECT_EQ(l.t.rt->prefs().getInt("coins"), 150);
   EXPECT_FALSE(l.t.rt->prefs().dirty()) << "the credit is saved at once";

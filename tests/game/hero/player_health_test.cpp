@@ -5,6 +5,7 @@
 #include "engine/core/log.h"
 #include "engine/physics/box_collider.h"
 #include "engine/physics/character_joint.h"
+#include "engine/ui/edge_flash.h"
 #include "engine/ui/ui_image.h"
 #include "kits/character/character_motor.h"
 #include "kits/character/character_player_input.h"
@@ -42,6 +43,53 @@ TEST(PlayerHealth, InvincibleHeroTakesNoDamage) {
   h.decreaseHealth(500);
   EXPECT_FLOAT_EQ(h.currentHealth, 100);
   EXPECT_FALSE(h.dead);
+}
+
+// A blow with a source lights the screen's edge on its side as the camera sees it; one
+// that does no harm, or has no source, lights nothing; the flash is gone within 0.5 s.
+TEST(PlayerHealth, ABlowFlashesTheEdgeOnTheSideItCameFrom) {
+  struct Case {
+    const char* what;
+    engine::Vec3 from;  // from the hero; the camera stands behind him looking along +z
+    float right, top, left, bottom;
+  } cases[] = {
+      {"right", {3, 1, 0}, 1, 0, 0, 0},    {"left", {-3, 0, 0}, 0, 0, 1, 0},
+      {"ahead", {0, 0, 4}, 0, 1, 0, 0},    {"behind", {0, 0, -4}, 0, 0, 0, 1},
+      {"ahead right", {2, 0, 2}, 1, 1, 0, 0}, {"on top of him", {0, 2, 0}, 0.5f, 0.5f, 0.5f, 0.5f},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Arena t;
+    t.start();
+    auto& hero = t.hero();
+    auto& camera = t.world().create("Main Camera");
+    camera.setTag("MainCamera");
+    camera.transform().setPosition(hero.transform().position() + engine::Vec3(0, 2, -5));
+    auto& flash = t.world().create("Hit Flash").addComponent<engine::EdgeFlash>();
+    auto& h = *hero.getComponent<playerHealth>();
+    h.decreaseHealth(1, hero.transform().position() + c.from);
+    EXPECT_FLOAT_EQ(h.currentHealth, 95) << "the damage is the same as without a source";
+    using E = engine::EdgeFlash;
+    EXPECT_NEAR(flash.strength(E::Right), c.right, 0.01);
+    EXPECT_NEAR(flash.strength(E::Top), c.top, 0.01);
+    EXPECT_NEAR(flash.strength(E::Left), c.left, 0.01);
+    EXPECT_NEAR(flash.strength(E::Bottom), c.bottom, 0.01);
+    t.frames(12);
+    EXPECT_GT(flash.strength(E::Right) + flash.strength(E::Top) + flash.strength(E::Left) +
+                  flash.strength(E::Bottom), 0)
+        << "still showing at 0.2 s";
+    t.frames(18);
+    for (E::Edge e : {E::Right, E::Top, E::Left, E::Bottom}) EXPECT_EQ(flash.strength(e), 0) << "gone by 0.5 s";
+  }
+  Arena t;
+  t.start();
+  auto& flash = t.world().create("Hit Flash").addComponent<engine::EdgeFlash>();
+  auto& h = *t.hero().getComponent<playerHealth>();
+  h.decreaseHealth(1);
+  h.invincible = true;
+  h.decreaseHealth(1, t.hero().transform().position() + engine::Vec3(3, 0, 0));
+  EXPECT_EQ(flash.strength(engine::EdgeFlash::Right), 0) << "no flash for a blow that does no harm";
+  EXPECT_EQ(flash.strength(engine::EdgeFlash::Top), 0) << "nor for one without a source";
 }
 
 // A hero on either movement kit, with a limb that has a body and a collider, and sensors

@@ -71,8 +71,9 @@ TEST(AppDetails, VersionsCompareAsFloatsForEqualityOnly) {
 
 // The viewer on a panel, the service answering `reply`, this build at `installed`.
 struct Viewer {
-  Viewer(HttpsServer& server, const std::string& installed) {
-    t.content.write("settings.json", R"({"values": {"appDetailsUrl": ")" + server.url("") +
+  // `url` empty: the server's own address.
+  Viewer(HttpsServer& server, const std::string& installed, const std::string& url = "") {
+    t.content.write("settings.json", R"({"values": {"appDetailsUrl": ")" + (url.empty() ? server.url("") : url) +
                                          R"(", "appDetails.caFile": ")" + server.caFile() +
                                          R"(", "packageId": "com.roarstrike.game", "appVersion": ")" + installed +
                                          R"("}})");
@@ -167,6 +168,37 @@ TEST(GUIDataViewer, GetDataListsTheRecord) {
   ASSERT_TRUE(v.viewer->callMethod("GetData"));
   v.runUntilAnswered(server, 2);
   EXPECT_EQ(v.values->text, "AppId: 42\nApp Name: Roarstrike\nApp Package: com.roarstrike.game\nApp Version: 1.5\n ");
+}
+
+// Asked for by the player, a failure is told on the panel with its kind and detail.
+TEST(GUIDataViewer, GetDataShowsWhyItFailedOnThePanel) {
+  struct Case {
+    const char* what;
+    HttpsServer::Reply reply;
+    bool unreachable;  // the service's address answers nothing
+    const char* result;
+  } cases[] = {
+      {"no network", {200, "{}"}, true,
+       "Could not get the data: no network, or the service cannot be reached (connection refused)."},
+      {"error status", {500, ""}, false, "Could not get the data: the service refused the request (status 500)."},
+      {"not JSON", {200, "<html>"}, false, "Could not get the data: the service's reply could not be read (the reply is not JSON)."},
+      {"success clears it", {200, R"({"AppVersion": 1.5})"}, false, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    HttpsServer server([&](const std::string&, const HttpsServer::Query&) { return c.reply; });
+    ASSERT_TRUE(server.ok());
+    Viewer v(server, "1.0.1", c.unreachable ? "https://127.0.0.1:1" : "");  // never "no need to update"
+    v.t.frames(30);  // the check at start: says nothing on the panel when it fails
+    EXPECT_EQ(v.result->text, "");
+    ASSERT_TRUE(v.viewer->callMethod("GetData"));
+    EXPECT_EQ(v.result->text, "Asking for the latest data…");
+    for (int f = 0; f < 600 && v.result->text.starts_with("Asking"); ++f) {
+      v.t.frames(1);
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_EQ(v.result->text, c.result);
+  }
 }
 
 }  // namespace
