@@ -395,7 +395,7 @@ def main_menu():
     ], colour=[0.05, 0.06, 0.09, 1], active=False)
     # Options: one row per setting, "-"/"+" or a button that steps through the choices.
     def option_row(i, caption, value_name, controls):
-        y = 0.22 + i * 0.1
+        y = 0.18 + i * 0.091
         row = [label(s, caption + " Caption", caption, anchor=(0.08, y), size=(520, 90), font=42, align="Left",
                      pivot=(0, 0.5))]
         return row + controls(y, value_name)
@@ -418,7 +418,8 @@ def main_menu():
             ("Draw distance", "drawDistance", choice("nextDrawDistance")),
             ("Particles", "particles", choice("nextParticles")),
             ("Frame cap", "frameCap", choice("toggleFrameCap")),
-            ("Touch controls", "touch", choice("toggleTouch"))]
+            ("Touch controls", "touch", choice("toggleTouch")),
+            ("Personalised ads", "consent", choice("toggleConsent"))]
     option_rows = []
     for i, (caption, name, controls) in enumerate(rows):
         option_rows += option_row(i, caption, name, controls)
@@ -461,7 +462,7 @@ def main_menu():
         "musicText": names["musicText"], "effectsText": names["effectsText"],
         "shadowsText": names["toggleShadows Label"], "drawDistanceText": names["nextDrawDistance Label"],
         "particlesText": names["nextParticles Label"], "frameCapText": names["toggleFrameCap Label"],
-        "touchText": names["toggleTouch Label"],
+        "touchText": names["toggleTouch Label"], "consentText": names["toggleConsent Label"],
     }
     write("mainMenu", s)
 

@@ -6,6 +6,7 @@
 
 #include "engine/core/world.h"
 #include "game/menus/ad_manager.h"
+#include "game/menus/options_menu.h"
 #include "game/menus/ui_manager.h"
 #include "tests/game/menus/fake_ad_sdk.h"
 #include "tests/game/support/game_runtime.h"
@@ -133,6 +134,17 @@ TEST_F(Ads, RewardsGrantOnlyTheShowingThatAskedForOne) {
   sdk->fire(Format::Rewarded, Event::Hidden, "r");
   sdk->fire(Format::Rewarded, Event::ReceivedReward, "r");
   EXPECT_EQ(granted, 1);
+}
+
+TEST_F(Ads, TheOptionsToggleSavesTheConsentAndTellsTheSdk) {
+  sdk->take();
+  auto& options = t.rt->world().create("optionsMenu").addComponent<game::optionsMenu>();
+  options.toggleConsent();
+  EXPECT_EQ(t.rt->prefs().getInt("ConsentDialouge"), 1);
+  EXPECT_FALSE(t.rt->prefs().dirty()) << "saved at once";
+  options.toggleConsent();
+  EXPECT_EQ(t.rt->prefs().getInt("ConsentDialouge"), 2) << "off is a decline, remembered as one";
+  EXPECT_EQ(sdk->take(), (Lines{"personalised", "non-personalised"}));
 }
 
 TEST_F(Ads, TheBannerFlagIsInvertedOnEveryCall) {
