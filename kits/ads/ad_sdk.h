@@ -37,7 +37,8 @@ class AdSdk : public engine::Service {
 
   // --- Set-up ---
   virtual void setSdkKey(const std::string& key) = 0;
-  // Whether ads may be personalised (the player's consent); before initialise.
+  // Whether ads may be personalised (the player's consent): before initialise, and again
+  // whenever the player changes the answer; ads requested later follow it.
   virtual void setPersonalisedAds(bool allowed) = 0;
   virtual void initialize() = 0;
   virtual bool isInitialized() const = 0;

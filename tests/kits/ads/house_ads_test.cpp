@@ -196,6 +196,30 @@ TEST(HouseAds, CreativesTheGameSkipsAreNotShown) {
   EXPECT_EQ(f.ads->creative(0).headline, "Play again") << "all skipped: our plain one";
 }
 
+TEST(HouseAds, PacingSettingsComeFromTheSettingsAndABadOneNamesItsFallback) {
+  testing_support::TempRuntime t;
+  t.content.write("settings.json", R"({"values": {"ads.fullScreenGraceSeconds": "soon", "ads.minSecondsBetweenFullScreen": "5",
+      "ads.houseLatencySeconds": "0", "ads.houseFillRate": "1"}})");
+  t.start();
+  auto owned = std::make_unique<HouseAds>(*t.rt);
+  HouseAds* ads = owned.get();
+  t.rt->addService(std::move(owned));
+  EXPECT_TRUE(t.rt->log().contains(
+      "house ads: setting ads.fullScreenGraceSeconds is not a number from 0.000000 to 3600.000000; using 120.000000"));
+  ads->load(Format::Interstitial, "i");
+  t.frames(60 * 119);
+  EXPECT_FALSE(ads->isReady(Format::Interstitial, "i")) << "the default grace of 120 s holds";
+  t.frames(61);
+  EXPECT_TRUE(ads->isReady(Format::Interstitial, "i"));
+  ads->show(Format::Interstitial, "i");
+  t.frames(60 * 6 + 1);  // closed
+  ads->load(Format::Interstitial, "i");
+  t.frames(60 * 4);
+  EXPECT_FALSE(ads->isReady(Format::Interstitial, "i"));
+  t.frames(61);
+  EXPECT_TRUE(ads->isReady(Format::Interstitial, "i")) << "5 s after the close, as set";
+}
+
 TEST(HouseAds, ViewsShowOnceCreatedAndLoaded) {
   Fixture f(sure());
   f.ads->showView(Format::Banner, "b");  // asked for before the SDK made it
