@@ -41,7 +41,8 @@ HouseAds::Settings fromSettings(engine::Runtime& rt) {
 // Seconds on screen, and when a tap may close it. A rewarded format with no reward to pay
 // is not held for the reward's length.
 void timing(Format f, bool paysReward, float& length, float& closableAfter) {
-  switch (paysReward ? f : Format::Interstitial) {
+  const bool rewardedFormat = f == Format::Rewarded || f == Format::RewardedInterstitial;
+  switch (rewardedFormat && !paysReward ? Format::Interstitial : f) {
     case Format::Rewarded: length = 15, closableAfter = 15; break;
     case Format::RewardedInterstitial: length = 10, closableAfter = 10; break;
     case Format::AppOpen: length = 4, closableAfter = 1; break;

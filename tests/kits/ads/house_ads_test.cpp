@@ -144,6 +144,8 @@ TEST(HouseAds, FullScreenAdsArePacedAndAShowWithoutAnAdFailsToDisplay) {
   f.run(1.1);
   EXPECT_TRUE(f.ads->isReady(Format::AppOpen, "ao"));
   EXPECT_EQ(f.ads->fullScreenShown(), 1);
+  f.ads->show(Format::AppOpen, "ao");
+  EXPECT_EQ(f.ads->showing()->length, 4) << "an app-open ad keeps its own length";
 }
 
 TEST(HouseAds, OnlyAnAdShownWithARewardSaysRewardAndPaysIt) {
