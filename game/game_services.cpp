@@ -4,6 +4,7 @@
 
 #include "engine/runtime/runtime.h"
 #include "engine/web/web_client.h"
+#include "game/menus/hero_manager.h"
 #include "game/menus/options_menu.h"
 #include "kits/ads/house_ads.h"
 
@@ -17,12 +18,15 @@ void addGameServices(engine::Runtime& runtime) {
   // Our own ads promote our own heroes and levels.
   if (auto* ads = runtime.service<kits::ads::HouseAds>())
     ads->setCreatives({
-        {"Meet Skyforge", "Fly over the rooftops and strike from above. In the hero shop for 1500 coins."},
-        {"Tessa Vale joins the fight", "Quick feet, quicker fists. Yours for 500 coins."},
-        {"Nightreed waits in the shadows", "The silent hero, for 3000 coins. Save up!"},
-        {"The Iron Captain is coming", "Reach level 4 and bring him down before the clock runs out."},
-        {"The Last Stand", "Eight levels, one city, one Warlord. Can you win them all?"},
+        {"Skyforge", "Meet Skyforge", "Fly over the rooftops and strike from above. In the hero shop for 1500 coins."},
+        {"Tessa Vale", "Tessa Vale joins the fight", "Quick feet, quicker fists. Yours for 500 coins."},
+        {"Nightreed", "Nightreed waits in the shadows", "The silent hero, for 3000 coins. Save up!"},
+        {"", "The Iron Captain is coming", "Reach level 4 and bring him down before the clock runs out."},
+        {"", "The Last Stand", "Eight levels, one city, one Warlord. Can you win them all?"},
     });
+  // A hero ad's id is the hero's saved name: one the player owns is not offered again.
+  if (auto* ads = runtime.service<kits::ads::HouseAds>())
+    ads->setSkip([&runtime](const std::string& hero) { return heroManager::ownedIn(runtime.prefs(), hero); });
 }
 
 }  // namespace game

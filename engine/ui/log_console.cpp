@@ -64,13 +64,19 @@ LogKind logKindOf(std::string_view line) {
 
 // --- Lines ---
 
+LogKind LogConsoleLines::kindOf(std::string_view line) const {
+  for (const auto& [fragment, kind] : readAs_)
+    if (line.find(fragment) != std::string_view::npos) return kind;
+  return logKindOf(line);
+}
+
 void LogConsoleLines::add(std::string_view line) {
   if (lines_.size() >= cap_) {
     --counts_[static_cast<int>(lines_.front().kind)];
     lines_.pop_front();
     ++dropped_;
   }
-  const LogKind k = logKindOf(line);
+  const LogKind k = kindOf(line);
   lines_.push_back({std::string(line), k});
   ++counts_[static_cast<int>(k)];
   rowsValid_ = false;

@@ -12,6 +12,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/core/types.h"
@@ -38,6 +39,10 @@ class LogConsoleLines {
 
   void add(std::string_view line);
   void clear();
+  // Lines holding `fragment` (exact case) read as `kind` whatever else they say: a kit
+  // whose fixed wording sounds like a failure for something ordinary says so here.
+  void readAs(std::string fragment, LogKind kind) { readAs_.push_back({std::move(fragment), kind}); }
+  LogKind kindOf(std::string_view line) const;
 
   struct Row {
     const std::string* text;
@@ -58,6 +63,7 @@ class LogConsoleLines {
   };
   std::size_t cap_;
   std::deque<Line> lines_;
+  std::vector<std::pair<std::string, LogKind>> readAs_;
   std::size_t dropped_ = 0;
   int counts_[3] = {0, 0, 0};
   mutable std::vector<Row> rows_;
@@ -75,6 +81,7 @@ class LogConsole : public Service {
   // Empties the console (the engine's log keeps every line for the automation interface).
   void clear();
   const LogConsoleLines& lines() const { return lines_; }
+  void readAs(std::string fragment, LogKind kind) { lines_.readAs(std::move(fragment), kind); }
   // Rows scrolled back from the newest (0: the newest line is at the bottom).
   int scroll() const { return scroll_; }
 

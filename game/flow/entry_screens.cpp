@@ -4,16 +4,21 @@
 
 #include "engine/core/world.h"
 #include "engine/runtime/runtime.h"
+#include "game/flow/consent.h"
 #include "game/flow/device_calls.h"
 
 namespace game {
 
-void ConsentScreen::ConsentAccept() {
-  runtime().prefs().setInt("ConsentDialouge", 1);
+// Either answer is kept, and saved at once: the screen is asked once, not on every start.
+void ConsentScreen::ConsentAccept() { answer(kConsentAccepted); }
+
+void ConsentScreen::ConsentDecline() { answer(kConsentDeclined); }
+
+void ConsentScreen::answer(int value) {
+  runtime().prefs().setInt(kConsentKey, value);
+  runtime().prefs().save();
   runtime().scenes().load("mainMenu");
 }
-
-void ConsentScreen::ConsentDecline() { runtime().scenes().load("mainMenu"); }
 
 void ConsentScreen::pirvacypolicy() { openLink(*this, setting(*this, "privacyPolicyUrl")); }
 
@@ -26,9 +31,9 @@ engine::Sequence loading_Main::MainMenu() {
 }
 
 void entryChooser::onCreate() {
-  const bool accepted = world().runtime() && runtime().prefs().getInt(consentString) == 1;
-  if (auto* c = consentScreen.get()) c->setActive(!accepted);
-  if (auto* s = splash.get()) s->setActive(accepted);
+  const bool answered = world().runtime() && runtime().prefs().getInt(consentString) != kConsentUnanswered;
+  if (auto* c = consentScreen.get()) c->setActive(!answered);
+  if (auto* s = splash.get()) s->setActive(answered);
 }
 
 namespace {

@@ -19,6 +19,9 @@ class ConsentScreen : public engine::Component {
   void ConsentAccept();
   void ConsentDecline();
   void pirvacypolicy();
+
+ private:
+  void answer(int value);
 };
 
 // Waits four game seconds, then goes on to the main menu; input cannot cut it short.
@@ -31,7 +34,7 @@ class loading_Main : public engine::Component {
 };
 
 // Which of the two entry screens a start shows: the consent screen until it has been
-// accepted once, the splash afterwards.
+// answered (accepted or declined), the splash afterwards.
 class entryChooser : public engine::Component {
  public:
   engine::Ref<engine::SceneObject> consentScreen;

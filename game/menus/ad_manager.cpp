@@ -6,6 +6,7 @@
 #include "engine/core/scene_object.h"
 #include "engine/core/world.h"
 #include "engine/runtime/runtime.h"
+#include "game/flow/consent.h"
 
 namespace game {
 
@@ -73,8 +74,7 @@ void AdManager::onStart() {
     self->subscribed_ = true;
   });
   s->setSdkKey(runtime().settings().get("ads.appKey"));
-  // Personalised ads only with the player's consent from the entry screen.
-  s->setPersonalisedAds(runtime().prefs().getInt("ConsentDialouge") == 1);
+  applyConsent();
   s->initialize();
   ShowAdIfReady();
 }
@@ -226,15 +226,18 @@ void AdManager::ShowRewardedAd() { showFullScreen(Format::Rewarded); }
 void AdManager::ShowRewardedInterstitialAd() { showFullScreen(Format::RewardedInterstitial); }
 void AdManager::ShowAdIfReady() { showFullScreen(Format::AppOpen); }
 
+// The viewer asked for this ad, so the SDK does not pace it away; with nothing loaded it
+// fails to display, which drops the grant and loads one.
 void AdManager::ShowRewardedAdFor(std::function<void()> granted) {
   auto* s = sdk();
   if (!s) return;
-  if (s->isReady(Format::Rewarded, unit(Format::Rewarded))) {
-    pendingReward_ = std::move(granted);
-    s->show(Format::Rewarded, unit(Format::Rewarded));
-  } else {
-    s->load(Format::Rewarded, unit(Format::Rewarded));
-  }
+  pendingReward_ = std::move(granted);
+  s->showWithReward(Format::Rewarded, unit(Format::Rewarded));
+}
+
+void AdManager::applyConsent() {
+  // Personalised ads only with the player's consent (1; a decline is stored as 2).
+  if (auto* s = sdk()) s->setPersonalisedAds(runtime().prefs().getInt(kConsentKey) == kConsentAccepted);
 }
 
 void AdManager::ShowBannerAd() {

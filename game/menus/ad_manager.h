@@ -48,9 +48,12 @@ class AdManager : public engine::Component {
   void ShowRewardedInterstitialAd();
   void ShowBannerAd();  // shows only while the flag is clear; inverts the flag on every call
   void HideBannerAd();  // always hides; inverts the flag
-  // A rewarded ad whose received-reward event, and only that one, calls `granted` (once).
-  // With nothing loaded: a load is requested and nothing will be granted.
+  // A rewarded ad shown with a reward to pay: its received-reward event, and only that
+  // one, calls `granted` (once). With nothing loaded: a load is requested and nothing will
+  // be granted. The other show operations pay nothing, and their ads say no reward.
   void ShowRewardedAdFor(std::function<void()> granted);
+  // Tells the SDK the player's saved consent answer (at start, and when Options change it).
+  void applyConsent();
 
   void ShowMrecView();
   void HideMrecView();

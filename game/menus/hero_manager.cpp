@@ -51,7 +51,11 @@ void heroManager::setActiveFalse() {
     if (auto* o = c.characters.get()) o->setActive(false);
 }
 
-bool heroManager::owned(const character& c) const { return runtime().prefs().getString(c.charString) == "purchased"; }
+bool heroManager::ownedIn(const engine::Prefs& prefs, const std::string& charString) {
+  return prefs.getString(charString) == "purchased";
+}
+
+bool heroManager::owned(const character& c) const { return ownedIn(runtime().prefs(), c.charString); }
 
 engine::SceneObject* heroManager::startPoint(int index) const {
   if (index < 0 || index >= static_cast<int>(playerPos.size())) return nullptr;

@@ -12,6 +12,9 @@
 #include "engine/ui/button.h"
 #include "engine/ui/text.h"
 
+namespace engine {
+class Prefs;
+}
 namespace kits {
 class Minimap;
 }
@@ -70,6 +73,9 @@ class heroManager : public engine::Component {
 
   void onEnable() override;
   void onStart() override;
+
+  // Whether the saved progress holds the hero saved under `charString` as bought.
+  static bool ownedIn(const engine::Prefs& prefs, const std::string& charString);
 
  private:
   character* at(int index);

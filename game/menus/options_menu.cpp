@@ -9,7 +9,9 @@
 #include "engine/render/render_service.h"
 #include "engine/runtime/runtime.h"
 #include "engine/settings/settings.h"
+#include "game/flow/consent.h"
 #include "game/flow/panels.h"
+#include "game/menus/ad_manager.h"
 
 namespace game {
 
@@ -136,6 +138,7 @@ void optionsMenu::describe(engine::TypeBuilder<optionsMenu>& t) {
       .field("particlesText", &optionsMenu::particlesText)
       .field("frameCapText", &optionsMenu::frameCapText)
       .field("touchText", &optionsMenu::touchText)
+      .field("consentText", &optionsMenu::consentText)
       .method("showOptions", &optionsMenu::showOptions)
       .method("hideOptions", &optionsMenu::hideOptions)
       .method("musicDown", &optionsMenu::musicDown)
@@ -146,7 +149,8 @@ void optionsMenu::describe(engine::TypeBuilder<optionsMenu>& t) {
       .method("nextDrawDistance", &optionsMenu::nextDrawDistance)
       .method("nextParticles", &optionsMenu::nextParticles)
       .method("toggleFrameCap", &optionsMenu::toggleFrameCap)
-      .method("toggleTouch", &optionsMenu::toggleTouch);
+      .method("toggleTouch", &optionsMenu::toggleTouch)
+      .method("toggleConsent", &optionsMenu::toggleConsent);
 }
 
 void optionsMenu::showOptions() {
@@ -207,7 +211,18 @@ void optionsMenu::toggleTouch() {
   change(next);
 }
 
+void optionsMenu::toggleConsent() {
+  auto& prefs = runtime().prefs();
+  const bool accepted = prefs.getInt(kConsentKey) == kConsentAccepted;
+  prefs.setInt(kConsentKey, accepted ? kConsentDeclined : kConsentAccepted);
+  if (!prefs.save()) log("options: the personalised-ads answer is not saved; it holds for this run");
+  log(std::string("Personalised ads: ") + (accepted ? "off" : "on"));
+  if (auto* ads = AdManager::on(world())) ads->applyConsent();
+  refresh();
+}
+
 void optionsMenu::refresh() {
+  if (auto* t = consentText.get()) t->text = runtime().prefs().getInt(kConsentKey) == kConsentAccepted ? "On" : "Off";
   auto* s = runtime().service<OptionsService>();
   if (!s) return;
   const GameOptions& o = s->options();

@@ -1,7 +1,8 @@
 #pragma once
 // The player's options: music and effects volume, shadows, draw distance, particles, the
 // frame cap and touch controls. Kept in the user's config file under options.*, applied
-// on the first frame of a run (once a renderer exists) and at once on every change.
+// on the first frame of a run (once a renderer exists) and at once on every change. The
+// panel also changes the consent answer, which lives with the saved progress instead.
 #include <map>
 #include <string>
 #include <vector>
@@ -57,7 +58,7 @@ class optionsMenu : public engine::Component {
   engine::Ref<engine::SceneObject> mainMenu;  // hidden while the panel shows
   engine::Ref<engine::UiImage> musicFill, effectsFill;
   engine::Ref<engine::Text> musicText, effectsText, shadowsText, drawDistanceText, particlesText, frameCapText,
-      touchText;
+      touchText, consentText;
 
   static void describe(engine::TypeBuilder<optionsMenu>& t);
 
@@ -72,6 +73,8 @@ class optionsMenu : public engine::Component {
   void nextParticles();
   void toggleFrameCap();
   void toggleTouch();
+  // Personalised ads: the consent answer, saved at once and told to the ad SDK.
+  void toggleConsent();
 
   void onStart() override { refresh(); }
 

@@ -37,7 +37,8 @@ class AdSdk : public engine::Service {
 
   // --- Set-up ---
   virtual void setSdkKey(const std::string& key) = 0;
-  // Whether ads may be personalised (the player's consent); before initialise.
+  // Whether ads may be personalised (the player's consent): before initialise, and again
+  // whenever the player changes the answer; ads requested later follow it.
   virtual void setPersonalisedAds(bool allowed) = 0;
   virtual void initialize() = 0;
   virtual bool isInitialized() const = 0;
@@ -51,7 +52,13 @@ class AdSdk : public engine::Service {
   // --- Full-screen formats (interstitial, rewarded, rewarded interstitial, app-open) ---
   virtual void load(Format format, const std::string& unitId) = 0;
   virtual bool isReady(Format format, const std::string& unitId) const = 0;
+  // A rewarded format shown this way pays nothing: it plays as a plain full-screen ad,
+  // with no reward wording and no received-reward event.
   virtual void show(Format format, const std::string& unitId) = 0;
+  // Shows a rewarded format with a reward waiting for it: reward wording, and the
+  // received-reward event once watched to its end. The viewer asked for this one, so it is
+  // not held back by the network's pacing; with nothing loaded it fails to display.
+  virtual void showWithReward(Format format, const std::string& unitId) = 0;
 
   // --- Views (banner, medium rectangle) ---
   virtual void createView(Format format, const std::string& unitId, Position position) = 0;

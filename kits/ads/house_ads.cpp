@@ -1,5 +1,6 @@
 #include "kits/ads/house_ads.h"
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "engine/core/scene_object.h"
@@ -33,12 +34,15 @@ HouseAds::Settings fromSettings(engine::Runtime& rt) {
   s.seed = static_cast<std::uint32_t>(number(rt, "ads.houseSeed", 1, 0, 1e6f));
   s.minSecondsBetweenFullScreen =
       number(rt, "ads.minSecondsBetweenFullScreen", s.minSecondsBetweenFullScreen, 0, 3600);
+  s.fullScreenGraceSeconds = number(rt, "ads.fullScreenGraceSeconds", s.fullScreenGraceSeconds, 0, 3600);
   return s;
 }
 
-// Seconds on screen, and when a tap may close it.
-void timing(Format f, float& length, float& closableAfter) {
-  switch (f) {
+// Seconds on screen, and when a tap may close it. A rewarded format with no reward to pay
+// is not held for the reward's length.
+void timing(Format f, bool paysReward, float& length, float& closableAfter) {
+  const bool rewardedFormat = f == Format::Rewarded || f == Format::RewardedInterstitial;
+  switch (rewardedFormat && !paysReward ? Format::Interstitial : f) {
     case Format::Rewarded: length = 15, closableAfter = 15; break;
     case Format::RewardedInterstitial: length = 10, closableAfter = 10; break;
     case Format::AppOpen: length = 4, closableAfter = 1; break;
@@ -66,33 +70,62 @@ void HouseAds::load(Format format, const std::string& unitId) {
   pending_.push_back({now_ + settings_.latency, format, unitId});
 }
 
-bool HouseAds::capped() const { return now_ - lastFullScreen_ < settings_.minSecondsBetweenFullScreen; }
+bool HouseAds::paced() const {
+  return now_ < settings_.fullScreenGraceSeconds || now_ - lastFullScreen_ < settings_.minSecondsBetweenFullScreen;
+}
 
 bool HouseAds::isReady(Format format, const std::string& unitId) const {
   auto it = ready_.find(unitId);
   if (it == ready_.end() || it->second != format) return false;
-  return !(fullScreen(format) && capped());
+  return !(fullScreen(format) && (showing_ || paced()));
 }
 
 void HouseAds::show(Format format, const std::string& unitId) {
+  // Paced away: answered as an ad that is not ready, as is-ready said.
+  if (!showing_ && paced()) {
+    emit({format, Event::DisplayFailed, unitId, ErrorCode::FullscreenAdNotReady});
+    return;
+  }
+  display(format, unitId, false);
+}
+
+void HouseAds::showWithReward(Format format, const std::string& unitId) {
+  display(format, unitId, format == Format::Rewarded || format == Format::RewardedInterstitial);
+}
+
+void HouseAds::display(Format format, const std::string& unitId, bool paysReward) {
   if (showing_) {
     emit({format, Event::DisplayFailed, unitId, ErrorCode::FullscreenAdAlreadyShowing});
     return;
   }
-  if (!isReady(format, unitId)) {
+  auto it = ready_.find(unitId);
+  if (!fullScreen(format) || it == ready_.end() || it->second != format) {
     emit({format, Event::DisplayFailed, unitId, ErrorCode::FullscreenAdNotReady});
     return;
   }
-  ready_.erase(unitId);
+  ready_.erase(it);
   Showing s{format, unitId, nextCreative_++};
-  timing(format, s.length, s.closableAfter);
+  s.paysReward = paysReward;
+  timing(format, paysReward, s.length, s.closableAfter);
   showing_ = s;
-  lastFullScreen_ = now_;
   ++shown_;
+  char at[32];
+  std::snprintf(at, sizeof at, "%.1f", now_);
+  runtime_.log().write(std::string("house ads: full-screen ") + formatName(format) + " shown at " + at + " s" +
+                       (paysReward ? " (pays a reward)" : ""));
   runtime_.time().setHeld(true);
   runtime_.input().setTaken(true);
   emit({format, Event::Displayed, unitId});
   emit({format, Event::RevenuePaid, unitId});
+}
+
+const HouseAds::Creative& HouseAds::creative(int index) const {
+  const std::size_t n = creatives_.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    const Creative& c = creatives_[(static_cast<std::size_t>(index) + i) % n];
+    if (c.id.empty() || !skip_ || !skip_(c.id)) return c;
+  }
+  return kPlain;
 }
 
 void HouseAds::close() {
@@ -102,10 +135,10 @@ void HouseAds::close() {
 void HouseAds::finish() {
   Showing s = *showing_;
   showing_.reset();
+  lastFullScreen_ = now_;
   runtime_.time().setHeld(false);
   runtime_.input().setTaken(false);
-  const bool rewarded = s.format == Format::Rewarded || s.format == Format::RewardedInterstitial;
-  if (rewarded && s.elapsed >= s.length) emit({s.format, Event::ReceivedReward, s.unit});
+  if (s.paysReward && s.elapsed >= s.length) emit({s.format, Event::ReceivedReward, s.unit});
   emit({s.format, Event::Hidden, s.unit});
 }
 

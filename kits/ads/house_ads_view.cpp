@@ -38,7 +38,7 @@ void drawView(const HouseAds& ads, Format f, Vec2 size, Vec2 screen, float unit)
   if (!v.created || !v.loaded || !v.visible) return;
   const Rect r = placed(v.position, size, screen, f == Format::Banner ? 0 : 12 * unit);
   engine::ui::drawRect(r, v.colour);
-  const HouseAds::Creative& c = ads.creative(f == Format::Banner ? 0 : 1);
+  const HouseAds::Creative& c = ads.viewCreative(f);
   const float pad = 8 * unit;
   engine::ui::drawText({r.pos + Vec2(pad, pad), r.size - Vec2(2 * pad, 2 * pad)}, c.headline + "  " + c.body,
                        18 * unit, kWhite, Text::Align::Centre, Text::VAlign::Middle);
@@ -73,7 +73,7 @@ void HouseAdsView::onInterface() {
                        Text::Align::Centre);
   engine::ui::drawText({r.pos + Vec2(pad, pad + 90 * unit), {r.size.x - 2 * pad, 160 * unit}}, c.body, 28 * unit, kWhite,
                        Text::Align::Centre);
-  const bool rewarded = s->format == Format::Rewarded || s->format == Format::RewardedInterstitial;
+  const bool rewarded = s->paysReward;
   const int left = static_cast<int>(std::ceil(std::max(0.0f, (ads->closable() ? s->length : s->closableAfter) - s->elapsed)));
   std::string status;
   if (rewarded) status = left > 0 ? "Reward in " + std::to_string(left) + " s" : "Reward earned";

@@ -513,4 +513,43 @@ TEST(Roster, TheLevelPlacesTheBoughtHero) {
   EXPECT_EQ(d[0]["prefs"]["coins"], 0);
 }
 
+// Either answer is remembered across starts; Options change it afterwards.
+TEST(Consent, ADeclineIsRememberedAndOptionsChangeTheAnswer) {
+  Player player;
+  const json entry = {{"dump", {{"active", {"ConsentScreen", "loading_Main"}}, {"prefs", true}}}};
+  json d = player.play({entry, click("ConsentDecline"), {{"frames", 2}}, {{"dump", {{"scene", true}, {"prefs", true}}}}});
+  ASSERT_EQ(d.size(), 2u);
+  EXPECT_EQ(d[0]["active"], (json{{"ConsentScreen", true}, {"loading_Main", false}})) << "a first start asks";
+  EXPECT_EQ(d[1]["scene"]["name"], "mainMenu");
+  EXPECT_EQ(d[1]["prefs"]["ConsentDialouge"], 2) << "a decline has its own value, not 1";
+
+  const json label = text("toggleConsent Label");
+  d = player.play({
+      entry,
+      {{"until", {{"scene", "mainMenu"}}}, {"max", 10}},  // the splash leads on by itself
+      click("showOptions"),
+      {{"frames", 1}},
+      {{"dump", {{"fields", {label}}}}},
+      click("toggleConsent"),
+      {{"frames", 1}},
+      {{"dump", {{"fields", {label}}, {"prefs", true}, {"log", true}}}},
+      click("toggleConsent"),
+      {{"frames", 1}},
+      {{"dump", {{"fields", {label}}, {"prefs", true}}}},
+  });
+  ASSERT_EQ(d.size(), 4u);
+  EXPECT_EQ(d[0]["active"], (json{{"ConsentScreen", false}, {"loading_Main", true}})) << "answered: not asked again";
+  EXPECT_EQ(field(d[1], "toggleConsent Label"), "Off");
+  EXPECT_EQ(field(d[2], "toggleConsent Label"), "On");
+  EXPECT_EQ(d[2]["prefs"]["ConsentDialouge"], 1);
+  EXPECT_TRUE(logged(d[2], "Personalised ads: on"));
+  EXPECT_EQ(field(d[3], "toggleConsent Label"), "Off");
+  EXPECT_EQ(d[3]["prefs"]["ConsentDialouge"], 2);
+
+  // Options saved it: the next start still knows.
+  d = player.play(json::array({entry}));
+  EXPECT_EQ(d[0]["prefs"]["ConsentDialouge"], 2);
+  EXPECT_EQ(d[0]["active"]["ConsentScreen"], false);
+}
+
 }  // namespace

@@ -229,8 +229,8 @@ def entry():
             label(s, "Consent Title", "Before you play", anchor=(0.5, 0.12), size=(1100, 90), font=64, colour=GOLD),
             label(s, "Consent Text",
                   "Roarstrike shows ads to stay free. With your permission, our ad partners may use data from this "
-                  "device to pick the ads you see. You can play either way, and you can read how we handle data "
-                  "in our privacy policy.", anchor=(0.5, 0.42), size=(1080, 300), font=38, valign="Top"),
+                  "device to pick the ads you see. You can play either way and change your answer later in "
+                  "Options, and you can read how we handle data in our privacy policy.", anchor=(0.5, 0.42), size=(1080, 300), font=38, valign="Top"),
             button(s, "ConsentAccept", "Accept", cid, "ConsentAccept", anchor=(0.5, 0.72), offset=(-260, 0),
                    colour=GOOD),
             button(s, "ConsentDecline", "Decline", cid, "ConsentDecline", anchor=(0.5, 0.72), offset=(260, 0),
@@ -395,21 +395,21 @@ def main_menu():
     ], colour=[0.05, 0.06, 0.09, 1], active=False)
     # Options: one row per setting, "-"/"+" or a button that steps through the choices.
     def option_row(i, caption, value_name, controls):
-        y = 0.22 + i * 0.1
+        y = 0.18 + i * 0.091
         row = [label(s, caption + " Caption", caption, anchor=(0.08, y), size=(520, 90), font=42, align="Left",
                      pivot=(0, 0.5))]
         return row + controls(y, value_name)
 
     def volume(y, name, down, up):
-        return [button(s, down, "-", oid, down, anchor=(0.5, y), offset=(-90, 0), size=(110, 90), font=60),
+        return [button(s, down, "-", oid, down, anchor=(0.5, y), offset=(-90, 0), size=(110, 78), font=60),
                 image(s, name + " Track", [0.2, 0.22, 0.28, 1], anchor=(0.5, y), offset=(150, 0), size=(300, 40),
                       children=[image(s, name + "Fill", GOLD, size=(300, 40),
                                       extra={"fillMode": "Horizontal", "fillAmount": 0.8})]),
-                button(s, up, "+", oid, up, anchor=(0.5, y), offset=(390, 0), size=(110, 90), font=60),
+                button(s, up, "+", oid, up, anchor=(0.5, y), offset=(390, 0), size=(110, 78), font=60),
                 label(s, name + "Text", "", anchor=(0.5, y), offset=(560, 0), size=(200, 90), font=40)]
 
     def choice(method):
-        return lambda y, name: [button(s, method, "", oid, method, anchor=(0.5, y), offset=(150, 0), size=(420, 90),
+        return lambda y, name: [button(s, method, "", oid, method, anchor=(0.5, y), offset=(150, 0), size=(420, 78),
                                        font=40), ]
 
     rows = [("Music", "music", lambda y, n: volume(y, n, "musicDown", "musicUp")),
@@ -418,7 +418,8 @@ def main_menu():
             ("Draw distance", "drawDistance", choice("nextDrawDistance")),
             ("Particles", "particles", choice("nextParticles")),
             ("Frame cap", "frameCap", choice("toggleFrameCap")),
-            ("Touch controls", "touch", choice("toggleTouch"))]
+            ("Touch controls", "touch", choice("toggleTouch")),
+            ("Personalised ads", "consent", choice("toggleConsent"))]
     option_rows = []
     for i, (caption, name, controls) in enumerate(rows):
         option_rows += option_row(i, caption, name, controls)
@@ -462,7 +463,7 @@ def main_menu():
         "musicText": names["musicText"], "effectsText": names["effectsText"],
         "shadowsText": names["toggleShadows Label"], "drawDistanceText": names["nextDrawDistance Label"],
         "particlesText": names["nextParticles Label"], "frameCapText": names["toggleFrameCap Label"],
-        "touchText": names["toggleTouch Label"],
+        "touchText": names["toggleTouch Label"], "consentText": names["toggleConsent Label"],
     }
     write("mainMenu", s)
 

@@ -37,6 +37,20 @@ TEST(LogKinds, ReadFromTheText) {
   for (const Case& c : cases) EXPECT_EQ(engine::logKindOf(c.line), c.kind) << c.line;
 }
 
+TEST(LogConsoleLinesTest, AFragmentReadAsAKindOverridesTheWording) {
+  LogConsoleLines lines;
+  lines.readAs("error code: NoFill", LogKind::Info);
+  for (const char* l : {"Banner ad failed to load with error code: NoFill", "Banner ad failed to load with error code: NoNetwork",
+                        "ERROR CODE: NOFILL failed"})
+    lines.add(l);
+  const auto& rows = lines.rows(false);
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[0].kind, LogKind::Info);
+  EXPECT_EQ(rows[1].kind, LogKind::Error) << "only the fragment given";
+  EXPECT_EQ(rows[2].kind, LogKind::Error) << "exact case";
+  EXPECT_EQ(lines.count(LogKind::Info), 1);
+}
+
 TEST(LogConsoleLinesTest, CollapseFoldsByTextAtFirstPlace) {
   LogConsoleLines lines;
   for (const char* l : {"a", "error: b", "a", "c", "a", "error: b"}) lines.add(l);

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 
 #include "engine/core/world.h"
+#include "engine/ui/log_console.h"
 #include "game/menus/ad_manager.h"
+#include "game/menus/options_menu.h"
 #include "game/menus/ui_manager.h"
 #include "tests/game/menus/fake_ad_sdk.h"
 #include "tests/game/support/game_runtime.h"
@@ -133,6 +136,32 @@ TEST_F(Ads, RewardsGrantOnlyTheShowingThatAskedForOne) {
   sdk->fire(Format::Rewarded, Event::Hidden, "r");
   sdk->fire(Format::Rewarded, Event::ReceivedReward, "r");
   EXPECT_EQ(granted, 1);
+}
+
+TEST_F(Ads, TheOptionsToggleSavesTheConsentAndTellsTheSdk) {
+  sdk->take();
+  auto& options = t.rt->world().create("optionsMenu").addComponent<game::optionsMenu>();
+  options.toggleConsent();
+  EXPECT_EQ(t.rt->prefs().getInt("ConsentDialouge"), 1);
+  EXPECT_FALSE(t.rt->prefs().dirty()) << "saved at once";
+  options.toggleConsent();
+  EXPECT_EQ(t.rt->prefs().getInt("ConsentDialouge"), 2) << "off is a decline, remembered as one";
+  EXPECT_EQ(sdk->take(), (Lines{"personalised", "non-personalised"}));
+}
+
+// The ad lines keep their fixed wording; the console reads an empty answer as ordinary.
+TEST(AdLog, ANoFillIsInformationInTheLogConsoleAndOtherFailuresStayErrors) {
+  game_test::GameRuntime t;
+  t.start();
+  auto* console = t.rt->service<engine::LogConsole>();
+  ASSERT_NE(console, nullptr);
+  t.rt->log().write("Banner ad failed to load with error code: NoFill");
+  t.rt->log().write("Banner ad failed to load with error code: NoNetwork");
+  t.frames(1);
+  std::map<std::string, engine::LogKind> kinds;
+  for (const auto& row : console->lines().rows(false)) kinds[*row.text] = row.kind;
+  EXPECT_EQ(kinds["Banner ad failed to load with error code: NoFill"], engine::LogKind::Info);
+  EXPECT_EQ(kinds["Banner ad failed to load with error code: NoNetwork"], engine::LogKind::Error);
 }
 
 TEST_F(Ads, TheBannerFlagIsInvertedOnEveryCall) {

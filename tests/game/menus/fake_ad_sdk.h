@@ -24,6 +24,11 @@ class FakeAdSdk : public kits::ads::AdSdk {
     calls.push_back("show " + unit);
     ready.erase(unit);
   }
+  void showWithReward(Format f, const std::string& unit) override {
+    if (!ready.count(unit)) return fire(f, Event::DisplayFailed, unit, kits::ads::ErrorCode::FullscreenAdNotReady);
+    calls.push_back("show for reward " + unit);
+    ready.erase(unit);
+  }
   void createView(Format, const std::string& unit, kits::ads::Position p) override {
     calls.push_back("create " + unit + (p == kits::ads::Position::TopCenter ? " top-centre" : p == kits::ads::Position::CenterLeft ? " centre-left" : " elsewhere"));
   }

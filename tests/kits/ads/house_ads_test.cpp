@@ -1,6 +1,8 @@
 // The house-ads SDK: its simulated network, full-screen ads that hold the game, pacing.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "engine/input/keys.h"
 #include "kits/ads/house_ads.h"
 #include "tests/support/temp_runtime.h"
@@ -38,6 +40,7 @@ HouseAds::Settings sure() {
   HouseAds::Settings s;
   s.fillRate = 1;
   s.latency = 1;
+  s.fullScreenGraceSeconds = 0;
   return s;
 }
 
@@ -79,7 +82,8 @@ TEST(HouseAds, AFullScreenAdHoldsTheGameTakesTheInputAndClosesItself) {
   f.run(1.1);
   f.events.clear();
   const double before = f.t.rt->time().time();
-  f.ads->show(Format::Rewarded, "r");
+  f.ads->showWithReward(Format::Rewarded, "r");
+  EXPECT_TRUE(f.ads->showing()->paysReward);
   EXPECT_EQ(f.eventsOf(Format::Rewarded), (std::vector<Event>{Event::Displayed, Event::RevenuePaid}));
   f.t.rt->input().setKey(static_cast<int>('k'), true);
   f.run(5);
@@ -117,6 +121,7 @@ TEST(HouseAds, AnInterstitialClosesAtATapOnceItMay) {
 TEST(HouseAds, FullScreenAdsArePacedAndAShowWithoutAnAdFailsToDisplay) {
   HouseAds::Settings s = sure();
   s.minSecondsBetweenFullScreen = 90;
+  s.fullScreenGraceSeconds = 20;
   Fixture f(s);
   f.ads->show(Format::Interstitial, "i");
   EXPECT_EQ(f.events.back().event, Event::DisplayFailed);
@@ -124,12 +129,97 @@ TEST(HouseAds, FullScreenAdsArePacedAndAShowWithoutAnAdFailsToDisplay) {
   f.ads->load(Format::Interstitial, "i");
   f.ads->load(Format::AppOpen, "ao");
   f.run(1.1);
+  EXPECT_FALSE(f.ads->isReady(Format::Interstitial, "i")) << "loaded, but none in the first 20 s of the run";
   f.ads->show(Format::Interstitial, "i");
-  f.run(7);
-  EXPECT_FALSE(f.ads->isReady(Format::AppOpen, "ao")) << "capped for 90 s after a full-screen ad";
-  f.run(83);
+  EXPECT_FALSE(f.ads->showing().has_value()) << "a show paced away answers as not ready";
+  EXPECT_EQ(f.events.back().error, kits::ads::ErrorCode::FullscreenAdNotReady);
+  f.run(19);
+  ASSERT_TRUE(f.ads->isReady(Format::Interstitial, "i"));
+  f.ads->show(Format::Interstitial, "i");
+  EXPECT_FALSE(f.ads->isReady(Format::AppOpen, "ao")) << "one at a time";
+  f.run(7);  // the interstitial closed itself after 6 s, at 26.1 s
+  EXPECT_FALSE(f.ads->showing().has_value());
+  f.run(88);  // 89 s after the close
+  EXPECT_FALSE(f.ads->isReady(Format::AppOpen, "ao")) << "paced for 90 s after the last one closed, any format";
+  f.run(1.1);
   EXPECT_TRUE(f.ads->isReady(Format::AppOpen, "ao"));
   EXPECT_EQ(f.ads->fullScreenShown(), 1);
+  f.ads->show(Format::AppOpen, "ao");
+  EXPECT_EQ(f.ads->showing()->length, 4) << "an app-open ad keeps its own length";
+}
+
+TEST(HouseAds, OnlyAnAdShownWithARewardSaysRewardAndPaysIt) {
+  HouseAds::Settings s = sure();
+  s.minSecondsBetweenFullScreen = 0;
+  Fixture f(s);
+  // A rewarded format asked for by a placement that pays nothing: a plain ad.
+  for (Format fmt : {Format::Rewarded, Format::RewardedInterstitial}) {
+    f.ads->load(fmt, "r");
+    f.run(1.1);
+    f.events.clear();
+    f.ads->show(fmt, "r");
+    ASSERT_TRUE(f.ads->showing().has_value());
+    EXPECT_FALSE(f.ads->showing()->paysReward);
+    EXPECT_EQ(f.ads->showing()->closableAfter, 3) << "closable as an interstitial is";
+    f.run(7);
+    EXPECT_FALSE(f.ads->showing().has_value());
+    EXPECT_EQ(f.eventsOf(fmt), (std::vector<Event>{Event::Displayed, Event::RevenuePaid, Event::Hidden}))
+        << "no reward event: nothing was there to pay";
+  }
+  // The one the viewer asked for is not paced away, even in the grace period.
+  HouseAds::Settings g = sure();
+  g.fullScreenGraceSeconds = 120;
+  Fixture asked(g);
+  asked.ads->load(Format::Rewarded, "r");
+  asked.run(1.1);
+  EXPECT_FALSE(asked.ads->isReady(Format::Rewarded, "r"));
+  asked.ads->showWithReward(Format::Rewarded, "r");
+  ASSERT_TRUE(asked.ads->showing().has_value());
+  asked.run(15.1);
+  EXPECT_EQ(asked.eventsOf(Format::Rewarded),
+            (std::vector<Event>{Event::Loaded, Event::Displayed, Event::RevenuePaid, Event::ReceivedReward, Event::Hidden}));
+  asked.ads->showWithReward(Format::Rewarded, "r");
+  EXPECT_EQ(asked.events.back().error, kits::ads::ErrorCode::FullscreenAdNotReady) << "nothing loaded";
+}
+
+TEST(HouseAds, CreativesTheGameSkipsAreNotShown) {
+  Fixture f(sure());
+  f.ads->setCreatives({{"hero-a", "A", ""}, {"", "Levels", ""}, {"hero-b", "B", ""}});
+  std::set<std::string> owned;
+  f.ads->setSkip([&](const std::string& id) { return owned.count(id) > 0; });
+  EXPECT_EQ(f.ads->creative(0).headline, "A");
+  EXPECT_EQ(f.ads->viewCreative(Format::Banner).headline, "A");
+  owned = {"hero-a"};
+  EXPECT_EQ(f.ads->creative(0).headline, "Levels") << "asked again at every pick: a purchase counts at once";
+  EXPECT_EQ(f.ads->creative(2).headline, "B");
+  owned = {"hero-a", "hero-b"};
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(f.ads->creative(i).headline, "Levels") << i;
+  f.ads->setCreatives({{"hero-a", "A", ""}});
+  EXPECT_EQ(f.ads->creative(0).headline, "Play again") << "all skipped: our plain one";
+}
+
+TEST(HouseAds, PacingSettingsComeFromTheSettingsAndABadOneNamesItsFallback) {
+  testing_support::TempRuntime t;
+  t.content.write("settings.json", R"({"values": {"ads.fullScreenGraceSeconds": "soon", "ads.minSecondsBetweenFullScreen": "5",
+      "ads.houseLatencySeconds": "0", "ads.houseFillRate": "1"}})");
+  t.start();
+  auto owned = std::make_unique<HouseAds>(*t.rt);
+  HouseAds* ads = owned.get();
+  t.rt->addService(std::move(owned));
+  EXPECT_TRUE(t.rt->log().contains(
+      "house ads: setting ads.fullScreenGraceSeconds is not a number from 0.000000 to 3600.000000; using 120.000000"));
+  ads->load(Format::Interstitial, "i");
+  t.frames(60 * 119);
+  EXPECT_FALSE(ads->isReady(Format::Interstitial, "i")) << "the default grace of 120 s holds";
+  t.frames(61);
+  EXPECT_TRUE(ads->isReady(Format::Interstitial, "i"));
+  ads->show(Format::Interstitial, "i");
+  t.frames(60 * 6 + 1);  // closed
+  ads->load(Format::Interstitial, "i");
+  t.frames(60 * 4);
+  EXPECT_FALSE(ads->isReady(Format::Interstitial, "i"));
+  t.frames(61);
+  EXPECT_TRUE(ads->isReady(Format::Interstitial, "i")) << "5 s after the close, as set";
 }
 
 TEST(HouseAds, ViewsShowOnceCreatedAndLoaded) {
