@@ -303,9 +303,15 @@ void UiService::drawTouchControls(ImDrawList& list) {
     const float round = std::min(v.rect.size.x, v.rect.size.y) * 0.25f;
     list.AddRectFilled(lo, hi, v.pressed ? knob : IM_COL32(255, 255, 255, 60), round);
     list.AddRect(lo, hi, ring, round, 0, 2 * scale);
-    if (v.button && !v.button->label.empty())
-      paint.text(v.rect, v.button->label,
-                 {v.rect.size.y * 0.35f, {1, 1, 1, 0.9f}, Text::Align::Centre, Text::VAlign::Middle, false});
+    if (v.button && !v.button->label.empty()) {
+      // A long word shrinks to stay inside its button.
+      float px = v.rect.size.y * 0.35f;
+      if (ImFont* f = fonts_.pick(px)) {
+        const float wide = ui::measureText(*f, px, v.button->label).x, room = v.rect.size.x * 0.84f;
+        if (wide > room) px *= room / wide;
+      }
+      paint.text(v.rect, v.button->label, {px, {1, 1, 1, 0.9f}, Text::Align::Centre, Text::VAlign::Middle, false});
+    }
   }
 }
 

@@ -698,16 +698,16 @@ def env():
     ])
     # A gauge sweeps round as its attack recharges, over a dark back so an empty one still
     # reads as a key; amber dark enough for the white key letter to stand out. The row sits
-    # at the bottom centre, between the stick and the touch buttons, above the hint bar.
+    # under the clock, clear of the hero, the hint bar and the touch buttons.
     gauges, gauge_backs = [], []
     for k, (gname, caption) in enumerate([("Lion Gauge", "L"), ("Roar Gauge", "R"), ("Punch Gauge", "X"),
                                           ("Jump Gauge", "K")]):
-        gauge = image(s, gname, [0.80, 0.42, 0.08, 0.95], size=(110, 110),
+        gauge = image(s, gname, [0.80, 0.42, 0.08, 0.95], size=(100, 100),
                       extra={"fillMode": "Radial", "fillAmount": 1},
-                      children=[label(s, gname + " Key", caption, size=(110, 110), font=44)])
+                      children=[label(s, gname + " Key", caption, size=(100, 100), font=42)])
         gauges.append(gauge)
-        gauge_backs.append(image(s, gname + " Back", SHADE, anchor=(0.5, 1), size=(110, 110),
-                                 offset=(210 - 140 * k, -175), extra={"hitTarget": False}, children=[gauge]))
+        gauge_backs.append(image(s, gname + " Back", SHADE, anchor=(0.5, 0), size=(100, 100),
+                                 offset=(186 - 124 * k, 305), extra={"hitTarget": False}, children=[gauge]))
     # Each placed hero's cooldowns fill these gauges, whichever hero is chosen.
     fills = dict(zip(["lionAttackFill", "fireBreathingFill", "punchAttackFill", "jumpAttackFill"],
                      [g["id"] for g in gauges]))
@@ -716,9 +716,9 @@ def env():
     # Two lines at most: a move's words never part (NB), so a line breaks between moves.
     every_hero = [m for m in MOVES if not m[0]]
     hint_label = label(s, "Controls Hint", "   ".join(m[1].replace(" ", NB) for m in every_hero if m[1]),
-                       size=(1480, 90), font=30, colour=DIM_INK)
+                       size=(1480, 76), font=28, colour=DIM_INK)
     hint_label["components"][1]["fields"]["wrap"] = True
-    hint_bar = image(s, "Controls Hint Back", SHADE, anchor=(0.5, 1), pivot=(0.5, 1), size=(1500, 96),
+    hint_bar = image(s, "Controls Hint Back", SHADE, anchor=(0.5, 1), pivot=(0.5, 1), size=(1500, 84),
                      offset=(0, -14), extra={"hitTarget": False}, children=[hint_label])
     hint = obj(s, "controlsHint", [comp("controlsHint")])
     # Authored shown: the objective dialogue hides it at the start, which puts the touch controls away.
