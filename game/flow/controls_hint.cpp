@@ -41,12 +41,12 @@ void controlsHint::apply(engine::SceneObject* hero) {
       unknown_.push_back(m.needs);
       log("controlsHint on '" + object().name() + "': moves: no component type '" + m.needs + "'");
     }
-    if (!hero || !has(*hero, m)) continue;
+    // Before a hero is placed, what every hero can do.
+    if (hero ? !has(*hero, m) : !m.needs.empty()) continue;
     if (!m.hint.empty()) hint += (hint.empty() ? "" : hintSeparator) + m.hint;
     if (!m.help.empty()) help += (help.empty() ? "" : helpSeparator) + m.help;
     touch.insert(touch.end(), m.touch.begin(), m.touch.end());
   }
-  if (!hero) return;
   if (auto* t = hintText.get()) t->text = hint;
   if (auto* t = helpText.get()) t->text = helpBefore + help + helpAfter;
   // While the controls are put away (a dialogue) the layout is empty; they come back
