@@ -71,7 +71,7 @@ bool overlap(const json& a, const json& b) {
 
 TEST(TouchLayout, NoVisibleControlsOverlapAtAnySizeWithTheBannerShown) {
   // Skyforge has every move, so every touch button is out.
-  for (const Screen screen : {Screen{1280, 720}, Screen{1920, 1080}, Screen{800, 600}}) {
+  for (const Screen screen : {Screen{1280, 720}, Screen{1920, 1080}, Screen{800, 600}, Screen{2400, 1080}}) {
     const std::string at = std::to_string(screen.width) + "x" + std::to_string(screen.height);
     const json controls = playLevel(2, screen, true)["controls"];
     EXPECT_EQ(named(controls, "ad"), std::set<std::string>{"banner"}) << at;
