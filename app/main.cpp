@@ -123,6 +123,16 @@ void attachInterface(engine::Runtime& rt, engine::WindowOptions& w, engine::SdlI
   };
 }
 
+// Without a window the interface is laid out for 1920x1080, or for the --size given, so a
+// script can check the layout of any screen, with the touch controls under --touch.
+void headlessScreen(engine::Runtime& rt, const app::Options& o) {
+  if (o.touch) rt.input().setTouchMode(true);
+  if (!o.sizeGiven) return;
+  const engine::Vec2 size(static_cast<float>(o.width), static_cast<float>(o.height));
+  rt.input().setScreenSize(size);
+  if (auto* ui = rt.service<engine::UiService>()) ui->setScreenSize(size);
+}
+
 int script(engine::Runtime& rt, const app::Options& o) {
   std::string text;
   if (!readFile(o.script, text)) {
@@ -161,6 +171,7 @@ int script(engine::Runtime& rt, const app::Options& o) {
     code = engine::runWindowed(rt, w);
     if (!drove) return code;  // no window: runWindowed said why
   } else {
+    headlessScreen(rt, o);
     r = engine::runScript(rt, text, host);
   }
   if (!r.ran && !r.stopped) {
@@ -178,6 +189,7 @@ int script(engine::Runtime& rt, const app::Options& o) {
 
 // Real-time frames with no window: until the game quits, a signal, or --seconds.
 int headless(engine::Runtime& rt, const app::Options& o) {
+  headlessScreen(rt, o);
   bool started = o.scene.empty() ? rt.scenes().loadNow(0) : rt.scenes().loadNow(o.scene);
   if (!started) {
     std::cerr << "error: the first scene was refused; see the lines above\n";

@@ -14,7 +14,7 @@ const char* usage() {
          "Starts Roarstrike in a window.\n"
          "\n"
          "  --fullscreen           fill the screen\n"
-         "  --size WxH             window size (default 1280x720)\n"
+         "  --size WxH             window size (default 1280x720); headless, the screen the interface is laid out for\n"
          "  --touch                on-screen touch controls, as on a phone (the mouse acts as a finger)\n"
          "  --screenshot FILE      save the picture at --after seconds of game time as a PNG, then exit\n"
          "  --after SECONDS        when --screenshot takes its picture (default 1)\n"
@@ -115,6 +115,7 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
       }
       o.width = w;
       o.height = h;
+      o.sizeGiven = true;
     }
     else if (a == "--dt") {
       double d;

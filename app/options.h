@@ -21,6 +21,7 @@ struct Options {
   bool fullscreen = false;
   bool touch = false;
   int width = 1280, height = 720;
+  bool sizeGiven = false;  // headless runs lay the interface out for it (else 1920x1080)
   std::string screenshot;
   double screenshotAfter = 1.0;
   bool windowed() const { return !headless && !validate; }

@@ -16,6 +16,7 @@
 #include "engine/scene/field_json.h"
 #include "engine/scene/json_file.h"
 #include "engine/ui/button.h"
+#include "engine/ui/screen_controls.h"
 
 namespace engine {
 
@@ -508,6 +509,14 @@ class Session {
           const Vec3 p = o->transform().position();
           return json::array({p.x, p.y, p.z});
         });
+      } else if (k == "controls") {
+        if (!v.is_boolean()) error(i, "\"controls\" takes true");
+        json list = json::array();
+        if (auto* source = rt_.service<ScreenControls>())
+          for (const ScreenControl& c : source->controls())
+            list.push_back({{"name", c.name}, {"kind", c.kind},
+                            {"rect", {c.rect.pos.x, c.rect.pos.y, c.rect.size.x, c.rect.size.y}}});
+        out["controls"] = list;
       } else if (k == "fields") {
         json f = json::array();
         if (!v.is_array()) error(i, "\"fields\" takes a list of {\"object\", \"component\", \"field\"}");

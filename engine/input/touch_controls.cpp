@@ -47,6 +47,13 @@ std::vector<std::string> TouchControls::setShownButtons(const std::vector<std::s
   return unknown;
 }
 
+std::vector<std::string> TouchControls::shownButtons() const {
+  std::vector<std::string> ids;
+  for (std::size_t i = 0; i < layout_.buttons.size(); ++i)
+    if (shown_[i]) ids.push_back(layout_.buttons[i].id);
+  return ids;
+}
+
 float TouchControls::scale() const {
   return std::min(screen_.x / TouchLayout::kReferenceWidth, screen_.y / TouchLayout::kReferenceHeight);
 }

@@ -73,6 +73,7 @@ class TouchControls {
   // Every button not marked hidden, as after setLayout.
   void showDefaultButtons();
   bool buttonShown(std::size_t index) const { return index < shown_.size() && shown_[index]; }
+  std::vector<std::string> shownButtons() const;  // their ids, in layout order
   // Reference pixels to screen pixels.
   float scale() const;
   Vec2 toScreen(Vec2 reference) const;

@@ -109,6 +109,44 @@ SceneObject* UiService::targetAt(Vec2 pos) {
   return e ? e->object : nullptr;
 }
 
+// --- Controls on screen ---
+
+void UiService::reportControl(std::string name, std::string kind, const Rect& rect) {
+  reported_.push_back({std::move(name), std::move(kind), rect});
+}
+
+std::vector<ScreenControl> UiService::controls() {
+  std::vector<ScreenControl> out;
+  const Input& in = runtime_.input();
+  if (in.touchMode()) {  // drawn under the canvases
+    const TouchControls& tc = in.touchControls();
+    if (const auto stick = tc.stickView(); stick.enabled && stick.radius > 0)
+      out.push_back({"stick", "stick", {stick.centre - Vec2(stick.radius), Vec2(2 * stick.radius)}});
+    for (const auto& v : tc.buttonViews()) out.push_back({v.button->id, "touchButton", v.rect});
+  }
+  layout();
+  // An element whose ancestor is already listed is part of it (a label on its button,
+  // a bar in its frame); a button is listed whatever holds it, so dialogues can be tapped.
+  std::vector<const SceneObject*> listed;
+  const auto inListed = [&](const SceneObject& o) {
+    for (const SceneObject* p = o.parent(); p; p = p->parent())
+      if (std::find(listed.begin(), listed.end(), p) != listed.end()) return true;
+    return false;
+  };
+  for (const Element& e : elements_) {
+    const bool ownButton = e.button && &e.button->object() == e.object;
+    const bool drawnImage = e.image && e.image->colour.a > 0;
+    const bool drawnText = e.text && !e.text->text.empty() && e.text->colour.a > 0;
+    const char* kind = ownButton ? "button" : drawnImage ? "box" : drawnText ? "text" : nullptr;
+    if (!kind || (!ownButton && inListed(*e.object))) continue;
+    if (!ownButton && e.button) continue;  // a button's own label or icon
+    listed.push_back(e.object);
+    out.push_back({e.object->name(), kind, e.rect});
+  }
+  out.insert(out.end(), reported_.begin(), reported_.end());
+  return out;
+}
+
 // --- Pointers ---
 
 bool UiService::pointerDown(Vec2 pos, std::int64_t pointer) {
@@ -202,6 +240,7 @@ void UiService::takeInput() {
 
 void UiService::beginFrame() {
   ui::clearRecordedDrawCalls();
+  reported_.clear();
   takeInput();
 }
 
@@ -264,9 +303,15 @@ void UiService::drawTouchControls(ImDrawList& list) {
     const float round = std::min(v.rect.size.x, v.rect.size.y) * 0.25f;
     list.AddRectFilled(lo, hi, v.pressed ? knob : IM_COL32(255, 255, 255, 60), round);
     list.AddRect(lo, hi, ring, round, 0, 2 * scale);
-    if (v.button && !v.button->label.empty())
-      paint.text(v.rect, v.button->label,
-                 {v.rect.size.y * 0.35f, {1, 1, 1, 0.9f}, Text::Align::Centre, Text::VAlign::Middle, false});
+    if (v.button && !v.button->label.empty()) {
+      // A long word shrinks to stay inside its button.
+      float px = v.rect.size.y * 0.35f;
+      if (ImFont* f = fonts_.pick(px)) {
+        const float wide = ui::measureText(*f, px, v.button->label).x, room = v.rect.size.x * 0.84f;
+        if (wide > room) px *= room / wide;
+      }
+      paint.text(v.rect, v.button->label, {px, {1, 1, 1, 0.9f}, Text::Align::Centre, Text::VAlign::Middle, false});
+    }
   }
 }
 

@@ -22,6 +22,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "engine/core/ref.h"
@@ -29,6 +30,7 @@
 #include "engine/input/touch_controls.h"  // Rect
 #include "engine/runtime/service.h"
 #include "engine/ui/fonts.h"
+#include "engine/ui/screen_controls.h"
 
 struct ImDrawList;
 
@@ -46,7 +48,7 @@ namespace ui {
 class TextureCache;
 }
 
-class UiService : public Service {
+class UiService : public Service, public ScreenControls {
  public:
   // Installs itself as `runtime.input().uiHitTest` (and removes itself when destroyed).
   explicit UiService(Runtime& runtime);
@@ -93,6 +95,16 @@ class UiService : public Service {
 
   std::size_t liveCanvases() const { return canvases_.size(); }
 
+  // --- Controls on screen ---
+  // Where each is drawn now: every button, each outermost drawn box or label (their
+  // contents belong to them), in touch mode the shown touch buttons and the stick, and
+  // what behaviours drew themselves in the last interface pass (reportControl). In
+  // drawing order.
+  std::vector<ScreenControl> controls() override;
+  // Called while drawing (interface pass) by controls drawn outside canvases (a map, an
+  // ad); kept until the next frame begins.
+  void reportControl(std::string name, std::string kind, const Rect& rect);
+
   void beginFrame() override;
   void endFrame() override;
 
@@ -128,6 +140,7 @@ class UiService : public Service {
   Vec2 screen_{1920, 1080};
   std::vector<Canvas*> canvases_;  // in the order they went live
   std::vector<Element> elements_;  // valid only right after layout()
+  std::vector<ScreenControl> reported_;  // by behaviours, this frame
   std::map<std::int64_t, Pointer> pointers_;
   std::vector<Ref<Button>> held_;
   bool mouseWasDown_ = false;

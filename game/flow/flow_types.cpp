@@ -1,6 +1,7 @@
 #include "game/flow/flow_types.h"
 
 #include "engine/scene/registry.h"
+#include "game/flow/controls_hint.h"
 #include "game/flow/enemy_groups.h"
 #include "game/flow/entry_screens.h"
 #include "game/flow/objective_controller.h"
@@ -19,6 +20,7 @@ void registerFlowTypes(engine::Registry& r) {
   r.add<entryChooser>("entryChooser");
   r.add<ManagerScript>("ManagerScript");
   r.add<touchControlsPanel>("touchControlsPanel");
+  r.add<controlsHint>("controlsHint");
 }
 
 }  // namespace game

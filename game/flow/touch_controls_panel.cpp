@@ -9,9 +9,14 @@
 namespace game {
 
 namespace {
-// The authored layout while the controls are put away, per input.
-std::map<const engine::Input*, engine::TouchLayout>& stash() {
-  static std::map<const engine::Input*, engine::TouchLayout> layouts;
+// The authored layout while the controls are put away, per input, with the buttons the
+// scene had shown (the placed hero's moves), so they come back as they went.
+struct Kept {
+  engine::TouchLayout layout;
+  std::vector<std::string> shown;
+};
+std::map<const engine::Input*, Kept>& stash() {
+  static std::map<const engine::Input*, Kept> layouts;
   return layouts;
 }
 }  // namespace
@@ -23,10 +28,11 @@ void touchControlsPanel::show(bool on) {
   auto it = kept.find(&input);
   if (on) {
     if (it == kept.end()) return;
-    input.touchControls().setLayout(std::move(it->second));
+    input.touchControls().setLayout(std::move(it->second.layout));
+    input.touchControls().setShownButtons(it->second.shown);
     kept.erase(it);
   } else if (it == kept.end()) {
-    kept.emplace(&input, input.touchControls().layout());
+    kept.emplace(&input, Kept{input.touchControls().layout(), input.touchControls().shownButtons()});
     input.touchControls().setLayout({});
   }
 }

@@ -6,6 +6,7 @@
 
 #include "engine/runtime/runtime.h"
 #include "engine/ui/immediate.h"
+#include "engine/ui/ui_service.h"
 #include "kits/ads/house_ads.h"
 
 namespace kits::ads {
@@ -33,10 +34,11 @@ Rect placed(Position p, Vec2 size, Vec2 screen, float margin) {
   return {at, size};
 }
 
-void drawView(const HouseAds& ads, Format f, Vec2 size, Vec2 screen, float unit) {
+void drawView(const HouseAds& ads, Format f, Vec2 size, Vec2 screen, float unit, engine::UiService* ui) {
   const HouseAds::View& v = ads.view(f);
   if (!v.created || !v.loaded || !v.visible) return;
   const Rect r = placed(v.position, size, screen, f == Format::Banner ? 0 : 12 * unit);
+  if (ui) ui->reportControl(f == Format::Banner ? "banner" : "mrec", "ad", r);
   engine::ui::drawRect(r, v.colour);
   const HouseAds::Creative& c = ads.viewCreative(f);
   const float pad = 8 * unit;
@@ -57,11 +59,13 @@ void HouseAdsView::onInterface() {
   const float unit = screen.y / 720.0f;  // reference pixels, as the canvas uses
 
   // A full banner (468 x 60 at 720 lines) leaves the top corners to the game's own display.
-  drawView(*ads, Format::Banner, {std::min(screen.x, 468 * unit), 60 * unit}, screen, unit);
-  drawView(*ads, Format::MRec, {300 * unit, 250 * unit}, screen, unit);
+  auto* ui = runtime().service<engine::UiService>();
+  drawView(*ads, Format::Banner, {std::min(screen.x, 468 * unit), 60 * unit}, screen, unit, ui);
+  drawView(*ads, Format::MRec, {300 * unit, 250 * unit}, screen, unit, ui);
 
   const auto& s = ads->showing();
   if (!s) return;
+  if (ui) ui->reportControl("fullScreen", "ad", {{0, 0}, screen});
   engine::ui::drawRect({{0, 0}, screen}, {0.02f, 0.02f, 0.05f, 0.92f});
   const Vec2 card{std::min(screen.x - 40 * unit, 760 * unit), 420 * unit};
   const Rect r{(screen - card) * 0.5f, card};

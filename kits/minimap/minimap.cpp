@@ -178,6 +178,8 @@ void Minimap::onInterface() {
   if (!scanned_) scan();
   const float s = v.radius / std::max(radius, 1.0f);  // screen pixels per reference pixel
 
+  if (auto* ui = runtime().service<engine::UiService>())
+    ui->reportControl(object().name(), "minimap", {v.centre - Vec2(v.radius), Vec2(2 * v.radius)});
   engine::ui::drawCircle(v.centre, v.radius, background);
 
   // Ground plan: open ground first, buildings on top of roads.

@@ -277,8 +277,9 @@ TEST(LevelRoad, APunchEmptiesTheHudGaugeThatShowsItsKey) {
   EXPECT_EQ(field(d[0], "Punch Gauge Key"), "X");
   EXPECT_EQ(field(d[0], "Jump Gauge Key"), "K");
   const std::string hint = field(d[0], "Controls Hint");
-  EXPECT_NE(hint.find("K jump attack"), std::string::npos) << hint;
-  EXPECT_NE(hint.find("X punch"), std::string::npos) << hint;
+  // A move's words are held together (no-break spaces), so the bar breaks between moves.
+  EXPECT_NE(hint.find("K\u00a0jump\u00a0attack"), std::string::npos) << hint;
+  EXPECT_NE(hint.find("X\u00a0punch"), std::string::npos) << hint;
 }
 
 TEST(LevelRoad, ASavedLevelOutsideTheListPlaysTheNearestLevel) {

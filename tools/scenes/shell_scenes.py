@@ -38,6 +38,49 @@ HEROES = [  # display name, price, template
     ("Skyforge", 1500, "templates/heroes/skyforge.json"),
     ("Nightreed", 3000, "templates/heroes/nightreed.json"),
 ]
+NB = "\u00a0"  # keeps a move's words on one line of the hint bar
+# The moves the level's hints, help and touch buttons offer: (component type the hero
+# needs, "" for all; hint bar words; help words; touch buttons). controlsHint picks the
+# placed hero's.
+MOVES = [
+    ("", "WASD move", "", []),
+    ("", "Shift run", "", ["sprint"]),
+    ("", "Click + mouse look", "", []),
+    ("", "K jump attack", "Jump attack: K.", ["attack"]),
+    ("", "X punch", "Punch: X.", ["attackX"]),
+    ("", "hold R roar", "Roar: hold R.", ["attackR"]),
+    ("", "L lion", "Lion: L.", ["attackL"]),
+    ("", "Space jump", "Jump: space.", ["jump"]),
+    ("AimBehaviourBasic", "Right mouse aim", "Aim: hold the right mouse button.", ["aim"]),
+    ("AimBehaviourBasic", "Q shoulder", "Q swaps the shoulder.", ["shoulder"]),
+    ("FlightBehaviour", "F fly", "Fly: F.", ["fly"]),
+    ("", "Esc menu", "", []),
+]
+
+
+HELP_BEFORE = ("Reach the score before the countdown ends. Soldiers and robots score; civilians do not.\n\n"
+               "Move: WASD or the left stick; Shift runs.  Look: click the view, then the mouse (Esc gives it "
+               "back), or drag.\n")
+HELP_AFTER = ("\nThe jump attack and the punch hit all around you; the fire and the lion go where you face. "
+              "Leave a red circle before its blow lands.")
+
+
+def hero_carries(template, type_name):
+    with open(os.path.join(ROOT, "content", template)) as f:
+        root = json.load(f)["object"]
+    return any(c["type"] == type_name for c in root.get("components", []))
+
+
+def heroes_with(type_name):
+    return [name for name, _, template in HEROES if hero_carries(template, type_name)]
+
+
+def abilities_help():
+    """Who can aim and who flies, from the heroes' own components."""
+    aim, fly = heroes_with("AimBehaviourBasic"), heroes_with("FlightBehaviour")
+    return ("%s aim with the right mouse button (Q swaps the shoulder); %s flies with F." %
+            (" and ".join(aim), " and ".join(fly)))
+
 
 
 def hero_look(template):
@@ -310,9 +353,9 @@ def main_menu():
                   "Each level has one goal: reach the score before the countdown ends. Defeat soldiers and robots "
                   "to score; spare the civilians.\n\nMove: WASD or the left stick; Shift runs.  Look: click the "
                   "view, then the mouse (Esc gives it back), or drag.\n"
-                  "Jump attack: K.  Punch: X.  Roar: R.  Lion: L.  Jump: space.\n"
+                  "Jump attack: K.  Punch: X.  Roar: hold R.  Lion: L.  Jump: space.\n"
                   "The jump attack and the punch hit all around you; the fire and the lion go where you face. "
-                  "Leave a red circle before its blow lands.\n\n"
+                  "Leave a red circle before its blow lands.\n" + abilities_help() + "\n\n"
                   "A won level adds its score to your coins. Spend coins on new heroes.",
                   anchor=(0.5, 0.5), size=(1180, 560), font=34, align="Left", valign="Top"),
             button(s, "showHelpDialogue Close", "Back", mid, "showHelpDialogue", anchor=(0.5, 0.9), colour=QUIET),
@@ -637,44 +680,52 @@ def env():
     roster = obj(s, "heroManager", [comp("heroManager", cid=rid)])
     s.objects += [objective, ui, roster]
 
+    # The top corners and the banner's band stay apart on screens from 4:3 to 20:9: the
+    # banner (kits/ads) takes the top centre, so the score keeps to the left within 380
+    # and the time and the pause button sit below the band.
     hud = obj(s, "hud", [full_rect()], [
-        image(s, "Score Box", SHADE, anchor=(0, 0), pivot=(0, 0), size=(420, 120), offset=(30, 30), children=[
-            label(s, "Score Caption", "SCORE", anchor=(0.5, 0.28), size=(380, 40), font=30, colour=DIM_INK),
-            label(s, "scoreText", "0", anchor=(0.5, 0.68), size=(380, 64), font=54, colour=GOLD),
+        image(s, "Score Box", SHADE, anchor=(0, 0), pivot=(0, 0), size=(350, 120), offset=(30, 30), children=[
+            label(s, "Score Caption", "SCORE", anchor=(0.5, 0.28), size=(320, 40), font=30, colour=DIM_INK),
+            label(s, "scoreText", "0", anchor=(0.5, 0.68), size=(320, 64), font=54, colour=GOLD),
         ]),
-        # Below the ad banner, which takes the top centre.
-        image(s, "Time Box", SHADE, anchor=(0.5, 0), pivot=(0.5, 0), size=(420, 120), offset=(0, 110), children=[
+        image(s, "Time Box", SHADE, anchor=(0.5, 0), pivot=(0.5, 0), size=(420, 120), offset=(0, 120), children=[
             label(s, "Time Caption", "TIME", anchor=(0.5, 0.28), size=(380, 40), font=30, colour=DIM_INK),
             label(s, "timeText", "", anchor=(0.5, 0.68), size=(380, 64), font=54),
         ]),
-        image(s, "Health Back", [0.1, 0.1, 0.12, 0.9], anchor=(0, 0), pivot=(0, 0), size=(420, 30), offset=(30, 170),
-              children=[image(s, "Health Bar", [0.85, 0.15, 0.15, 1], size=(420, 30), tag="healthBar",
+        image(s, "Health Back", [0.1, 0.1, 0.12, 0.9], anchor=(0, 0), pivot=(0, 0), size=(350, 30), offset=(30, 165),
+              children=[image(s, "Health Bar", [0.85, 0.15, 0.15, 1], size=(350, 30), tag="healthBar",
                               extra={"fillMode": "Horizontal", "fillAmount": 1}),
-                        label(s, "Health Caption", "HEALTH", size=(400, 30), font=22, colour=INK)]),
-        button(s, "showPauseMenu", "II", uid, "showPauseMenu", anchor=(1, 0), size=(130, 130), offset=(-420, 95),
-               colour=[0.1, 0.12, 0.18, 0.85], font=54),
+                        label(s, "Health Caption", "HEALTH", size=(330, 30), font=22, colour=INK)]),
+        button(s, "showPauseMenu", "II", uid, "showPauseMenu", anchor=(0.5, 0), size=(110, 110), offset=(285, 180),
+               colour=[0.1, 0.12, 0.18, 0.85], font=50),
     ])
     # A gauge sweeps round as its attack recharges, over a dark back so an empty one still
-    # reads as a key; amber dark enough for the white key letter to stand out.
+    # reads as a key; amber dark enough for the white key letter to stand out. The row sits
+    # under the clock, clear of the hero, the hint bar and the touch buttons.
     gauges, gauge_backs = [], []
     for k, (gname, caption) in enumerate([("Lion Gauge", "L"), ("Roar Gauge", "R"), ("Punch Gauge", "X"),
                                           ("Jump Gauge", "K")]):
-        at = dict(anchor=(1, 1), size=(110, 110), offset=(-110 - 140 * k, -150))
-        gauge_backs.append(image(s, gname + " Back", SHADE, extra={"hitTarget": False}, **at))
-        gauges.append(image(s, gname, [0.80, 0.42, 0.08, 0.95], extra={"fillMode": "Radial", "fillAmount": 1},
-                            children=[label(s, gname + " Key", caption, size=(110, 110), font=44)], **at))
+        gauge = image(s, gname, [0.80, 0.42, 0.08, 0.95], size=(100, 100),
+                      extra={"fillMode": "Radial", "fillAmount": 1},
+                      children=[label(s, gname + " Key", caption, size=(100, 100), font=42)])
+        gauges.append(gauge)
+        gauge_backs.append(image(s, gname + " Back", SHADE, anchor=(0.5, 0), size=(100, 100),
+                                 offset=(186 - 124 * k, 305), extra={"hitTarget": False}, children=[gauge]))
     # Each placed hero's cooldowns fill these gauges, whichever hero is chosen.
     fills = dict(zip(["lionAttackFill", "fireBreathingFill", "punchAttackFill", "jumpAttackFill"],
                      [g["id"] for g in gauges]))
     for h in heroes:
         h.setdefault("overrides", {}).setdefault("", {})["charCombat"] = dict(fills)
+    # Two lines at most: a move's words never part (NB), so a line breaks between moves.
+    every_hero = [m for m in MOVES if not m[0]]
+    hint_label = label(s, "Controls Hint", "   ".join(m[1].replace(" ", NB) for m in every_hero if m[1]),
+                       size=(1480, 76), font=28, colour=DIM_INK)
+    hint_label["components"][1]["fields"]["wrap"] = True
+    hint_bar = image(s, "Controls Hint Back", SHADE, anchor=(0.5, 1), pivot=(0.5, 1), size=(1500, 84),
+                     offset=(0, -14), extra={"hitTarget": False}, children=[hint_label])
+    hint = obj(s, "controlsHint", [comp("controlsHint")])
     # Authored shown: the objective dialogue hides it at the start, which puts the touch controls away.
-    controls = obj(s, "playerControls", [full_rect(), comp("touchControlsPanel")], gauge_backs + gauges + [
-        image(s, "Controls Hint Back", SHADE, anchor=(0.5, 1), pivot=(0.5, 1), size=(1500, 60), offset=(0, -14),
-              extra={"hitTarget": False}, children=[
-                  label(s, "Controls Hint", "WASD move   Shift run   Click + mouse look   K jump attack   X punch   R roar   L lion   Space jump   "
-                        "Esc menu", size=(1480, 50), font=30, colour=DIM_INK)]),
-    ])
+    controls = obj(s, "playerControls", [full_rect(), comp("touchControlsPanel")], gauge_backs + [hint_bar, hint])
 
     minimap["components"][0]["fields"]["showWith"] = controls["id"]  # away with the controls under dialogues
     picture = image(s, "levelSpriteImage", [1, 1, 1, 1], anchor=(0.5, 0.33), size=(720, 405),
@@ -710,13 +761,8 @@ def env():
     help_panel = panel(s, "helpMenu", [
         card(s, "Help Card", (1300, 760), colour=SOLID_CARD, children=[
             label(s, "Help Title", "How to play", anchor=(0.5, 0.1), size=(1100, 90), font=60, colour=GOLD),
-            label(s, "Help Text",
-                  "Reach the score before the countdown ends. Soldiers and robots score; civilians do not.\n\n"
-                  "Move: WASD or the left stick; Shift runs.  Look: click the view, then the mouse (Esc gives it "
-                  "back), or drag.\nJump attack: K.  Punch: X.  Roar: R.  Lion: L.  Jump: space.\n"
-                  "The jump attack and the punch hit all around you; the fire and the lion go where you face. "
-                  "Leave a red circle before its blow lands.", anchor=(0.5, 0.5), size=(1180, 480), font=34,
-                  align="Left", valign="Top"),
+            label(s, "Help Text", HELP_BEFORE + "  ".join(m[2] for m in MOVES if m[2] and not m[0]) + HELP_AFTER,
+                  anchor=(0.5, 0.5), size=(1180, 480), font=34, align="Left", valign="Top"),
             button(s, "showHelpDialogue Close", "Back", uid, "showHelpDialogue", anchor=(0.5, 0.9), colour=QUIET),
         ])], colour=[0, 0, 0, 0.4], active=False)
     exit_menu = panel(s, "exitMenu", [
@@ -773,6 +819,12 @@ def env():
         "mainMenuClip": CLICK, "levelSelectionClip": SELECT_MUSIC, "winClip": "sounds/win.wav",
         "loseClip": "sounds/lose.wav", "aSource": ui["id"], "playButton": names["showPauseMenu"],
         "nextButton": names["nextButton"],
+    }
+    hint["components"][0]["fields"] = {
+        "moves": [{"needs": needs, "hint": words.replace(" ", NB), "help": help_words, "touch": touch}
+                  for needs, words, help_words, touch in MOVES],
+        "hintText": names["Controls Hint"], "hintBar": names["Controls Hint Back"], "helpText": names["Help Text"],
+        "helpBefore": HELP_BEFORE, "helpAfter": HELP_AFTER,
     }
     roster["components"][0]["fields"] = {
         "managerType": "gameplay", "charIndex": 0, "charSelectionString": "selectedHero",
