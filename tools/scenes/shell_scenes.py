@@ -580,8 +580,11 @@ def npc(s, template, name, pos, yaw, extra=None):
 
 def env():
     s = Scene()
+    # Buildings and the ground hold the camera off; lamp posts and parked cars only fade
+    # while in the way, so strafing past them never pulls the view onto the hero's head.
     cam = camera(s, (0, 3, -8), (10, 0, 0), comp("OrbitCamera", {"pivotOffset": [0, 1.3, 0], "camOffset": [0, 0.5, -5.5],
-                                                                 "obstacleLayers": ["Default", "Ground"]}))
+                                                                 "obstacleLayers": ["Default", "Ground"],
+                                                                 "fadeLayers": ["Props"]}))
     s.objects += [cam] + lights(s)
     s.objects.append(obj(s, "City", [comp("CityGenerator", {
         "seed": 2024, "blocksX": 4, "blocksZ": 4, "blockSize": 24, "roadWidth": 8, "sidewalkWidth": 3,
