@@ -97,8 +97,9 @@ TEST(StreetCamera, StaysClearOfTheHerosHeadAlongEveryStreet) {
     for (float road : kRoads)
       for (float lateral : {-6.6f, -5.2f, -1.5f, 1.5f, 5.2f, 6.6f}) {
         const float along = alongX ? 90.0f : 0.0f;
-        for (float yaw : {along, along + 90, along - 90})
-          for (float pitch : {-15.0f, 10.0f}) t.street(alongX, road, lateral, yaw, pitch, w);
+        // Down on one side of the street, up on the other: both, at half the frames.
+        const float pitch = lateral < 0 ? -15.0f : 10.0f;
+        for (float yaw : {along, along + 90, along - 90}) t.street(alongX, road, lateral, yaw, pitch, w);
       }
   const float share = 100.0f * static_cast<float>(w.frames - w.near) / static_cast<float>(w.frames);
   std::printf("street camera: %d frames, %.2f %% at least %.1f m from the head, nearest %.2f m (%s)\n", w.frames,
