@@ -203,8 +203,9 @@ void OrbitCamera::place(float dt, bool immediate) {
     self.setPosition(pivotWorld_);
   }
   distance_ = dist;
-  // Risen, it looks down by as much as it went up, so the target stays where it was framed.
-  const float tilt = rise_ > 0 ? glm::degrees(std::atan2(rise_, std::max(dist, 0.1f))) : 0.0f;
+  // Risen, it looks down by most of the angle it went up: the target stays in view, a
+  // little of the way ahead above him.
+  const float tilt = rise_ > 0 ? 0.75f * glm::degrees(std::atan2(rise_, std::max(dist, 0.1f))) : 0.0f;
   const float lookPitch = std::max(pitch_ - tilt, -85.0f);
   self.setRotation(yawRot * glm::angleAxis(glm::radians(-lookPitch), Vec3(1, 0, 0)));
   fadeOccluders(dt, immediate, withoutTarget(obstacleLayers.bits | fadeLayers.bits));

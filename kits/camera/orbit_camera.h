@@ -12,7 +12,7 @@
 // camera and the pivot is faded (its renderers' alpha eased to `occluderAlpha`) and
 // comes back once it no longer does. Held closer than `riseBelow` it rises over the
 // target's shoulder (up to `riseHeight` at the nearest) and tilts down to keep the target
-// framed, so a wall behind the target never puts the view into the back of its head.
+// in view, so a wall behind the target never puts the view into the back of its head.
 // Layers in `fadeLayers` (thin props: posts, poles, parked cars) never pull the camera in;
 // they only fade while they stand between camera and pivot.
 //

@@ -163,9 +163,12 @@ TEST(OrbitCamera, HeldCloseByAWallItRisesOverTheShoulderAndBacksOutWithinHalfASe
   ASSERT_LT(f.cam->currentDistance(), f.cam->riseBelow);
   EXPECT_GT(f.cam->currentRise(), 0.5f);
   EXPECT_NEAR(f.camPos().y, pivot.y + f.cam->currentRise(), 1e-3f) << "straight up from where the wall holds it";
-  // Looking down at the pivot, not over it.
+  // Looking down, the pivot low in the view but in it (a 60° view).
+  const Vec3 forward = f.camObject->transform().forward();
   const Vec3 toPivot = glm::normalize(pivot - f.camPos());
-  EXPECT_GT(glm::dot(toPivot, f.camObject->transform().forward()), 0.99f);
+  EXPECT_LT(forward.y, -0.2f);
+  EXPECT_GT(glm::dot(toPivot, forward), std::cos(glm::radians(28.0f)));
+  EXPECT_LT(toPivot.y, forward.y) << "below the centre of the view";
   EXPECT_GT(glm::length(f.camPos() - pivot), 1.5f);
 
   // The way clear, nearly all the way back in half a second, and down with it.
