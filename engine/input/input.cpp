@@ -8,12 +8,17 @@ namespace engine {
 Input::Input() = default;
 
 float Input::axis(std::string_view name) const {
+  if (playHeld_) return 0;
   auto it = axes_.find(name);
   return it == axes_.end() ? 0.0f : it->second;
 }
 
-bool Input::buttonDown(std::string_view name) const { return buttons_.count(name) && !prevButtons_.count(name); }
-bool Input::buttonUp(std::string_view name) const { return !buttons_.count(name) && prevButtons_.count(name); }
+bool Input::buttonDown(std::string_view name) const {
+  return !playHeld_ && buttons_.count(name) && !prevButtons_.count(name);
+}
+bool Input::buttonUp(std::string_view name) const {
+  return !playHeld_ && !buttons_.count(name) && prevButtons_.count(name);
+}
 
 // --- Injected ---
 

@@ -20,6 +20,7 @@
 
 #include "engine/core/types.h"
 #include "engine/input/bindings.h"
+#include "engine/input/keys.h"
 #include "engine/input/touch_controls.h"
 
 namespace engine {
@@ -39,12 +40,12 @@ class Input {
   Input();
 
   // --- Readers (stable for the frame) ---
-  bool key(int code) const { return held_.count(code) > 0; }
-  bool keyDown(int code) const { return held_.count(code) && !prevHeld_.count(code); }
-  bool keyUp(int code) const { return !held_.count(code) && prevHeld_.count(code); }
+  bool key(int code) const { return passes(code) && held_.count(code) > 0; }
+  bool keyDown(int code) const { return passes(code) && held_.count(code) && !prevHeld_.count(code); }
+  bool keyUp(int code) const { return passes(code) && !held_.count(code) && prevHeld_.count(code); }
 
   float axis(std::string_view name) const;
-  bool button(std::string_view name) const { return buttons_.count(name) > 0; }
+  bool button(std::string_view name) const { return !playHeld_ && buttons_.count(name) > 0; }
   bool buttonDown(std::string_view name) const;
   bool buttonUp(std::string_view name) const;
 
@@ -53,9 +54,11 @@ class Input {
   Vec2 mousePosition() const { return mousePos_; }
   Vec2 mouseDelta() const { return mouseDelta_; }  // pixels this frame, y down
   float mouseWheel() const { return wheel_; }      // notches this frame, away from the user positive
-  bool mouseButton(MouseButton b) const { return mouse_[idx(b)].held; }
-  bool mouseButtonDown(MouseButton b) const { return mouse_[idx(b)].held && !mouse_[idx(b)].wasHeld; }
-  bool mouseButtonUp(MouseButton b) const { return !mouse_[idx(b)].held && mouse_[idx(b)].wasHeld; }
+  bool mouseButton(MouseButton b) const { return !playHeld_ && mouse_[idx(b)].held; }
+  bool mouseButtonDown(MouseButton b) const {
+    return !playHeld_ && mouse_[idx(b)].held && !mouse_[idx(b)].wasHeld;
+  }
+  bool mouseButtonUp(MouseButton b) const { return !playHeld_ && !mouse_[idx(b)].held && mouse_[idx(b)].wasHeld; }
   bool mouseButtonRaw(MouseButton b) const { return mouse_[idx(b)].rawHeld; }
 
   // Fingers down this frame, plus those lifted since the last one (phase Ended/Canceled).
@@ -124,6 +127,12 @@ class Input {
   // A key, mouse button, pad button or finger went down this frame while taken.
   bool tappedWhileTaken() const { return tappedWhileTaken_; }
 
+  // Play held (a dialogue is open): the controls of play read idle at once — named axes
+  // and buttons, keys but the back key (which closes dialogues), the mouse buttons —
+  // while the interface keeps its clicks, positions and fingers.
+  void setPlayHeld(bool on) { playHeld_ = on; }
+  bool playHeld() const { return playHeld_; }
+
   // Runtime side.
   void beginFrame();
 
@@ -152,6 +161,7 @@ class Input {
   bool held(const InputSource& s) const;
   float analog(const InputSource& s, float deadZone) const;
   bool mouseClaimed() const;
+  bool passes(int code) const { return !playHeld_ || code == key::Back; }
 
   // Injected.
   std::set<int> rawKeys_;
@@ -183,6 +193,7 @@ class Input {
   std::vector<Touch> touches_;
   std::optional<InputSource> pressedThisFrame_;
   bool taken_ = false, tappedWhileTaken_ = false, mouseWasDownWhileTaken_ = false;
+  bool playHeld_ = false;
   void hideFromGame();
 };
 

@@ -85,12 +85,26 @@ void uiController::onStart() {
   enableLevels();
 }
 
+void uiController::holdPlayUnderDialogues() {
+  const uiIngame& in = ingameUiItems;
+  const bool level = in.playerControls.get() != nullptr;
+  const bool open = level && (showing(in.objectiveMenu) || showing(in.pauseMenu) || showing(in.winMenu) ||
+                              showing(in.loseMenu) || showing(in.exitMenu) || showing(mainMenuItems.helpMenu));
+  runtime().input().setPlayHeld(open);
+}
+
+void uiController::onDisable() { runtime().input().setPlayHeld(false); }
+
 void uiController::onUpdate() {
+  holdPlayUnderDialogues();
   requestAd(*this, "ShowBannerAd");
   if (runtime().input().keyDown(engine::key::Escape)) showExitMenu();
 }
 
-void uiController::onLateUpdate() { applyPictureFade(); }
+void uiController::onLateUpdate() {
+  holdPlayUnderDialogues();  // a dialogue opened in this frame's update holds the camera already
+  applyPictureFade();
+}
 
 // The picture's animator can only move transforms: its clips raise an empty "Picture
 // Frame" child from -1 (faded) to 0 (shown), and that height is the picture's opacity.

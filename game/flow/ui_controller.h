@@ -102,9 +102,13 @@ class uiController : public engine::Component {
   void onStart() override;
   void onUpdate() override;
   void onLateUpdate() override;
+  void onDisable() override;
 
  private:
   void playOnce(const engine::AssetRef& clip);
+  // In a level, a dialogue open holds the controls of play: nothing reaches the hero or
+  // the camera behind it.
+  void holdPlayUnderDialogues();
   void applyPictureFade();
 };
 

@@ -52,6 +52,7 @@ void charCombat::describe(engine::TypeBuilder<charCombat>& t) {
       .field("timerLionAttack", &charCombat::timerLionAttack)
       .field("maxTimerLionAttack", &charCombat::maxTimerLionAttack)
       .field("lionAttackFill", &charCombat::lionAttackFill)
+      .field("lionCameraPitch", &charCombat::lionCameraPitch, {.min = -90, .max = 90, .unit = "°"})
       .field("winEffect", &charCombat::winEffect)
       .field("destroyTimer", &charCombat::destroyTimer)
       .method("jumpAttackLogic", &charCombat::jumpAttackLogic)
@@ -198,14 +199,14 @@ engine::Sequence charCombat::rageAttack() {
 
 // A lion that struck nothing may end against a building, inside its lot or past the
 // city's edge, where the hero would be stuck: he lands on the nearest walkable ground
-// instead. Where the lion ended on walkable ground, that is where he lands.
-engine::Vec3 charCombat::landingPoint(const engine::Vec3& lionAt) const {
+// instead. Where the lion ended on walkable ground, that is where he lands; with no
+// walkable ground near it, where he launched it.
+engine::Vec3 charCombat::landingPoint(const engine::Vec3& lionAt, const engine::Vec3& launchedAt) const {
   constexpr float kSearch = 40, kOnMesh = 0.5f;
   auto* nav = world().runtime() ? runtime().service<engine::NavigationService>() : nullptr;
   engine::Vec3 walkable;
-  if (!nav || !nav->hasMesh() ||
-      !nav->samplePosition(lionAt, kSearch, engine::NavigationService::kAllAreas, walkable))
-    return lionAt;
+  if (!nav || !nav->hasMesh()) return lionAt;
+  if (!nav->samplePosition(lionAt, kSearch, engine::NavigationService::kAllAreas, walkable)) return launchedAt;
   const engine::Vec3 off = walkable - lionAt;
   if (off.x * off.x + off.z * off.z <= kOnMesh * kOnMesh) return lionAt;
   return walkable + engine::Vec3(0, 0.05f, 0);
@@ -219,7 +220,15 @@ engine::Sequence charCombat::lionAttack() {
   engine::Ref<engine::SceneObject> lion = spawn(lionPrefab, from.position(), from.rotation(), nullptr);
   if (!lion) co_return;
   if (auto* h = ownHealth()) h->invincible = true;
-  if (auto* cam = camera()) cam->setFollowTarget(lion->transform());
+  const engine::Vec3 launchedAt = transform().position();
+  // Looking up when the lion goes would put the camera under it, on the ground.
+  float heroPitch = 0;
+  if (auto* cam = camera()) {
+    heroPitch = cam->verticalAngle();
+    cam->setFollowTarget(lion->transform());
+    cam->setMaxVerticalAngle(lionCameraPitch);
+    cam->setVerticalAngle(lionCameraPitch);
+  }
   world().destroy(*lion, 10);
   destroyTimer = 0;
   setLayer("invisible");
@@ -231,11 +240,15 @@ engine::Sequence charCombat::lionAttack() {
       [this, spawned] { return !*spawned || !(*spawned)->activeInHierarchy() || destroyTimer >= 5; });
 
   if (engine::SceneObject* l = lion.get()) {
-    transform().setPosition(landingPoint(l->transform().position()));
+    transform().setPosition(landingPoint(l->transform().position(), launchedAt));
     l->setActive(false);
   }
   if (auto* h = ownHealth()) h->invincible = false;
-  if (auto* cam = camera()) cam->setFollowTarget(transform());
+  if (auto* cam = camera()) {
+    cam->setFollowTarget(transform());
+    cam->resetMaxVerticalAngle();
+    cam->setVerticalAngle(heroPitch);
+  }
   setLayer("Player");
 }
 

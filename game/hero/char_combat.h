@@ -64,6 +64,9 @@ class charCombat : public engine::Component {
   float timerLionAttack = 5;
   float maxTimerLionAttack = 10;
   engine::Ref<engine::UiImage> lionAttackFill;
+  // The camera looks down on the running lion at this pitch (degrees, up positive) and no
+  // higher, whatever the player looked at before; his own pitch comes back after.
+  float lionCameraPitch = -12;
   engine::Ref<engine::SceneObject> winEffect;  // shown by the level's win sequence
   float destroyTimer = 5;                      // seconds since the last lion, counted up to 5
 
@@ -90,7 +93,7 @@ class charCombat : public engine::Component {
   kits::OrbitCamera* camera();
   playerHealth* ownHealth();
   void setLayer(std::string_view name);
-  engine::Vec3 landingPoint(const engine::Vec3& lionAt) const;
+  engine::Vec3 landingPoint(const engine::Vec3& lionAt, const engine::Vec3& launchedAt) const;
 
   // Presses of each attack that started a sequence. A sequence whose animation was cut
   // short keeps waiting for its state; when the next attack of its kind brings the state

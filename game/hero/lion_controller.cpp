@@ -32,6 +32,8 @@ void lionController::describe(engine::TypeBuilder<lionController>& t) {
       .field("blastRadius", &lionController::blastRadius)
       .field("explosion", &lionController::explosion)
       .field("letRotate", &lionController::letRotate)
+      .field("wallLayers", &lionController::wallLayers)
+      .field("wallReach", &lionController::wallReach, {.min = 0, .max = 100, .unit = "m"})
       .method("rotate", &lionController::rotate);
 }
 
@@ -50,10 +52,39 @@ const std::string& lionController::findTag(std::string_view objectTag) const { r
 void lionController::onUpdate() {
   if (!found) {
     const float dt = world().time().deltaTime();
-    const engine::Vec3 step = 10.0f * vel * dt * kTunedFrameRate;
-    transform().translate(transform().rotation() * step);
+    const engine::Vec3 move = transform().rotation() * (10.0f * vel * dt * kTunedFrameRate);
+    if (blocked(move)) burst();
+    else transform().translate(move);
   }
   if (letRotate) rotate();
+}
+
+bool lionController::blocked(const engine::Vec3& move) {
+  const float length = glm::length(move);
+  engine::Runtime* rt = world().runtime();
+  engine::Physics* physics = rt ? rt->service<engine::Physics>() : nullptr;
+  if (!wallLayers.bits || length < 1e-6f || !physics) return false;
+  const engine::Vec3 dir = move / length;
+  // At chest height, so a kerb is stepped over, not run into.
+  const engine::Vec3 chest = transform().position() + engine::Vec3(0, 0.6f, 0);
+  engine::RaycastHit hit;
+  if (physics->raycast(chest, dir, length + wallReach, wallLayers.bits, hit, engine::QueryTriggers::Ignore, &object()))
+    return true;
+  const engine::Vec3 ahead = chest + dir * (length + wallReach);
+  return !physics->raycast(ahead, {0, -1, 0}, 3.0f, wallLayers.bits, hit, engine::QueryTriggers::Ignore, &object());
+}
+
+void lionController::explode() {
+  if (explosion.empty()) return;
+  if (engine::SceneObject* fx = world().instantiate(explosion, transform().position(), engine::Quat(1, 0, 0, 0), nullptr))
+    world().destroy(*fx, 5);
+}
+
+void lionController::burst() {
+  found = true;
+  explode();
+  log("The lion burst against a wall.");
+  object().setActive(false);
 }
 
 void lionController::rotate() {
@@ -70,11 +101,7 @@ void lionController::onCollisionEnter(const engine::Collision& c) {
   if (!c.object || !passesTag(tags, c.object->tag())) return;
   if (!found) {
     found = true;
-    if (!explosion.empty()) {
-      if (engine::SceneObject* fx =
-              world().instantiate(explosion, transform().position(), engine::Quat(1, 0, 0, 0), nullptr))
-        world().destroy(*fx, 5);
-    }
+    explode();
   }
   if (engine::Animator* a = animator()) a->setTrigger(kAttack);
   engine::SceneObject* go = c.bodyObject ? c.bodyObject : c.object;

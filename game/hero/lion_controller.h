@@ -5,7 +5,9 @@
 // goes off; every such contact fires "attack" and starts a strike that waits for the
 // "attack" state on layer 0 to reach its impact point, hits the struck object and blasts
 // around it. When the attack animation is over the lion deactivates itself, which ends the
-// lion phase of the hero's attacks.
+// lion phase of the hero's attacks. A wall on `wallLayers` ahead, or no ground under its
+// next step (the city's edge), ends the run the same way at once: it bursts there instead
+// of running through the wall or off into the void.
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,6 +34,8 @@ class lionController : public engine::Component {
   float blastRadius = 10;
   engine::TemplateRef explosion;  // spawned once, at the first qualifying contact
   bool letRotate = false;         // follow the camera's heading every frame
+  engine::LayerMask wallLayers = engine::LayerMask::nothing();  // what it cannot run through
+  float wallReach = 1.1f;  // from its origin to its nose, m
 
   static void describe(engine::TypeBuilder<lionController>& t);
 
@@ -48,6 +52,10 @@ class lionController : public engine::Component {
 
  private:
   engine::Animator* animator();
+  // Whether `move` would take it into a wall or off the ground.
+  bool blocked(const engine::Vec3& move);
+  void explode();
+  void burst();
   bool inAttack(float normalizedTime);
 };
 

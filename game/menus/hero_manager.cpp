@@ -1,5 +1,7 @@
 #include "game/menus/hero_manager.h"
 
+#include <cmath>
+
 #include "engine/core/world.h"
 #include "engine/runtime/runtime.h"
 #include "game/menus/ui_manager.h"
@@ -129,10 +131,19 @@ void heroManager::onStart() {
       return;
     }
     const int level = prefs.getInt(levelString);
-    if (engine::SceneObject* start = startPoint(level))
+    if (engine::SceneObject* start = startPoint(level)) {
+      // Facing the level's group, as the start point does.
       hero->transform().setPosition(start->transform().position());
-    else  // a scene without start points (a test ground) keeps the hero where it put him
+      hero->transform().setRotation(start->transform().rotation());
+    } else {  // a scene without start points (a test ground) keeps the hero where it put him
       warnOnce("no start point for level " + std::to_string(level) + "; the hero stays where the scene placed him");
+    }
+    // The camera looks the way the hero faces from the first frame.
+    if (orbit) {
+      const engine::Vec3 f = hero->transform().forward();
+      orbit->setHorizontalAngle(glm::degrees(std::atan2(f.x, f.z)));
+      orbit->snap();
+    }
     if (auto* map = mapCanvas.get()) map->setPlayer(hero);
   }
   if (auto* first = at(0); first && prefs.getString(first->charString) == "false") {

@@ -48,6 +48,9 @@ void OrbitCamera::describe(engine::TypeBuilder<OrbitCamera>& t) {
       .field("wallMargin", &OrbitCamera::wallMargin, {.min = 0, .max = 10, .unit = "m"})
       .field("probeRadius", &OrbitCamera::probeRadius, {.min = 0, .max = 10, .unit = "m"})
       .field("minDistance", &OrbitCamera::minDistance, {.min = 0, .max = 100, .unit = "m"})
+      .field("riseBelow", &OrbitCamera::riseBelow, {.min = 0, .max = 100, .unit = "m"})
+      .field("riseHeight", &OrbitCamera::riseHeight, {.min = 0, .max = 100, .unit = "m"})
+      .field("fadeLayers", &OrbitCamera::fadeLayers)
       .field("occluderAlpha", &OrbitCamera::occluderAlpha, {.min = 0, .max = 1})
       .field("fadeSpeed", &OrbitCamera::fadeSpeed, {.min = 0, .max = 1000, .unit = "1/s"})
       .method("resetTargetOffsets", &OrbitCamera::resetTargetOffsets)
@@ -108,8 +111,7 @@ void OrbitCamera::readInput() {
   pitch_ += invertVertical ? -dy : dy;
 }
 
-std::uint32_t OrbitCamera::blockingMask() const {
-  std::uint32_t mask = obstacleLayers.bits;
+std::uint32_t OrbitCamera::withoutTarget(std::uint32_t mask) const {
   if (auto* t = target.get(); t && t->layer() >= 0 && t->layer() < 32) mask &= ~(1u << t->layer());
   return mask;
 }
@@ -154,7 +156,7 @@ void OrbitCamera::place(float dt, bool immediate) {
     self.setRotation(rot);
     return;
   }
-  const std::uint32_t mask = blockingMask();
+  const std::uint32_t mask = withoutTarget(obstacleLayers.bits & ~fadeLayers.bits);
 
   // The pivot itself may sit beside the target (a shoulder), so it is kept out of walls
   // too, measured from straight above the target.
@@ -182,13 +184,31 @@ void OrbitCamera::place(float dt, bool immediate) {
     // Never onto the hero's back: a gap narrower than this fades what is in the way instead.
     const float nearest = std::clamp(minDistance, 0.0f, armLen);
     dist = std::clamp(armLen - pullIn_, nearest, armLen);
-    self.setPosition(pivotWorld_ + dir * dist);
+    const Vec3 at = pivotWorld_ + dir * dist;
+    // Held close, over the shoulder rather than into the head: the rise follows the
+    // distance, so it comes at once with the wall and goes as the camera backs out.
+    // A short arm of its own (an over-the-shoulder framing) is no wall: it does not rise.
+    const float riseFrom = std::min(riseBelow, armLen);
+    float rise = 0;
+    if (riseHeight > 0 && dist < riseFrom) {
+      const float span = std::max(riseFrom - nearest, 1e-3f);
+      rise = riseHeight * std::min((riseFrom - dist) / span, 1.0f);
+      const float free = clearance(at, Vec3(0, 1, 0), rise + wallMargin, mask);
+      rise = std::clamp(free - wallMargin, 0.0f, rise);
+    }
+    rise_ = rise;
+    self.setPosition(at + Vec3(0, rise, 0));
   } else {
+    rise_ = 0;
     self.setPosition(pivotWorld_);
   }
   distance_ = dist;
-  self.setRotation(rot);
-  fadeOccluders(dt, immediate, mask);
+  // Risen, it looks down by most of the angle it went up: the target stays in view, a
+  // little of the way ahead above him.
+  const float tilt = rise_ > 0 ? 0.75f * glm::degrees(std::atan2(rise_, std::max(dist, 0.1f))) : 0.0f;
+  const float lookPitch = std::max(pitch_ - tilt, -85.0f);
+  self.setRotation(yawRot * glm::angleAxis(glm::radians(-lookPitch), Vec3(1, 0, 0)));
+  fadeOccluders(dt, immediate, withoutTarget(obstacleLayers.bits | fadeLayers.bits));
 }
 
 void OrbitCamera::fadeOccluders(float dt, bool immediate, std::uint32_t mask) {

@@ -10,7 +10,11 @@
 // once the view is clear. It never comes nearer the pivot than `minDistance` (or its
 // offset, if that is shorter): in a gap too narrow for that, whatever stands between the
 // camera and the pivot is faded (its renderers' alpha eased to `occluderAlpha`) and
-// comes back once it no longer does.
+// comes back once it no longer does. Held closer than `riseBelow` it rises over the
+// target's shoulder (up to `riseHeight` at the nearest) and tilts down to keep the target
+// in view, so a wall behind the target never puts the view into the back of its head.
+// Layers in `fadeLayers` (thin props: posts, poles, parked cars) never pull the camera in;
+// they only fade while they stand between camera and pivot.
 //
 // Angles are degrees. Horizontal angle is yaw about +Y (0 looks along +Z); vertical
 // angle is pitch, positive looking up.
@@ -40,13 +44,18 @@ class OrbitCamera : public engine::Component {
   float minVerticalAngle = -60.0f;
   float maxVerticalAngle = 30.0f;  // the default upper limit
   float smoothing = 10.0f;         // offset easing rate, 1/s (63% of the way in 1/rate s)
-  float returnSmoothing = 4.0f;    // how fast the camera moves back out after a wall, 1/s
+  float returnSmoothing = 6.0f;    // how fast the camera moves back out after a wall, 1/s
   // Layers that block the view. The follow target's own layer never blocks, whatever
   // this says.
   engine::LayerMask obstacleLayers = engine::LayerMask::everything();
   float wallMargin = 0.25f;   // kept between the camera and a wall, above the near plane
   float probeRadius = 0.2f;   // half width of the bundle of rays that stands in for a sphere
   float minDistance = 1.0f;   // nearest the camera comes to the pivot
+  float riseBelow = 2.5f;     // nearer the pivot than this, the camera rises
+  float riseHeight = 1.3f;    // how far it has risen at `minDistance`
+  // Seen through rather than blocking, whatever `obstacleLayers` says: faded while
+  // between camera and pivot.
+  engine::LayerMask fadeLayers = engine::LayerMask::nothing();
   float occluderAlpha = 0.25f;  // what stands between camera and pivot fades to this
   float fadeSpeed = 8.0f;       // occluder fading rate, 1/s
 
@@ -101,6 +110,8 @@ class OrbitCamera : public engine::Component {
   void snap();
   // Distance from the pivot to the camera now (shorter than the offset near a wall).
   float currentDistance() const { return distance_; }
+  // How far the camera has risen over the target's shoulder now (0 in the open).
+  float currentRise() const { return rise_; }
   // The pivot's world position at the last placement.
   const engine::Vec3& pivotPosition() const { return pivotWorld_; }
   // Renderers faded now, or still coming back.
@@ -114,7 +125,8 @@ class OrbitCamera : public engine::Component {
  private:
   void readInput();
   void place(float dt, bool immediate);
-  std::uint32_t blockingMask() const;
+  // `mask` less the follow target's own layer, which never blocks nor fades.
+  std::uint32_t withoutTarget(std::uint32_t mask) const;
   // How far along `dir` from `from` the view is free, up to `length`.
   float clearance(const engine::Vec3& from, const engine::Vec3& dir, float length, std::uint32_t mask) const;
   // Fades what lies between the camera and the pivot; restores what no longer does.
@@ -135,6 +147,7 @@ class OrbitCamera : public engine::Component {
   float targetMaxPitch_ = 30.0f, maxPitch_ = 30.0f;
   float pullIn_ = 0;    // metres the camera is held in front of its offset by a wall
   float distance_ = 0;
+  float rise_ = 0;
 };
 
 }  // namespace kits

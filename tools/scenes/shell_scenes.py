@@ -531,6 +531,19 @@ def facing(along_x, sign):
 SQUAD_GAP = 16  # between a level's two squads: beyond the lion's 10 m blast, so each is a fight of its own
 
 
+def toward_group(start):
+    """The road a start point lies on, and the way down it to the level's group: the
+    longer stretch, so the group has room. Returns (along_x, u0, v, sign)."""
+    along_x, u0, v = road_of(*start)
+    return along_x, u0, v, 1 if CITY_EDGE - u0 >= u0 + CITY_EDGE else -1
+
+
+def start_yaw(start):
+    """The heading from a start point down the road to its group."""
+    along_x, _, _, sign = toward_group(start)
+    return facing(along_x, sign)
+
+
 def group_layout(start, soldiers, robots, boss, rear=0):
     """A level's group down the road from its start point, towards the longer stretch.
 
@@ -539,8 +552,7 @@ def group_layout(start, soldiers, robots, boss, rear=0):
     them); robots follow 6.5 m apart on the centre line. `rear` of the soldiers form a
     second squad SQUAD_GAP m further on; the super soldier comes last.
     """
-    along_x, u0, v = road_of(*start)
-    sign = 1 if CITY_EDGE - u0 >= u0 + CITY_EDGE else -1
+    along_x, u0, v, sign = toward_group(start)
     yaw = facing(along_x, -sign)
     out = []
 
@@ -625,8 +637,11 @@ def npc(s, template, name, pos, yaw, extra=None):
 
 def env():
     s = Scene()
+    # Buildings and the ground hold the camera off; lamp posts and parked cars only fade
+    # while in the way, so strafing past them never pulls the view onto the hero's head.
     cam = camera(s, (0, 3, -8), (10, 0, 0), comp("OrbitCamera", {"pivotOffset": [0, 1.3, 0], "camOffset": [0, 0.5, -5.5],
-                                                                 "obstacleLayers": ["Default", "Ground"]}))
+                                                                 "obstacleLayers": ["Default", "Ground"],
+                                                                 "fadeLayers": ["Props"]}))
     s.objects += [cam] + lights(s)
     s.objects.append(obj(s, "City", [comp("CityGenerator", {
         "seed": 2024, "blocksX": 4, "blocksZ": 4, "blockSize": 24, "roadWidth": 8, "sidewalkWidth": 3,
@@ -637,7 +652,9 @@ def env():
     for name, _, template in HEROES:
         heroes.append({"id": s.id(), "template": template, "name": name, "position": [0, 0.05, 0]})
     s.objects.append(obj(s, "Heroes", None, heroes))
-    starts = [obj(s, "Start Point %d" % (i + 1), position=[x, 0.05, z]) for i, (x, z) in enumerate(STARTS)]
+    # Each start point faces its level's group; the hero and the camera take its heading.
+    starts = [obj(s, "Start Point %d" % (i + 1), position=[x, 0.05, z], rotation=[0, start_yaw((x, z)), 0])
+              for i, (x, z) in enumerate(STARTS)]
     s.objects.append(obj(s, "Start Points", None, starts))
     s.objects.append(ads_manager(s))  # a level started on its own still has its ads
 

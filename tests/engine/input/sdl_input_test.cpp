@@ -290,6 +290,31 @@ TEST_F(SdlInputTest, PressOnTheInterfaceNeitherTurnsTheCameraNorFires) {
   EXPECT_NEAR(in.axis("Mouse X"), 50.0f, 1e-3);
 }
 
+// A dialogue open: the controls of play read idle at once and come back as they are held,
+// while the interface keeps its clicks and the back key its press.
+TEST_F(SdlInputTest, PlayHeldKeepsOnlyTheInterfaceAndTheBackKey) {
+  sdl.setPointerCaptured(true);
+  for (SDL_Keycode k : {SDLK_w, SDLK_k, SDLK_SPACE, SDLK_ESCAPE}) send(keyEvent(k, true));
+  send(click(SDL_BUTTON_LEFT, true, 900, 500));
+  send(motion(940, 500, 40, 0));
+  frame();
+  ASSERT_NE(in.axis("Mouse X"), 0.0f);
+
+  in.setPlayHeld(true);
+  EXPECT_EQ(in.axis("Mouse X"), 0.0f) << "within the frame, for readers after the dialogue opened";
+  EXPECT_EQ(in.axis("Vertical"), 0.0f);
+  EXPECT_FALSE(in.key(kK) || in.keyDown(kK));
+  EXPECT_FALSE(in.button("Jump") || in.buttonDown("Jump"));
+  EXPECT_FALSE(in.mouseButton(MouseButton::Left) || in.mouseButtonDown(MouseButton::Left));
+  EXPECT_TRUE(in.mouseButtonRaw(MouseButton::Left));
+  EXPECT_TRUE(in.keyDown(engine::key::Back));
+
+  in.setPlayHeld(false);
+  EXPECT_EQ(in.axis("Vertical"), 1.0f);
+  EXPECT_TRUE(in.key(kK));
+  EXPECT_TRUE(in.button("Jump"));
+}
+
 TEST_F(SdlInputTest, FloatingStickDrivesHorizontalAndVertical) {
   in.setTouchMode(true);
   send(finger(SDL_FINGERDOWN, 7, 300, 800));  // where the thumb lands is the centre

@@ -253,6 +253,7 @@ TEST(CharCombat, TheLionPhaseEndsWhenTheLionStopsOrAfterFiveSeconds) {
     spot.transform().setLocalPosition({0, 0, 2});
     combat.lionPos = &spot;
     combat.timerLionAttack = combat.maxTimerLionAttack;
+    cam.setVerticalAngle(25);  // looking up at the rooftops
     t.frames(1);
     engine::SceneObject* lion = launchLion(t);
     ASSERT_NE(lion, nullptr);
@@ -260,6 +261,13 @@ TEST(CharCombat, TheLionPhaseEndsWhenTheLionStopsOrAfterFiveSeconds) {
     EXPECT_TRUE(health.invincible);
     EXPECT_EQ(hero.layer(), 13) << "on the invisible layer";
     EXPECT_EQ(cam.followTarget(), lion);
+    // Looking down on the lion, level, whatever the player looked at before.
+    t.frames(1);
+    EXPECT_FLOAT_EQ(cam.verticalAngle(), combat.lionCameraPitch);
+    const engine::Transform& view = cam.transform();
+    EXPECT_GT(view.up().y, 0.9f) << "no roll, no flip";
+    const engine::Vec3 toLion = glm::normalize(lion->transform().position() - view.position());
+    EXPECT_GT(glm::dot(toLion, view.forward()), std::cos(glm::radians(29.0f))) << "its feet inside a 60° view";
     health.decreaseHealth(100);
     EXPECT_FLOAT_EQ(health.currentHealth, 100) << "hits during the lion phase are ignored";
 
@@ -274,6 +282,8 @@ TEST(CharCombat, TheLionPhaseEndsWhenTheLionStopsOrAfterFiveSeconds) {
     EXPECT_NEAR(ended, c.endsAfter, 0.1);
     EXPECT_EQ(hero.layer(), 8);
     EXPECT_EQ(cam.followTarget(), &hero);
+    EXPECT_EQ(cam.targetMaxVerticalAngle(), cam.defaultMaxVerticalAngle()) << "free to look up again";
+    EXPECT_LE(cam.verticalAngle(), 0.0f) << "back on the hero from the lion's view, not the sky";
     EXPECT_FALSE(lion->activeSelf());
     const engine::Vec3 p = hero.transform().position();
     EXPECT_NEAR(p.x, 4, 1e-3);

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "engine/core/log.h"
+#include "engine/physics/box_collider.h"
 #include "engine/physics/collision.h"
 #include "engine/physics/sphere_collider.h"
 #include "engine/render/camera.h"
@@ -105,6 +106,38 @@ TEST(LionController, TurnsToTheCameraHeadingOnlyAndKeepsTurningAfterItStops) {
   t.frames(1);
   EXPECT_NEAR(l.transform().forward().x, -1, 1e-4);
   EXPECT_EQ(l.transform().position(), at) << "a lion that found its prey stands";
+}
+
+// Through a building it would stand inside the block; off the city's edge it would fall
+// into the void with the camera after it. Either way it bursts where it is.
+TEST(LionController, BurstsAtAWallOrWhereTheGroundEnds) {
+  struct Case {
+    const char* name;
+    bool wall;
+    float groundEnd;  // z where the ground stops
+  };
+  for (const Case& c : {Case{"wall", true, 30}, Case{"edge", false, -10}}) {
+    SCOPED_TRACE(c.name);
+    LionArena t;
+    t.start();
+    auto& ground = t.world().create("Ground");
+    ground.transform().setPosition({0, -0.5f, (c.groundEnd - 30) / 2});
+    ground.addComponent<engine::BoxCollider>().setSize({60, 1, c.groundEnd + 30});
+    if (c.wall) {
+      auto& wall = t.world().create("Wall");
+      wall.transform().setPosition({0, 3, -5});
+      wall.addComponent<engine::BoxCollider>().setSize({20, 6, 10});
+    }
+    auto& l = t.lion({0, 0, 0.03f});  // from z = -20, heading +Z
+    l.wallLayers.bits = 1;            // Default
+    t.frames(120);
+    EXPECT_TRUE(l.found);
+    EXPECT_FALSE(l.object().activeSelf()) << "the lion phase ends at once";
+    EXPECT_EQ(t.count("Fx"), 1);
+    const float z = l.transform().position().z;
+    EXPECT_LT(z, -10 + 1e-3f) << "stopped short of it";
+    EXPECT_GT(z, -10 - l.wallReach - 0.5f);
+  }
 }
 
 TEST(LionController, StrikesEveryTaggedContactButExplodesOnceAndEndsOnce) {

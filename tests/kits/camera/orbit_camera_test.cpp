@@ -155,6 +155,53 @@ TEST(OrbitCamera, WallBetweenTargetAndCameraPullsItIn) {
   EXPECT_NEAR(f.cam->currentDistance(), 3.0f, 0.01f);
 }
 
+TEST(OrbitCamera, HeldCloseByAWallItRisesOverTheShoulderAndBacksOutWithinHalfASecond) {
+  Fixture f;
+  const Vec3 pivot{0, 1.7f, 0};
+  SceneObject& w = f.wall(-1.5f, 0);
+  f.frames(1);
+  ASSERT_LT(f.cam->currentDistance(), f.cam->riseBelow);
+  EXPECT_GT(f.cam->currentRise(), 0.5f);
+  EXPECT_NEAR(f.camPos().y, pivot.y + f.cam->currentRise(), 1e-3f) << "straight up from where the wall holds it";
+  // Looking down, the pivot low in the view but in it (a 60° view).
+  const Vec3 forward = f.camObject->transform().forward();
+  const Vec3 toPivot = glm::normalize(pivot - f.camPos());
+  EXPECT_LT(forward.y, -0.2f);
+  EXPECT_GT(glm::dot(toPivot, forward), std::cos(glm::radians(28.0f)));
+  EXPECT_LT(toPivot.y, forward.y) << "below the centre of the view";
+  EXPECT_GT(glm::length(f.camPos() - pivot), 1.5f);
+
+  // The way clear, nearly all the way back in half a second, and down with it.
+  w.setActive(false);
+  f.frames(30);
+  EXPECT_GT(f.cam->currentDistance(), 2.85f);
+  EXPECT_EQ(f.cam->currentRise(), 0.0f);
+  EXPECT_NEAR(f.camObject->transform().forward().y, 0, 1e-4f);
+}
+
+TEST(OrbitCamera, ARiseStopsUnderACeiling) {
+  Fixture f;
+  f.wall(-1.5f, 0);
+  auto& roof = f.world().create("Roof");
+  roof.transform().setPosition({0, 2.5f, 0});
+  roof.addComponent<engine::BoxCollider>().setSize({6, 0.2f, 6});
+  f.frames(1);
+  EXPECT_LE(f.camPos().y, 2.4f - f.cam->wallMargin + 1e-3f);
+}
+
+// Posts and parked cars: seen through, they fade while in the way but never pull it in.
+TEST(OrbitCamera, FadeLayersFadeWithoutPullingIn) {
+  Fixture f;
+  constexpr int kProps = 12;
+  f.cam->fadeLayers.bits = 1u << kProps;
+  SceneObject& post = f.wall(-1.5f, kProps);
+  auto& look = post.addComponent<engine::MeshRenderer>();
+  f.frames(60);
+  EXPECT_NEAR(f.cam->currentDistance(), 3.0f, 1e-4f);
+  EXPECT_EQ(f.cam->currentRise(), 0.0f);
+  EXPECT_NEAR(look.material.baseColour.a, f.cam->occluderAlpha, 0.01f);
+}
+
 TEST(OrbitCamera, TargetsOwnLayerNeverBlocks) {
   Fixture f;
   f.wall(-1.5f, kPlayerLayer);
