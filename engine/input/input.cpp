@@ -81,7 +81,7 @@ void Input::deviceMouseButton(MouseButton b, bool down, Vec2 position) {
   if (down) {
     if (m.down) return;
     m.down = true;
-    m.claimed = uiHitTest && uiHitTest(position);
+    m.claimed = !pointerCaptured_ && uiHitTest && uiHitTest(position);
     m.tappedRaw = true;
     if (!m.claimed) m.tapped = true;
   } else {

@@ -103,6 +103,10 @@ class Input {
   // Consulted for every mouse and finger press: true means the press landed on an
   // interface element and belongs to it, so it neither moves the camera nor fires.
   std::function<bool(Vec2 screenPos)> uiHitTest;
+  // The pointer is captured for looking (hidden, motion unbounded): mouse presses then
+  // belong to the game, never to the interface, which the hidden pointer cannot aim at.
+  void setPointerCaptured(bool on) { pointerCaptured_ = on; }
+  bool pointerCaptured() const { return pointerCaptured_; }
 
   // --- Bindings ---
   // The content's bindings; they become the defaults and replace any rebinding.
@@ -167,6 +171,7 @@ class Input {
   std::array<bool, kPadButtons> padTapped_{};
   std::map<std::int64_t, RawTouch> rawTouches_;
   bool touchMode_ = false;
+  bool pointerCaptured_ = false;
   TouchControls touch_;
 
   InputBindings defaults_, bindings_;

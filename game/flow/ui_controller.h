@@ -106,6 +106,10 @@ class uiController : public engine::Component {
  private:
   void playOnce(const engine::AssetRef& clip);
   void applyPictureFade();
+  void escape();
+
+  float timeScaleBeforeExit_ = 1;
+  bool timeHeldByExit_ = false;
 };
 
 }  // namespace game
