@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <filesystem>
 #include <sstream>
@@ -23,6 +24,7 @@
 #include <imgui.h>
 
 #include "engine/automation/script.h"
+#include "engine/automation/watch.h"
 #include "engine/input/keys.h"
 #include "engine/input/sdl_input.h"
 #include "engine/platform/run_windowed.h"
@@ -222,6 +224,10 @@ int windowed(engine::Runtime& rt, const app::Options& o) {
   engine::SdlInput sdl(rt.input());
   if (o.touch) rt.input().setTouchMode(true);
   sdl.lookWanted = [&rt] { return lookWanted(rt); };
+  sdl.applyCapture = [&rt](bool on) {
+    SDL_SetRelativeMouseMode(on ? SDL_TRUE : SDL_FALSE);
+    rt.log().write(on ? "pointer captured for looking" : "pointer given back");
+  };
   w.afterEvents = [&sdl] { sdl.updateCapture(); };
   w.onEvent = [&](const SDL_Event& e) {
     sdl.handle(e);
@@ -383,6 +389,8 @@ int main(int argc, char** argv) {
   engine::addStandardServices(rt, opts->windowed() && opts->script.empty() ? engine::Devices::Open : engine::Devices::None);
   kits::addKitServices(rt);
   game::addGameServices(rt);
+
+  if (!opts->watch.empty()) rt.addService(std::make_unique<engine::WatchService>(rt, opts->watch));
 
   if (opts->validate) return validate(rt);
   if (!rt.ok()) {
