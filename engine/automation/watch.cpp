@@ -1,8 +1,11 @@
 #include "engine/automation/watch.h"
 
+#include <cmath>
+
 #include "engine/core/world.h"
 #include "engine/runtime/runtime.h"
 #include "engine/ui/text.h"
+#include "engine/ui/ui_service.h"
 
 namespace engine {
 
@@ -18,7 +21,13 @@ void WatchService::endFrame() {
     const bool shown = o && o->activeInHierarchy();
     if (w.shown != shown) {
       w.shown = shown;
-      runtime_.log().write("watch: " + w.name + (shown ? " shown" : " hidden"));
+      std::string line = "watch: " + w.name + (shown ? " shown" : " hidden");
+      // Where it is on the screen, in window pixels, so a driver can click it.
+      if (auto* ui = runtime_.service<UiService>(); ui && shown)
+        if (auto r = ui->rectOf(*o))
+          line += " at " + std::to_string(std::lround(r->pos.x)) + " " + std::to_string(std::lround(r->pos.y)) + " " +
+                  std::to_string(std::lround(r->size.x)) + " " + std::to_string(std::lround(r->size.y));
+      runtime_.log().write(line);
     }
     const Text* label = o ? o->getComponent<Text>() : nullptr;
     if (label && w.text != label->text) {

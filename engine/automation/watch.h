@@ -3,8 +3,8 @@
 // shown or hidden, and whenever the text of its label changes. A person or a test that
 // drives the real window reads the game's state from the log file this way.
 //
-//   watch: pauseMenu shown
-//   watch: pauseMenu hidden
+//   watch: pauseMenu shown at 0 0 1280 720     (an interface element: its rect, x y w h
+//   watch: pauseMenu hidden                      in window pixels, for a driver to click)
 //   watch: timeText "87 / 90"
 //
 // An object that is not in the scene reads as hidden; scene loads are followed (the name

@@ -46,6 +46,8 @@ void Input::releaseAll() {
 
 void Input::deviceKey(int code, bool down) {
   if (down) {
+    // Held at the last frame, let go and pressed again before the next: a new press.
+    if (physical_.count(code) && !deviceKeys_.count(code)) repressedKeys_.insert(code);
     deviceKeys_.insert(code);
     tappedKeys_.insert(code);
   } else {
@@ -275,6 +277,11 @@ void Input::beginFrame() {
 
   prevHeld_ = std::move(held_);
   held_ = physical_;
+  for (int code : repressedKeys_) {
+    prevPhysical_.erase(code);
+    prevHeld_.erase(code);
+  }
+  repressedKeys_.clear();
   for (const auto& [code, extra] : bindings_.keys)
     if (std::any_of(extra.begin(), extra.end(), [&](const InputSource& s) { return held(s); })) held_.insert(code);
 

@@ -163,7 +163,7 @@ class Input {
   std::set<std::string, std::less<>> rawButtons_;
 
   // Devices.
-  std::set<int> deviceKeys_, tappedKeys_;
+  std::set<int> deviceKeys_, tappedKeys_, repressedKeys_;
   std::array<MouseButtonState, kMouseButtons> mouse_{};
   Vec2 mousePosRaw_{0, 0}, mouseDeltaAcc_{0, 0}, mouseLookAcc_{0, 0};
   float wheelAcc_ = 0;

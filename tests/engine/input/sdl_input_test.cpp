@@ -137,6 +137,19 @@ TEST_F(SdlInputTest, KeyEventsGiveHeldAndEdges) {
   EXPECT_TRUE(in.keyUp(engine::key::Space));
   EXPECT_TRUE(in.buttonUp("Jump"));
 
+  // Let go and pressed again between two frames (a quick second tap on a slow frame):
+  // a new press, not a key that stayed down.
+  send(keyEvent(SDLK_ESCAPE, true));
+  frame();
+  ASSERT_TRUE(in.keyDown(engine::key::Escape));
+  send(keyEvent(SDLK_ESCAPE, false));
+  send(keyEvent(SDLK_ESCAPE, true));
+  send(keyEvent(SDLK_ESCAPE, false));
+  frame();
+  EXPECT_TRUE(in.keyDown(engine::key::Escape));
+  frame();
+  EXPECT_TRUE(in.keyUp(engine::key::Escape));
+
   // The system back key is a key of its own, not escape; non-printable keys keep SDL's numbers.
   send(keyEvent(SDLK_AC_BACK, true));
   send(keyEvent(SDLK_UP, true));
