@@ -89,7 +89,16 @@ bool SdlInput::handle(const SDL_Event& e) {
     case SDL_MOUSEBUTTONUP:
       if (e.button.which == SDL_TOUCH_MOUSEID) return true;
       if (e.type == SDL_MOUSEBUTTONDOWN) {
-        if (captured_ && !wantsLook()) setPointerCaptured(false);
+        if (captured_ && !wantsLook()) {
+          // A dialogue came up under a hidden pointer: the click was aimed at the game, not
+          // at whatever button happens to sit where the pointer was left. (In touch mode
+          // the mouse is a finger, whose press stands.)
+          setPointerCaptured(false);
+          if (!input_.touchMode()) {
+            swallowed_ = e.button.button;
+            return true;
+          }
+        }
         const Vec2 at(e.button.x, e.button.y);
         const bool onUi = input_.uiHitTest && input_.uiHitTest(at);
         if (!captured_ && !onUi && wantsLook()) {

@@ -302,6 +302,19 @@ TEST_F(SdlInputTest, AClickIntoTheViewCapturesThePointerAndDoesNothingElse) {
     EXPECT_EQ(relativeMode, told);
   }
 
+  // A click that comes before the frame noticed a dialogue gives the pointer back and
+  // presses nothing: the hidden pointer was not aimed at the dialogue's buttons.
+  sdl.setPointerCaptured(true);
+  lookWanted = false;
+  frame();
+  send(click(SDL_BUTTON_LEFT, true, 50, 50));
+  frame();
+  EXPECT_FALSE(sdl.pointerCaptured());
+  EXPECT_FALSE(in.mouseButtonRaw(MouseButton::Left));
+  send(click(SDL_BUTTON_LEFT, false, 50, 50));
+  frame();
+  EXPECT_FALSE(in.mouseButtonRaw(MouseButton::Left));
+
   // With no view to look around in, a click into it stays a click.
   sdl.setPointerCaptured(false);
   in.setTouchMode(false);
