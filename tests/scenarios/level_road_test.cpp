@@ -207,7 +207,8 @@ TEST(LevelRoad, EscapePausesAndNoDialogueLeavesTheClockRunning) {
       {{"wait", 3}},
       look("lvlText"),  // 9
       {{"press", "escape"}},
-      {{"wait", 120}},
+      setField("objectiveController", "objectiveController", "objClass/0/timeRemaining", 1),  // the end near
+      {{"wait", 2}},
       {{"press", "escape"}},
       {{"wait", 2}},
       look("reasonText"),  // 10: lost; escape leaves the lose screen as it is
