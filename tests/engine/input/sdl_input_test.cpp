@@ -265,12 +265,14 @@ TEST_F(SdlInputTest, AClickIntoTheViewCapturesThePointerAndDoesNothingElse) {
       {"focus lost", [&] { send(focusLost); }, true},
       {"a dialogue came up", [&] { lookWanted = false; sdl.updateCapture(); }, true},
       {"touch mode", [&] { in.setTouchMode(true); sdl.updateCapture(); }, true},
+      {"a full-screen ad took the input", [&] { in.setTaken(true); sdl.updateCapture(); }, true},
       {"the phone's back key is not escape", [&] { send(keyEvent(SDLK_AC_BACK, true)); sdl.updateCapture(); }, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     sdl.setPointerCaptured(false);
     in.setTouchMode(false);
+    in.setTaken(false);
     lookWanted = true;
     relativeMode.clear();
     frame();
