@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <filesystem>
 #include <sstream>
@@ -23,6 +24,7 @@
 #include <imgui.h>
 
 #include "engine/automation/script.h"
+#include "engine/automation/watch.h"
 #include "engine/input/keys.h"
 #include "engine/input/sdl_input.h"
 #include "engine/platform/run_windowed.h"
@@ -211,22 +213,13 @@ int headless(engine::Runtime& rt, const app::Options& o) {
   return g_signal ? signalExit(rt, g_signal) : 0;
 }
 
-// Desktop mouse look: where an orbit camera looks around, a click the interface does not
-// take captures the pointer (hidden, motion unbounded); escape or losing focus frees it.
-// Touch play never captures.
-void capturePointer(engine::Runtime& rt, engine::SdlInput& sdl, const SDL_Event& e) {
-  if (rt.input().touchMode()) return sdl.setPointerCaptured(false);
-  const bool captured = SDL_GetRelativeMouseMode() == SDL_TRUE;
-  if (!captured && e.type == SDL_MOUSEBUTTONDOWN && e.button.which != SDL_TOUCH_MOUSEID) {
-    auto* camera = rt.world().findFirst<kits::OrbitCamera>();
-    const auto& onUi = rt.input().uiHitTest;
-    if (camera && camera->isLive() && !(onUi && onUi(engine::Vec2(e.button.x, e.button.y))))
-      SDL_SetRelativeMouseMode(SDL_TRUE);
-  } else if (captured && ((e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_ESCAPE) ||
-                          (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_FOCUS_LOST))) {
-    SDL_SetRelativeMouseMode(SDL_FALSE);
-  }
-  sdl.setPointerCaptured(SDL_GetRelativeMouseMode() == SDL_TRUE);
+// Desktop mouse look is wanted where an orbit camera looks around and no dialogue covers
+// the screen; the input layer captures on a click into the view and frees the pointer
+// once a panel that takes clicks comes up.
+bool lookWanted(engine::Runtime& rt) {
+  auto* camera = rt.world().findFirst<kits::OrbitCamera>();
+  auto* ui = rt.service<engine::UiService>();
+  return camera && camera->isLive() && !(ui && ui->coversScreen());
 }
 
 // The game in a window: SDL events feed the input layer, the canvas draws through the
@@ -242,8 +235,13 @@ int windowed(engine::Runtime& rt, const app::Options& o) {
   w.stopRequested = [] { return g_signal != 0; };
   engine::SdlInput sdl(rt.input());
   if (o.touch) rt.input().setTouchMode(true);
+  sdl.lookWanted = [&rt] { return lookWanted(rt); };
+  sdl.applyCapture = [&rt](bool on) {
+    SDL_SetRelativeMouseMode(on ? SDL_TRUE : SDL_FALSE);
+    rt.log().write(on ? "pointer captured for looking" : "pointer given back");
+  };
+  w.afterEvents = [&sdl] { sdl.updateCapture(); };
   w.onEvent = [&](const SDL_Event& e) {
-    capturePointer(rt, sdl, e);  // first: the motion that follows a capture already looks
     sdl.handle(e);
     if (e.type == SDL_QUIT) {  // closing the window is the system back key, then quit
       rt.input().deviceKey(engine::key::Back, true);
@@ -403,6 +401,8 @@ int main(int argc, char** argv) {
   engine::addStandardServices(rt, opts->windowed() && opts->script.empty() ? engine::Devices::Open : engine::Devices::None);
   kits::addKitServices(rt);
   game::addGameServices(rt);
+
+  if (!opts->watch.empty()) rt.addService(std::make_unique<engine::WatchService>(rt, opts->watch));
 
   if (opts->validate) return validate(rt);
   if (!rt.ok()) {

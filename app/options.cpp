@@ -29,6 +29,8 @@ const char* usage() {
          "  --config FILE          the user's settings file (default: ~/.config/roarstrike/settings.json)\n"
          "  --content DIR          the content folder (default: the one beside the sources)\n"
          "  --log-file FILE        also append the log to FILE\n"
+         "  --watch NAME           log when the object NAME is shown or hidden and when its label changes\n"
+         "                         (\"watch: NAME shown\"); may be given more than once\n"
          "  --validate             check every file the game reads, then exit (non-zero on a fault)\n"
          "  --reset-progress       delete the saved progress and start over (asks first; --yes does not)\n"
          "  --autoplay LEVEL       the bot plays level 1 to 8 (in the window, or --headless); exit 0 on a win\n"
@@ -98,6 +100,11 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
       }
     }
     else if (a == "--scene") { if (!value(o.scene)) return std::nullopt; }
+    else if (a == "--watch") {
+      std::string name;
+      if (!value(name)) return std::nullopt;
+      o.watch.push_back(name);
+    }
     else if (a == "--fullscreen") o.fullscreen = true;
     else if (a == "--touch") o.touch = true;
     else if (a == "--screenshot") { if (!value(o.screenshot)) return std::nullopt; }

@@ -13,6 +13,7 @@ struct Options {
   std::string script, out;
   std::string dataDir, contentDir, logFile, userConfig;
   std::string scene;
+  std::vector<std::string> watch;  // objects whose showing and label the log follows
   int autoplay = 0;  // a level (1-based) the bot plays; 0: none
   int hero = 1;      // the roster position (1-based) the bot plays with
   double dt = 1.0 / 60.0;

@@ -51,6 +51,8 @@ void Input::releaseAll() {
 
 void Input::deviceKey(int code, bool down) {
   if (down) {
+    // Held at the last frame, let go and pressed again before the next: a new press.
+    if (physical_.count(code) && !deviceKeys_.count(code)) repressedKeys_.insert(code);
     deviceKeys_.insert(code);
     tappedKeys_.insert(code);
   } else {
@@ -86,7 +88,7 @@ void Input::deviceMouseButton(MouseButton b, bool down, Vec2 position) {
   if (down) {
     if (m.down) return;
     m.down = true;
-    m.claimed = uiHitTest && uiHitTest(position);
+    m.claimed = !pointerCaptured_ && uiHitTest && uiHitTest(position);
     m.tappedRaw = true;
     if (!m.claimed) m.tapped = true;
   } else {
@@ -280,6 +282,11 @@ void Input::beginFrame() {
 
   prevHeld_ = std::move(held_);
   held_ = physical_;
+  for (int code : repressedKeys_) {
+    prevPhysical_.erase(code);
+    prevHeld_.erase(code);
+  }
+  repressedKeys_.clear();
   for (const auto& [code, extra] : bindings_.keys)
     if (std::any_of(extra.begin(), extra.end(), [&](const InputSource& s) { return held(s); })) held_.insert(code);
 

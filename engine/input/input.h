@@ -106,6 +106,10 @@ class Input {
   // Consulted for every mouse and finger press: true means the press landed on an
   // interface element and belongs to it, so it neither moves the camera nor fires.
   std::function<bool(Vec2 screenPos)> uiHitTest;
+  // The pointer is captured for looking (hidden, motion unbounded): mouse presses then
+  // belong to the game, never to the interface, which the hidden pointer cannot aim at.
+  void setPointerCaptured(bool on) { pointerCaptured_ = on; }
+  bool pointerCaptured() const { return pointerCaptured_; }
 
   // --- Bindings ---
   // The content's bindings; they become the defaults and replace any rebinding.
@@ -128,8 +132,8 @@ class Input {
   bool tappedWhileTaken() const { return tappedWhileTaken_; }
 
   // Play held (a dialogue is open): the controls of play read idle at once — named axes
-  // and buttons, keys but the back key (which closes dialogues), the mouse buttons —
-  // while the interface keeps its clicks, positions and fingers.
+  // and buttons, keys but escape and the back key (which step back out of dialogues), the
+  // mouse buttons — while the interface keeps its clicks, positions and fingers.
   void setPlayHeld(bool on) { playHeld_ = on; }
   bool playHeld() const { return playHeld_; }
 
@@ -161,7 +165,7 @@ class Input {
   bool held(const InputSource& s) const;
   float analog(const InputSource& s, float deadZone) const;
   bool mouseClaimed() const;
-  bool passes(int code) const { return !playHeld_ || code == key::Back; }
+  bool passes(int code) const { return !playHeld_ || code == key::Back || code == key::Escape; }
 
   // Injected.
   std::set<int> rawKeys_;
@@ -169,7 +173,7 @@ class Input {
   std::set<std::string, std::less<>> rawButtons_;
 
   // Devices.
-  std::set<int> deviceKeys_, tappedKeys_;
+  std::set<int> deviceKeys_, tappedKeys_, repressedKeys_;
   std::array<MouseButtonState, kMouseButtons> mouse_{};
   Vec2 mousePosRaw_{0, 0}, mouseDeltaAcc_{0, 0}, mouseLookAcc_{0, 0};
   float wheelAcc_ = 0;
@@ -177,6 +181,7 @@ class Input {
   std::array<bool, kPadButtons> padTapped_{};
   std::map<std::int64_t, RawTouch> rawTouches_;
   bool touchMode_ = false;
+  bool pointerCaptured_ = false;
   TouchControls touch_;
 
   InputBindings defaults_, bindings_;

@@ -12,8 +12,9 @@ constexpr int F1 = kSpecial | 58;  // F1..F12 are consecutive
 constexpr int Right = kSpecial | 79, Left = kSpecial | 80, Down = kSpecial | 81, Up = kSpecial | 82;
 constexpr int LeftCtrl = kSpecial | 224, LeftShift = kSpecial | 225, LeftAlt = kSpecial | 226;
 constexpr int RightCtrl = kSpecial | 228, RightShift = kSpecial | 229, RightAlt = kSpecial | 230;
-// The system back key (escape on a desktop).
-constexpr int Back = Escape;
+// The system back key (Android's back button), a key of its own: a desktop's escape and a
+// phone's back do different things in a level.
+constexpr int Back = kSpecial | 270;
 
 // Case-insensitive: "k", "7", "escape", "space", "return", "up", "f1", "shift" …; 0 if unknown.
 int fromName(std::string_view name);

@@ -14,7 +14,10 @@ struct SdlInput::Controllers {
   std::map<SDL_JoystickID, SDL_GameController*> open;
 };
 
-SdlInput::SdlInput(Input& input) : input_(input), controllers_(std::make_unique<Controllers>()) {}
+SdlInput::SdlInput(Input& input)
+    : applyCapture([](bool on) { SDL_SetRelativeMouseMode(on ? SDL_TRUE : SDL_FALSE); }),
+      input_(input),
+      controllers_(std::make_unique<Controllers>()) {}
 
 SdlInput::~SdlInput() {
   for (auto& [id, c] : controllers_->open) SDL_GameControllerClose(c);
@@ -24,8 +27,19 @@ void SdlInput::setWindowSize(int width, int height) {
   input_.setScreenSize(Vec2(static_cast<float>(width), static_cast<float>(height)));
 }
 
+void SdlInput::setPointerCaptured(bool captured) {
+  if (captured != captured_ && applyCapture) applyCapture(captured);
+  captured_ = captured;
+  input_.setPointerCaptured(captured);
+}
+
+bool SdlInput::wantsLook() const { return !input_.touchMode() && !input_.taken() && lookWanted && lookWanted(); }
+
+void SdlInput::updateCapture() {
+  if (captured_ && !wantsLook()) setPointerCaptured(false);
+}
+
 int SdlInput::keyCode(int sdlKeycode) {
-  if (sdlKeycode == SDLK_AC_BACK) return key::Back;
   return sdlKeycode;  // engine key codes are SDL's keycodes by construction
 }
 
@@ -33,7 +47,8 @@ namespace {
 
 static_assert(SDL_CONTROLLER_BUTTON_DPAD_RIGHT == static_cast<int>(PadButton::DpadRight));
 static_assert(SDL_CONTROLLER_AXIS_TRIGGERRIGHT == static_cast<int>(PadAxis::RightTrigger));
-static_assert(SDLK_a == 'a' && SDLK_UP == key::Up && SDLK_LSHIFT == key::LeftShift && SDLK_F1 == key::F1);
+static_assert(SDLK_a == 'a' && SDLK_UP == key::Up && SDLK_LSHIFT == key::LeftShift && SDLK_F1 == key::F1 &&
+              SDLK_AC_BACK == key::Back && SDLK_ESCAPE == key::Escape);
 
 std::optional<MouseButton> mouseButton(Uint8 b) {
   switch (b) {
@@ -60,6 +75,8 @@ bool SdlInput::handle(const SDL_Event& e) {
     case SDL_KEYDOWN:
     case SDL_KEYUP:
       if (e.key.repeat) return true;
+      // Escape gives the pointer back and still reaches the game (which may open its menu).
+      if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_ESCAPE) setPointerCaptured(false);
       input_.deviceKey(keyCode(e.key.keysym.sym), e.type == SDL_KEYDOWN);
       return true;
 
@@ -71,6 +88,28 @@ bool SdlInput::handle(const SDL_Event& e) {
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
       if (e.button.which == SDL_TOUCH_MOUSEID) return true;
+      if (e.type == SDL_MOUSEBUTTONDOWN) {
+        if (captured_ && !wantsLook()) {
+          // A dialogue came up under a hidden pointer: the click was aimed at the game, not
+          // at whatever button happens to sit where the pointer was left. (In touch mode
+          // the mouse is a finger, whose press stands.)
+          setPointerCaptured(false);
+          if (!input_.touchMode()) {
+            swallowed_ = e.button.button;
+            return true;
+          }
+        }
+        const Vec2 at(e.button.x, e.button.y);
+        const bool onUi = input_.uiHitTest && input_.uiHitTest(at);
+        if (!captured_ && !onUi && wantsLook()) {
+          setPointerCaptured(true);
+          swallowed_ = e.button.button;
+          return true;
+        }
+      } else if (swallowed_ && e.button.button == swallowed_) {
+        swallowed_ = 0;
+        return true;
+      }
       if (auto b = mouseButton(e.button.button))
         input_.deviceMouseButton(*b, e.type == SDL_MOUSEBUTTONDOWN, Vec2(e.button.x, e.button.y));
       return true;
@@ -129,11 +168,13 @@ bool SdlInput::handle(const SDL_Event& e) {
         return true;
       }
       if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+        setPointerCaptured(false);
         input_.releaseDevices();
         return true;
       }
       return false;
     case SDL_APP_WILLENTERBACKGROUND:
+      setPointerCaptured(false);
       input_.releaseDevices();
       return true;
     default: return false;

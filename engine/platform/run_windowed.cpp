@@ -98,6 +98,7 @@ int runWindowed(Runtime& rt, const WindowOptions& o) {
   };
   while (!stop()) {
     window->pumpEvents(&rt, o.onEvent);
+    if (o.afterEvents) o.afterEvents();
     if (stop()) break;
 
     double dt;

@@ -38,6 +38,9 @@ struct WindowOptions : WindowSettings {
   std::filesystem::path screenshotFolder;  // F12; empty: <data directory>/screenshots
   // Every SDL event, after ImGui saw it (the input layer).
   std::function<void(const SDL_Event&)> onEvent;
+  // Once a frame, after the frame's events and before its update: what the last update
+  // changed reaches the window (the pointer given back when a dialogue came up).
+  std::function<void()> afterEvents;
   // The interface canvas (see RenderService::drawInterface).
   std::function<void(ImDrawList&, Vec2)> drawInterface;
   // Called once the window and the render service exist, before the scene loads.

@@ -147,6 +147,16 @@ std::vector<ScreenControl> UiService::controls() {
   return out;
 }
 
+bool UiService::coversScreen() {
+  layout();
+  constexpr float kSlack = 0.5f;  // the canvas's scaling may round a full rect by a fraction of a pixel
+  for (const Element& e : elements_)
+    if (e.target && e.rect.pos.x <= kSlack && e.rect.pos.y <= kSlack &&
+        e.rect.pos.x + e.rect.size.x >= screen_.x - kSlack && e.rect.pos.y + e.rect.size.y >= screen_.y - kSlack)
+      return true;
+  return false;
+}
+
 // --- Pointers ---
 
 bool UiService::pointerDown(Vec2 pos, std::int64_t pointer) {
@@ -214,8 +224,9 @@ void UiService::updateHeld() {
 
 void UiService::takeInput() {
   Input& in = runtime_.input();
-  // In touch mode the left button arrives as a finger, among the touches.
-  const bool down = !in.touchMode() && in.mouseButtonRaw(MouseButton::Left);
+  // In touch mode the left button arrives as a finger, among the touches; a pointer
+  // captured for looking presses for the game.
+  const bool down = !in.touchMode() && !in.pointerCaptured() && in.mouseButtonRaw(MouseButton::Left);
   const Vec2 mouse = in.mousePosition();
   if (down && !mouseWasDown_) {
     pointerDown(mouse, -1);

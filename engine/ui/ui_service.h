@@ -65,6 +65,9 @@ class UiService : public Service, public ScreenControls {
   bool hitTest(Vec2 screenPos);
   // The object whose element would take a press there (null: none).
   SceneObject* targetAt(Vec2 screenPos);
+  // True while a live element that takes presses covers the whole screen (a dialogue is
+  // up): every press belongs to the interface, so the view behind it has nothing to take.
+  bool coversScreen();
 
   // --- Pointers (id: -1 the mouse, else a touch) ---
   // True when the press landed on the interface; the pointer then belongs to it until up.

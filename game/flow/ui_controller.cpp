@@ -98,7 +98,19 @@ void uiController::onDisable() { runtime().input().setPlayHeld(false); }
 void uiController::onUpdate() {
   holdPlayUnderDialogues();
   requestAd(*this, "ShowBannerAd");
-  if (runtime().input().keyDown(engine::key::Escape)) showExitMenu();
+  const auto& in = runtime().input();
+  if (in.keyDown(engine::key::Back)) showExitMenu();
+  else if (in.keyDown(engine::key::Escape)) escape();
+}
+
+// A desktop's escape steps back one panel, and in play pauses and resumes as the pause
+// button does. The objective dialogue, the win and the lose screen stay as they are:
+// escape neither starts the clock nor leaves a level the player may want to retry.
+void uiController::escape() {
+  if (showing(ingameUiItems.exitMenu)) return showExitMenu();
+  if (help) return showHelpDialogue();
+  if (lost || win || showing(ingameUiItems.objectiveMenu) || !playing) return;
+  showPauseMenu();
 }
 
 void uiController::onLateUpdate() {
@@ -213,15 +225,23 @@ void uiController::PrivacyPolicy() {
   openLink(*this, setting(*this, "privacyPolicyUrl"));
 }
 
+// While the exit dialogue is open the level's clock is held, and it runs again as it
+// was (held still under the pause screen) when the dialogue closes.
 void uiController::showExitMenu() {
   requestAd(*this, "ShowInterstitial");
+  auto& time = runtime().time();
   if (showing(ingameUiItems.exitMenu)) {
     if (auto* b = playButton.get()) b->object().setActive(true);
     show(ingameUiItems.exitMenu, false);
+    if (timeHeldByExit_) time.setTimeScale(timeScaleBeforeExit_);
+    timeHeldByExit_ = false;
   } else {
     if (auto* b = playButton.get()) b->object().setActive(false);
     if (showing(mainMenuItems.lvlSelection)) show(mainMenuItems.lvlSelection, false);
     show(ingameUiItems.exitMenu, true);
+    timeScaleBeforeExit_ = time.timeScale();
+    timeHeldByExit_ = true;
+    time.setTimeScale(0);
   }
 }
 

@@ -110,6 +110,10 @@ class uiController : public engine::Component {
   // the camera behind it.
   void holdPlayUnderDialogues();
   void applyPictureFade();
+  void escape();
+
+  float timeScaleBeforeExit_ = 1;
+  bool timeHeldByExit_ = false;
 };
 
 }  // namespace game

@@ -12,6 +12,7 @@
 #include "game/menus/ad_manager.h"
 #include "game/menus/audio_player.h"
 #include "game/menus/hero_manager.h"
+#include "game/menus/options_menu.h"
 
 namespace game {
 
@@ -124,7 +125,8 @@ engine::Sequence uiManager::updateCheck() {
 }
 
 void uiManager::onUpdate() {
-  if (!loading && runtime().input().keyDown(engine::key::Escape)) {
+  const auto& in = runtime().input();
+  if (!loading && (in.keyDown(engine::key::Escape) || in.keyDown(engine::key::Back)) && !closeTopPanel()) {
     const bool closing = showing(mainMenuItems.exitMenu);
     toggleExit();
     if (closing) requestAd(*this, "ShowInterstitial");
@@ -151,6 +153,38 @@ void uiManager::onUpdate() {
     if (auto* t = loadingCaption.get(); t && !loadingReadyText.empty()) t->text = loadingReadyText;
     if (!loadingCompleted) async->setAllowActivation(false);
   }
+}
+
+// Escape and back close the panel on top, through its own close, so each does what its
+// Back button does; false on the bare menu (or with the exit dialogue up). The update
+// offer is answered with its own buttons, not dismissed.
+bool uiManager::closeTopPanel() {
+  if (showing(UpdatePanel)) return true;
+  if (auto* options = world().findFirst<optionsMenu>(); options && showing(options->optionsPanel)) {
+    options->hideOptions();
+    return true;
+  }
+  if (showing(mainMenuItems.aboutPanel)) {
+    showAboutPanel();
+    return true;
+  }
+  if (showing(mainMenuItems.watchVideoPanel)) {
+    closeWatchVideoPanel();
+    return true;
+  }
+  if (showing(mainMenuItems.charSelection)) {
+    showCharSelection();
+    return true;
+  }
+  if (showing(mainMenuItems.lvlSelection)) {
+    showLevelSelection();
+    return true;
+  }
+  if (help) {
+    showHelpDialogue();
+    return true;
+  }
+  return false;
 }
 
 void uiManager::toggleExit() {

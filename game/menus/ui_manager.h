@@ -95,6 +95,7 @@ class uiManager : public engine::Component {
 
  private:
   void toggleExit();
+  bool closeTopPanel();
 };
 
 }  // namespace game

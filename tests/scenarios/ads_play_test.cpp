@@ -73,7 +73,9 @@ TEST(HouseAdsPlay, TenMinutesOfWinsLossesAndPausesShowFewAdsAndNoneEarly) {
     steps.push_back({{"click", "showObjectiveDialogue"}});
     // The hero stands still: only the clock or the score ends a level here.
     steps.push_back(set("Grimhold", "playerHealth", "invincible", true));
-    steps.push_back({{"wait", 20}});
+    steps.push_back({{"wait", 25}});
+    // The pause button twice, then escape twice (it pauses and resumes too): the clock
+    // stands still under both, so the rounds' play makes up the ten minutes.
     for (json step : {json{{"click", "showPauseMenu"}}, json{{"click", "showPauseMenu"}}, json{{"press", "escape"}},
                       json{{"press", "escape"}}}) {
       steps.push_back(step);

@@ -162,6 +162,83 @@ TEST(LevelRoad, FreshStoreToAWonLevelAndBackToTheMenu) {
   EXPECT_EQ(again[2]["prefs"]["coins"], 60) << "progress is kept between runs";
 }
 
+// Escape pauses and resumes as the pause button does and steps back out of the exit
+// dialogue; the phone's back key brings the exit dialogue, which holds the clock too.
+// Neither starts the clock from the objective dialogue nor leaves a lost level.
+TEST(LevelRoad, EscapePausesAndNoDialogueLeavesTheClockRunning) {
+  Player player;
+  player.preset(kOwnsTheFirstHero);
+  const json panels = {"objectiveMenu", "pauseMenu", "exitMenu", "loseMenu"};
+  auto look = [&](const char* what) {
+    return json{{"dump", {{"active", panels}, {"fields", {text("timeText"), text(what)}}, {"scene", true}}}};
+  };
+  const json d = player.play({
+      {{"load", "env"}},
+      {{"frames", 2}},
+      setField("Grimhold", "playerHealth", "invincible", true),
+      {{"press", "escape"}},
+      {{"wait", 3}},
+      look("lvlText"),  // 0: the objective dialogue stays, the clock does not start
+      click("showObjectiveDialogue"),
+      {{"wait", 2.5}},
+      {{"press", "escape"}},
+      {{"frames", 2}},
+      look("lvlText"),  // 1: paused
+      {{"wait", 5}},
+      look("lvlText"),  // 2: still paused, the same time
+      {{"press", "escape"}},
+      {{"wait", 3}},
+      look("lvlText"),  // 3: running again
+      {{"press", "back"}},
+      {{"frames", 2}},
+      look("lvlText"),  // 4: the exit dialogue
+      {{"wait", 5}},
+      look("lvlText"),  // 5: held
+      {{"press", "back"}},
+      {{"wait", 3}},
+      look("lvlText"),  // 6: running again
+      click("showPauseMenu"),
+      click("showExitMenu Pause"),
+      {{"frames", 1}},
+      look("lvlText"),  // 7: the exit dialogue over the pause screen
+      {{"press", "escape"}},
+      {{"frames", 2}},
+      look("lvlText"),  // 8: back on the pause screen, still held
+      {{"wait", 3}},
+      look("lvlText"),  // 9
+      {{"press", "escape"}},
+      setField("objectiveController", "objectiveController", "objClass/0/timeRemaining", 1),  // the end near
+      {{"wait", 2}},
+      {{"press", "escape"}},
+      {{"wait", 2}},
+      look("reasonText"),  // 10: lost; escape leaves the lose screen as it is
+  });
+  ASSERT_EQ(d.size(), 11u);
+  auto shown = [&](int i) { return d[i]["active"]; };
+  auto time = [&](int i) { return field(d[i], "timeText"); };
+  auto only = [](std::initializer_list<const char*> on) {
+    json a = {{"objectiveMenu", false}, {"pauseMenu", false}, {"exitMenu", false}, {"loseMenu", false}};
+    for (const char* p : on) a[p] = true;
+    return a;
+  };
+  EXPECT_EQ(shown(0), only({"objectiveMenu"}));
+  EXPECT_EQ(shown(1), only({"pauseMenu"}));
+  EXPECT_EQ(time(1), "87 / 90") << "2.5 s of play";
+  EXPECT_EQ(time(2), time(1)) << "the countdown stays put under the pause screen";
+  EXPECT_EQ(shown(3), only({}));
+  EXPECT_EQ(time(3), "84 / 90");
+  EXPECT_EQ(shown(4), only({"exitMenu"}));
+  EXPECT_EQ(time(5), time(4)) << "the countdown stays put under the exit dialogue";
+  EXPECT_EQ(shown(6), only({}));
+  EXPECT_EQ(time(6), "81 / 90");
+  EXPECT_EQ(shown(7), only({"pauseMenu", "exitMenu"}));
+  EXPECT_EQ(shown(8), only({"pauseMenu"}));
+  EXPECT_EQ(time(9), time(6)) << "closing the exit dialogue kept the pause screen's hold";
+  EXPECT_EQ(shown(10), only({"loseMenu"}));
+  EXPECT_EQ(field(d[10], "reasonText"), "Ran out of time.");
+  EXPECT_EQ(d[10]["scene"]["name"], "env");
+}
+
 TEST(LevelRoad, LossByTimeSavesNothingAndRestartReplaysTheLevel) {
   Player player;
   json prefs = kOwnsTheFirstHero;
@@ -322,21 +399,22 @@ TEST(MainMenu, BackKeyAndHelpTogglesAndNothingDuringLoading) {
       {{"press", "escape"}},
       {{"frames", 2}},
       {{"dump", {{"active", panels}}}},
-      {{"press", "escape"}},
+      {{"press", "back"}},  // the phone's back key, the same on the menu
       {{"frames", 2}},
       {{"dump", {{"active", panels}}}},
       click("showHelpDialogue"),
       {{"frames", 1}},
       {{"dump", {{"active", panels}}}},
+      {{"press", "escape"}},  // closes help; no exit dialogue under or over it
+      {{"frames", 2}},
+      {{"dump", {{"active", panels}}}},
       {{"press", "escape"}},
       {{"frames", 2}},
-      click("showHelpDialogue Close"),  // refused while the exit dialogue is open
+      {{"call", {{"object", "uiManager"}, {"component", "uiManager"}, {"method", "showHelpDialogue"}}}},  // refused under the exit dialogue
       {{"frames", 1}},
       {{"dump", {{"active", panels}}}},
       {{"press", "escape"}},
       {{"frames", 2}},
-      {{"dump", {{"active", panels}}}},
-      click("showHelpDialogue Close"),
       click("showLevelSelection"),
       {{"frames", 1}},
       click("Level 1"),
@@ -351,9 +429,44 @@ TEST(MainMenu, BackKeyAndHelpTogglesAndNothingDuringLoading) {
   EXPECT_EQ(d[0]["active"], (json{{"mainMenu", false}, {"exitMenu", true}, {"helpMenu", false}}));
   EXPECT_EQ(d[1]["active"], (json{{"mainMenu", true}, {"exitMenu", false}, {"helpMenu", false}}));
   EXPECT_EQ(d[2]["active"], (json{{"mainMenu", false}, {"exitMenu", false}, {"helpMenu", true}}));
-  EXPECT_EQ(d[3]["active"], (json{{"mainMenu", false}, {"exitMenu", true}, {"helpMenu", true}}));
-  EXPECT_EQ(d[4]["active"], (json{{"mainMenu", true}, {"exitMenu", false}, {"helpMenu", true}}));
+  EXPECT_EQ(d[3]["active"], (json{{"mainMenu", true}, {"exitMenu", false}, {"helpMenu", false}}));
+  EXPECT_EQ(d[4]["active"], (json{{"mainMenu", false}, {"exitMenu", true}, {"helpMenu", false}}));
   EXPECT_EQ(d[5]["active"], (json{{"mainMenu", true}, {"exitMenu", false}, {"helpMenu", false}}));
+}
+
+// Escape closes the panel on top, as its Back button does; only the bare menu offers to quit.
+TEST(MainMenu, EscapeClosesTheTopMostPanel) {
+  struct Case {
+    const char* open;  // the button that opens it
+    const char* panel;
+  };
+  const Case cases[] = {{"showAboutPanel", "aboutPanel"},         {"showOptions", "optionsPanel"},
+                        {"showCharSelection", "charSelection"},   {"showLevelSelection", "lvlSelection"},
+                        {"showWatchVideoPanel", "watchVideoPanel"}, {"showHelpDialogue", "helpMenu"}};
+  json steps = {{{"load", "mainMenu"}}, {{"frames", 2}}};
+  for (const Case& c : cases) {
+    steps.push_back(click(c.open));
+    steps.push_back({{"frames", 1}});
+    steps.push_back({{"press", "escape"}});
+    steps.push_back({{"frames", 2}});
+    steps.push_back({{"dump", {{"active", {c.panel, "exitMenu", "mainMenu"}}}}});
+  }
+  // Two at once: About over the hero shop closes first.
+  steps.push_back(click("showCharSelection"));
+  steps.push_back(click("showAboutPanel"));
+  steps.push_back({{"frames", 1}});
+  steps.push_back({{"press", "escape"}});
+  steps.push_back({{"frames", 2}});
+  steps.push_back({{"dump", {{"active", {"aboutPanel", "charSelection", "exitMenu"}}}}});
+  Player player;
+  player.preset(kOwnsTheFirstHero);
+  const json d = player.play(steps);
+  ASSERT_EQ(d.size(), std::size(cases) + 1);
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].panel);
+    EXPECT_EQ(d[i]["active"], (json{{cases[i].panel, false}, {"exitMenu", false}, {"mainMenu", true}}));
+  }
+  EXPECT_EQ(d.back()["active"], (json{{"aboutPanel", false}, {"charSelection", true}, {"exitMenu", false}}));
 }
 
 TEST(MainMenu, OffersAndLinks) {

@@ -761,13 +761,15 @@ def env():
     pause = panel(s, "pauseMenu", [
         card(s, "Pause Card", (900, 960), [
             label(s, "Pause Title", "Paused", anchor=(0.5, 0.1), size=(800, 120), font=90, colour=GOLD),
-            button(s, "showPauseMenu Resume", "Resume", uid, "showPauseMenu", anchor=(0.5, 0.27), size=(560, 115),
+            button(s, "showPauseMenu Resume", "Resume", uid, "showPauseMenu", anchor=(0.5, 0.245), size=(560, 105),
                    colour=ACCENT),
-            button(s, "restartNormal Pause", "Restart", uid, "restartNormal", anchor=(0.5, 0.41), size=(560, 115)),
-            button(s, "showHelpDialogue", "Help", uid, "showHelpDialogue", anchor=(0.5, 0.55), size=(560, 115),
+            button(s, "restartNormal Pause", "Restart", uid, "restartNormal", anchor=(0.5, 0.37), size=(560, 105)),
+            button(s, "showHelpDialogue", "Help", uid, "showHelpDialogue", anchor=(0.5, 0.495), size=(560, 105),
                    colour=QUIET),
-            button(s, "backToMainmenu Pause", "Main menu", uid, "backToMainmenu", anchor=(0.5, 0.69),
-                   size=(560, 115), colour=QUIET),
+            button(s, "backToMainmenu Pause", "Main menu", uid, "backToMainmenu", anchor=(0.5, 0.62),
+                   size=(560, 105), colour=QUIET),
+            button(s, "showExitMenu Pause", "Quit", uid, "showExitMenu", anchor=(0.5, 0.745), size=(560, 105),
+                   colour=QUIET),
             button(s, "rateGame", "Rate us", uid, "rateGame", anchor=(0.2, 0.9), size=(260, 90), font=32,
                    colour=[0, 0, 0, 0]),
             button(s, "moreGames", "More games", uid, "moreGames", anchor=(0.5, 0.9), size=(260, 90), font=32,
@@ -808,7 +810,8 @@ def env():
             button(s, "backToMainmenu Lose", "Main menu", uid, "backToMainmenu", anchor=(0.5, 0.82), size=(560, 115),
                    colour=QUIET),
         ], colour=SOLID_CARD)], colour=DIM, active=False)
-    s.objects.append(canvas(s, [hud, controls, objective_menu, pause, help_panel, exit_menu, win, lose]))
+    # The exit dialogue last: the back key may bring it over any other screen.
+    s.objects.append(canvas(s, [hud, controls, objective_menu, pause, help_panel, win, lose, exit_menu]))
 
     names = ids_by_name(s)
 

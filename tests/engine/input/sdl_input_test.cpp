@@ -8,7 +8,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "engine/input/input_file.h"
 #include "engine/input/keys.h"
@@ -96,12 +98,16 @@ class SdlInputTest : public ::testing::Test {
     ASSERT_TRUE(engine::loadInputContent(file, in, error)) << error;
     std::filesystem::remove(file);
     sdl.setWindowSize(1920, 1080);
+    sdl.lookWanted = [this] { return lookWanted; };
+    sdl.applyCapture = [this](bool on) { relativeMode.push_back(on); };
   }
   void send(const SDL_Event& e) { sdl.handle(e); }
   void frame() { in.beginFrame(); }
 
   Input in;
   engine::SdlInput sdl{in};
+  bool lookWanted = true;
+  std::vector<bool> relativeMode;  // what the window was told, in order
 };
 
 TEST_F(SdlInputTest, KeyEventsGiveHeldAndEdges) {
@@ -131,12 +137,28 @@ TEST_F(SdlInputTest, KeyEventsGiveHeldAndEdges) {
   EXPECT_TRUE(in.keyUp(engine::key::Space));
   EXPECT_TRUE(in.buttonUp("Jump"));
 
-  // The system back key reads as escape; non-printable keys keep SDL's numbers.
+  // Let go and pressed again between two frames (a quick second tap on a slow frame):
+  // a new press, not a key that stayed down.
+  send(keyEvent(SDLK_ESCAPE, true));
+  frame();
+  ASSERT_TRUE(in.keyDown(engine::key::Escape));
+  send(keyEvent(SDLK_ESCAPE, false));
+  send(keyEvent(SDLK_ESCAPE, true));
+  send(keyEvent(SDLK_ESCAPE, false));
+  frame();
+  EXPECT_TRUE(in.keyDown(engine::key::Escape));
+  frame();
+  EXPECT_TRUE(in.keyUp(engine::key::Escape));
+
+  // The system back key is a key of its own, not escape; non-printable keys keep SDL's numbers.
   send(keyEvent(SDLK_AC_BACK, true));
   send(keyEvent(SDLK_UP, true));
   frame();
   EXPECT_TRUE(in.keyDown(engine::key::Back));
+  EXPECT_FALSE(in.key(engine::key::Escape));
   EXPECT_TRUE(in.key(engine::key::Up));
+  EXPECT_EQ(engine::key::fromName("back"), engine::key::Back);
+  EXPECT_EQ(engine::key::name(engine::key::Back), "back");
 }
 
 TEST_F(SdlInputTest, AxesFromKeysAndGamepadWithDeadZone) {
@@ -173,6 +195,7 @@ TEST_F(SdlInputTest, AxesFromKeysAndGamepadWithDeadZone) {
   EXPECT_NEAR(in.axis("Aim"), 0.5f, 1e-3);
   EXPECT_TRUE(in.button("Fly"));
   send(padAxis(SDL_CONTROLLER_AXIS_TRIGGERLEFT, 0));
+  sdl.setPointerCaptured(true);  // looking around already: the click is the game's
   send(click(SDL_BUTTON_RIGHT, true, 10, 10));
   frame();
   EXPECT_EQ(in.axis("Aim"), 1.0f);
@@ -224,6 +247,87 @@ TEST_F(SdlInputTest, MouseLooksOnlyWhileThePointerIsCaptured) {
   EXPECT_EQ(in.mousePosition(), Vec2(130, 100));
 }
 
+// A click into the view takes the pointer and is nothing else for the game; a click on
+// the interface never takes it; the pointer comes back on escape, focus loss, touch mode,
+// and as soon as look is no longer wanted (a dialogue came up).
+TEST_F(SdlInputTest, AClickIntoTheViewCapturesThePointerAndDoesNothingElse) {
+  in.uiHitTest = [](Vec2 p) { return p.x < 200 && p.y < 200; };
+  SDL_Event focusLost{};
+  focusLost.type = SDL_WINDOWEVENT;
+  focusLost.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+  struct Case {
+    const char* what;
+    std::function<void()> release;
+    bool released;
+  };
+  const Case cases[] = {
+      {"escape", [&] { send(keyEvent(SDLK_ESCAPE, true)); }, true},
+      {"focus lost", [&] { send(focusLost); }, true},
+      {"a dialogue came up", [&] { lookWanted = false; sdl.updateCapture(); }, true},
+      {"touch mode", [&] { in.setTouchMode(true); sdl.updateCapture(); }, true},
+      {"a full-screen ad took the input", [&] { in.setTaken(true); sdl.updateCapture(); }, true},
+      {"the phone's back key is not escape", [&] { send(keyEvent(SDLK_AC_BACK, true)); sdl.updateCapture(); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    sdl.setPointerCaptured(false);
+    in.setTouchMode(false);
+    in.setTaken(false);
+    lookWanted = true;
+    relativeMode.clear();
+    frame();
+
+    send(click(SDL_BUTTON_LEFT, true, 50, 50));  // on the interface: kept free
+    send(click(SDL_BUTTON_LEFT, false, 50, 50));
+    frame();
+    EXPECT_FALSE(sdl.pointerCaptured());
+    frame();
+
+    send(click(SDL_BUTTON_LEFT, true, 900, 500));
+    frame();
+    EXPECT_TRUE(sdl.pointerCaptured());
+    EXPECT_TRUE(in.pointerCaptured());
+    EXPECT_FALSE(in.mouseButtonRaw(MouseButton::Left)) << "the capturing click reaches nobody";
+    EXPECT_FALSE(in.keyDown(kK)) << "the capturing click does not attack";
+    send(click(SDL_BUTTON_LEFT, false, 900, 500));
+    frame();
+    EXPECT_FALSE(in.keyUp(kK));
+    send(click(SDL_BUTTON_LEFT, true, 900, 500));  // the next one does
+    frame();
+    EXPECT_TRUE(in.keyDown(kK));
+    send(click(SDL_BUTTON_LEFT, false, 900, 500));
+    frame();
+
+    c.release();
+    EXPECT_EQ(sdl.pointerCaptured(), !c.released);
+    const std::vector<bool> told = c.released ? std::vector<bool>{true, false} : std::vector<bool>{true};
+    EXPECT_EQ(relativeMode, told);
+  }
+
+  // A click that comes before the frame noticed a dialogue gives the pointer back and
+  // presses nothing: the hidden pointer was not aimed at the dialogue's buttons.
+  sdl.setPointerCaptured(true);
+  lookWanted = false;
+  frame();
+  send(click(SDL_BUTTON_LEFT, true, 50, 50));
+  frame();
+  EXPECT_FALSE(sdl.pointerCaptured());
+  EXPECT_FALSE(in.mouseButtonRaw(MouseButton::Left));
+  send(click(SDL_BUTTON_LEFT, false, 50, 50));
+  frame();
+  EXPECT_FALSE(in.mouseButtonRaw(MouseButton::Left));
+
+  // With no view to look around in, a click into it stays a click.
+  sdl.setPointerCaptured(false);
+  in.setTouchMode(false);
+  lookWanted = false;
+  frame();
+  send(click(SDL_BUTTON_LEFT, true, 900, 500));
+  frame();
+  EXPECT_FALSE(sdl.pointerCaptured());
+  EXPECT_TRUE(in.keyDown(kK));
+}
+
 TEST_F(SdlInputTest, MouseAxesAreDeltasThatResetEachFrame) {
   sdl.setPointerCaptured(true);
   send(motion(100, 100, 6, 2));
@@ -254,21 +358,39 @@ TEST_F(SdlInputTest, MouseAxesAreDeltasThatResetEachFrame) {
 TEST_F(SdlInputTest, PressOnTheInterfaceNeitherTurnsTheCameraNorFires) {
   // The interface covers the top-left 200x200.
   in.uiHitTest = [](Vec2 p) { return p.x < 200 && p.y < 200; };
-  sdl.setPointerCaptured(true);
 
+  // A free pointer presses the interface: no capture, no attack.
   send(click(SDL_BUTTON_LEFT, true, 50, 50));
   send(motion(90, 50, 40, 0));  // dragging a slider
   frame();
+  EXPECT_FALSE(sdl.pointerCaptured());
   EXPECT_EQ(in.axis("Mouse X"), 0.0f);
   EXPECT_FALSE(in.mouseButton(MouseButton::Left));
   EXPECT_FALSE(in.key(kK));
   EXPECT_TRUE(in.mouseButtonRaw(MouseButton::Left));  // the interface still sees it
   send(click(SDL_BUTTON_LEFT, false, 90, 50));
-  send(motion(900, 500, 40, 0));
+
+  // Motion from a source that looks (not a free SDL pointer) does not turn the camera
+  // while the interface holds the press.
+  in.deviceMouseButton(MouseButton::Left, true, Vec2(50, 50));
+  in.deviceMouseMotion(Vec2(90, 50), Vec2(40, 0), true);
+  frame();
+  EXPECT_EQ(in.axis("Mouse X"), 0.0f);
+  in.deviceMouseButton(MouseButton::Left, false, Vec2(90, 50));
+  in.deviceMouseMotion(Vec2(900, 500), Vec2(40, 0), true);
   frame();
   EXPECT_NEAR(in.axis("Mouse X"), 4.0f, 1e-5);
 
-  // The same click away from the interface fires.
+  // A captured pointer is hidden: its press at the same place is the game's.
+  sdl.setPointerCaptured(true);
+  send(click(SDL_BUTTON_LEFT, true, 50, 50));
+  frame();
+  EXPECT_TRUE(in.keyDown(kK));
+  EXPECT_TRUE(in.mouseButton(MouseButton::Left));
+  send(click(SDL_BUTTON_LEFT, false, 50, 50));
+
+  // Away from the interface it fires too.
+  frame();
   send(click(SDL_BUTTON_LEFT, true, 900, 500));
   frame();
   EXPECT_TRUE(in.keyDown(kK));
@@ -291,12 +413,14 @@ TEST_F(SdlInputTest, PressOnTheInterfaceNeitherTurnsTheCameraNorFires) {
 }
 
 // A dialogue open: the controls of play read idle at once and come back as they are held,
-// while the interface keeps its clicks and the back key its press.
-TEST_F(SdlInputTest, PlayHeldKeepsOnlyTheInterfaceAndTheBackKey) {
+// while the interface keeps its clicks, and escape and the back key their presses (they
+// step back out of the dialogue).
+TEST_F(SdlInputTest, PlayHeldKeepsOnlyTheInterfaceEscapeAndTheBackKey) {
   sdl.setPointerCaptured(true);
-  for (SDL_Keycode k : {SDLK_w, SDLK_k, SDLK_SPACE, SDLK_ESCAPE}) send(keyEvent(k, true));
   send(click(SDL_BUTTON_LEFT, true, 900, 500));
   send(motion(940, 500, 40, 0));
+  // Escape last: it also gives the pointer back, and a click after that would only take it.
+  for (SDL_Keycode k : {SDLK_w, SDLK_k, SDLK_SPACE, SDLK_ESCAPE, SDLK_AC_BACK}) send(keyEvent(k, true));
   frame();
   ASSERT_NE(in.axis("Mouse X"), 0.0f);
 
@@ -308,6 +432,7 @@ TEST_F(SdlInputTest, PlayHeldKeepsOnlyTheInterfaceAndTheBackKey) {
   EXPECT_FALSE(in.mouseButton(MouseButton::Left) || in.mouseButtonDown(MouseButton::Left));
   EXPECT_TRUE(in.mouseButtonRaw(MouseButton::Left));
   EXPECT_TRUE(in.keyDown(engine::key::Back));
+  EXPECT_TRUE(in.keyDown(engine::key::Escape));
 
   in.setPlayHeld(false);
   EXPECT_EQ(in.axis("Vertical"), 1.0f);

@@ -139,6 +139,25 @@ TEST_F(UiPointer, HitTestsFollowTheScreenSize) {
   EXPECT_TRUE(ui->hitTest({1270, 710}));
 }
 
+// A dialogue that takes presses over the whole screen leaves the view nothing to take.
+TEST_F(UiPointer, OnlyAFullScreenTargetCoversTheScreen) {
+  EXPECT_FALSE(ui->coversScreen()) << "an empty canvas";
+  button("Pause", {1700, 50}, {130, 130}, 1);
+  EXPECT_FALSE(ui->coversScreen()) << "a button in a corner";
+  auto& panel = t.rt->world().create("Dialogue", canvasObject);
+  auto& r = panel.addComponent<engine::UiRect>();
+  r.anchorMin = {0, 0};
+  r.anchorMax = {1, 1};
+  auto& image = panel.addComponent<UiImage>();
+  ui->setScreenSize({1280, 720});
+  EXPECT_TRUE(ui->coversScreen()) << "a full-screen panel, at any screen size";
+  image.hitTarget = false;
+  EXPECT_FALSE(ui->coversScreen()) << "a full-screen picture that lets presses through";
+  image.hitTarget = true;
+  panel.setActive(false);
+  EXPECT_FALSE(ui->coversScreen()) << "the dialogue closed";
+}
+
 // The mouse and fingers as the window reports them, through Input.
 TEST_F(UiPointer, DevicePressesReachButtonsAndStayOutOfTheGame) {
   button("Ok", {100, 100}, {200, 80}, 5);
@@ -155,6 +174,17 @@ TEST_F(UiPointer, DevicePressesReachButtonsAndStayOutOfTheGame) {
   t.frames(1);
   EXPECT_TRUE(in.mouseButton(engine::MouseButton::Left)) << "a press beside the interface is the game's";
   in.deviceMouseButton(engine::MouseButton::Left, false, {900, 900});
+  t.frames(1);
+
+  // A pointer captured for looking is hidden: wherever it sits, its presses are the game's.
+  in.setPointerCaptured(true);
+  in.deviceMouseButton(engine::MouseButton::Left, true, {150, 120});
+  t.frames(1);
+  EXPECT_TRUE(in.mouseButton(engine::MouseButton::Left));
+  in.deviceMouseButton(engine::MouseButton::Left, false, {150, 120});
+  t.frames(1);
+  EXPECT_EQ(clicks->got, std::vector<int>{5}) << "the hidden pointer clicked no button";
+  in.setPointerCaptured(false);
 
   // The first finger turns touch mode on; from then on the mouse acts as one too.
   in.deviceTouch(11, engine::TouchPhase::Began, {160, 130});

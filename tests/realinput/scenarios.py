@@ -1,0 +1,159 @@
+#!/usr/bin/env python3
+"""Real-input scenarios: a person's clicks and keys through X, read back from the log.
+
+    python3 scenarios.py --binary build/release/app/roarstrike --content content NAME
+"""
+import json
+import os
+import shutil
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from realinput import Failure, Game, run  # noqa: E402
+
+OWNS_THE_FIRST_HERO = {"Grimhold": "purchased", "Tessa Vale": "false", "Skyforge": "false", "Nightreed": "false",
+                       "selectedHero": 0, "totallevel": 0, "ConsentDialouge": 1}
+SIZE = (1280, 720)
+VIEW = (int(SIZE[0] * 0.7), int(SIZE[1] * 0.45))  # open street right of the hero, clear of the HUD
+
+
+class QuickLevels:
+    """The shipped content with level 1 over in 5 s of play and level 2 won on the spot,
+    so a scenario reaches the lose and win screens in seconds."""
+
+    def __init__(self, content):
+        self.dir = tempfile.mkdtemp(prefix="roarstrike-realinput-content-")
+        self.path = os.path.join(self.dir, "content")
+        shutil.copytree(content, self.path)
+        scene = os.path.join(self.path, "scenes", "env.json")
+        with open(scene) as f:
+            s = json.load(f)
+        records = objective_records(s["objects"])
+        if records is None:
+            raise Failure("no objectiveController in %s" % scene)
+        records[0]["maxTime"] = 5
+        records[1]["maxScores"] = 0
+        with open(scene, "w") as f:
+            json.dump(s, f)
+
+    def __enter__(self):
+        return self.path
+
+    def __exit__(self, *exc):
+        shutil.rmtree(self.dir, ignore_errors=True)
+        return False
+
+
+def objective_records(objects):
+    for o in objects:
+        for c in o.get("components", []):
+            if c.get("type") == "objectiveController":
+                return c["fields"]["objClass"]
+        found = objective_records(o.get("children", []))
+        if found is not None:
+            return found
+    return None
+
+
+def expect(what, ok):
+    if not ok:
+        raise Failure(what)
+
+
+def take_the_mouse(g):
+    at = g.mark()
+    g.click(*VIEW)
+    g.wait_for("pointer captured for looking", since=at)
+
+
+def start_level(g, group, since=0):
+    """Start on the objective dialogue shown since the line `since` (a scene load)."""
+    g.wait_for("watch: showObjectiveDialogue shown at", since=since)
+    g.click_object("showObjectiveDialogue")
+    g.wait_for("Enemy Groups: %d is been activated." % group)
+    g.wait_for("watch: objectiveMenu hidden")
+
+
+def win_then_next_start(a):
+    """The mouse taken while a level is won: the win screen gives it back, its Next level
+    acts, and so does Start on the next objective."""
+    prefs = dict(OWNS_THE_FIRST_HERO, level=1, totallevel=1)
+    with QuickLevels(a.content) as content, Game(a.binary, ["--scene", "env"], prefs, content=content, size=SIZE,
+                                                  artifacts=a.artifacts,
+                                                  watch=["objectiveMenu", "showObjectiveDialogue", "winMenu", "nextButton",
+                                                         "lvlText"]) as g:
+        start_level(g, 1)
+        take_the_mouse(g)
+        g.shot("looking")
+        g.wait_for("watch: winMenu shown", timeout=30)
+        g.wait_for("pointer given back")
+        g.shot("won")
+        at = g.mark()
+        g.click_object("nextButton")
+        g.wait_for("Level String Generated.", since=at)
+        g.wait_for('watch: lvlText "Level 3', since=at)
+        start_level(g, 2, since=at)
+        g.shot("next-level-started")
+
+
+def escape_pauses(a):
+    """Escape in a level opens the pause menu and gives the mouse back; the countdown stays
+    put until Escape resumes. Lost with the mouse taken, Escape does nothing and "Try
+    again" acts."""
+    prefs = dict(OWNS_THE_FIRST_HERO, level=0)
+    with QuickLevels(a.content) as content, Game(a.binary, ["--scene", "env"], prefs, content=content, size=SIZE,
+                                                  artifacts=a.artifacts,
+                                                  watch=["objectiveMenu", "showObjectiveDialogue", "pauseMenu", "loseMenu",
+                                                         "exitMenu", "restartNormal", "timeText"]) as g:
+        start_level(g, 0)
+        take_the_mouse(g)
+        g.wait_for(r'watch: timeText "\d+ / 5"')
+        at = g.mark()
+        g.key("Escape")
+        g.wait_for("watch: pauseMenu shown", since=at)
+        g.wait_for("pointer given back", since=at)
+        g.shot("paused")
+        held = g.mark()
+        time.sleep(1.5)  # what must not happen: the countdown moving while paused
+        expect("the countdown moved under the pause menu: %s" % g.seen("watch: timeText", since=held),
+               not g.seen("watch: timeText", since=held))
+        g.key("Escape")
+        g.wait_for("watch: pauseMenu hidden", since=held)
+        g.wait_for(r'watch: timeText "\d+ / 5"', since=held)
+        take_the_mouse(g)
+        g.wait_for("watch: loseMenu shown", timeout=30)
+        g.wait_for("pointer given back")
+        at = g.mark()
+        g.key("Escape")
+        g.shot("lost")
+        expect("escape on the lose screen changed it: %s" % g.seen("watch: (loseMenu|exitMenu|pauseMenu)", since=at),
+               not g.seen("watch: (loseMenu|exitMenu|pauseMenu)", since=at))
+        g.click_object("restartNormal")
+        g.wait_for("Level String Generated.", since=at)
+        start_level(g, 0, since=at)
+
+
+def about_escape(a):
+    """Escape in About closes About, with no exit dialogue under or over it; on the bare
+    menu Escape offers to quit."""
+    with Game(a.binary, ["--scene", "mainMenu"], dict(OWNS_THE_FIRST_HERO), size=SIZE, artifacts=a.artifacts,
+              watch=["showAboutPanel", "aboutPanel", "exitMenu"]) as g:
+        g.wait_for("watch: exitMenu hidden", since=0)
+        g.click_object("showAboutPanel")
+        g.wait_for("watch: aboutPanel shown")
+        g.shot("about")
+        at = g.mark()
+        g.key("Escape")
+        g.wait_for("watch: aboutPanel hidden", since=at)
+        expect("escape in About brought the exit dialogue", not g.seen("watch: exitMenu shown", since=at))
+        g.key("Escape")
+        g.wait_for("watch: exitMenu shown", since=at)
+        g.shot("exit")
+
+
+SCENARIOS = {f.__name__: f for f in (win_then_next_start, escape_pauses, about_escape)}
+
+if __name__ == "__main__":
+    sys.exit(run(SCENARIOS, sys.argv[1:]))
