@@ -121,7 +121,7 @@ void playerHealth::decreaseHealth(float damage) {
 }
 
 void playerHealth::decreaseHealth(float damage, const engine::Vec3& from) {
-  const bool hurts = !invincible && !dead;
+  const bool hurts = !invincible && !dead && damage > 0;  // a held clock scales a burst to nothing
   decreaseHealth(damage);
   if (!hurts) return;
   if (!hitFlash_) hitFlash_ = world().findFirst<engine::EdgeFlash>();

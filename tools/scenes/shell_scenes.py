@@ -54,7 +54,7 @@ MOVES = [
     ("AimBehaviourBasic", "Right mouse aim", "Aim: hold the right mouse button.", ["aim"]),
     ("AimBehaviourBasic", "Q shoulder", "Q swaps the shoulder.", ["shoulder"]),
     ("FlightBehaviour", "F fly", "Fly: F.", ["fly"]),
-    ("", "Esc menu", "", []),
+    ("", "Esc pause", "", []),
 ]
 
 

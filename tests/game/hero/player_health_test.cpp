@@ -83,9 +83,15 @@ TEST(PlayerHealth, ABlowFlashesTheEdgeOnTheSideItCameFrom) {
   }
   Arena t;
   t.start();
+  auto& camera = t.world().create("Main Camera");
+  camera.setTag("MainCamera");
+  camera.transform().setPosition(t.hero().transform().position() + engine::Vec3(0, 2, -5));
   auto& flash = t.world().create("Hit Flash").addComponent<engine::EdgeFlash>();
   auto& h = *t.hero().getComponent<playerHealth>();
   h.decreaseHealth(1);
+  // A burst under a held clock (the pause menu) is scaled to nothing: no flash either.
+  h.decreaseHealth(0, t.hero().transform().position() + engine::Vec3(3, 0, 0));
+  EXPECT_EQ(flash.strength(engine::EdgeFlash::Right), 0) << "no flash for a blow of no damage";
   h.invincible = true;
   h.decreaseHealth(1, t.hero().transform().position() + engine::Vec3(3, 0, 0));
   EXPECT_EQ(flash.strength(engine::EdgeFlash::Right), 0) << "no flash for a blow that does no harm";
