@@ -178,21 +178,21 @@ def touch_taps(a):
             g.wait_for("watch: %s shown at " % name, since=0)
         g.shot("controls")
 
-        def tap(name, down=0.0):
-            """A finger on the control's centre for `down` seconds (a click for 0); it must
-            press that control and no other."""
-            at = g.mark()
+        def centre(name):
             x, y, w, h = g.rects[name]
-            if down:
-                g.x("mousemove", str(x + w // 2), str(y + h // 2), "sleep", "0.05", "mousedown", "1")
-                time.sleep(down)
-                g.x("mouseup", "1")
-            else:
-                g.click(x + w / 2, y + h / 2)
+            return x + w / 2, y + h / 2
+
+        def only_pressed(name, since):
+            others = [l for l in g.seen(r"watch: \S+ pressed", since=since) if l != "watch: %s pressed" % name]
+            expect("a finger on %s pressed %s too" % (name, others), not others)
+
+        def tap(name):
+            """A click on the control's centre: it must press that control and no other."""
+            at = g.mark()
+            g.click(*centre(name))
             g.wait_for("watch: %s pressed" % name, since=at)
             g.wait_for("watch: %s released" % name)
-            others = [l for l in g.seen(r"watch: \S+ pressed", since=at) if l != "watch: %s pressed" % name]
-            expect("a tap on %s pressed %s too" % (name, others), not others)
+            only_pressed(name, at)
             return at
 
         for name, effect in TAPS:
@@ -201,28 +201,31 @@ def touch_taps(a):
         for name in PRESS_ONLY:
             tap(name)
         # Held: the aim while the finger stays, the roar breathing fire from its fuel.
-        at = tap("aim", down=0.6)
-        g.wait_for("watch: Rig Aim true", since=at)
-        g.wait_for("watch: Rig Aim false", since=at)
+        for name, held in [("aim", ["watch: Rig Aim true"]),
+                           ("attackR", ["watch: Rig roar true", r"watch: Roar Gauge fill 0\.[0-8]"])]:
+            at = g.mark()
+            g.press(*centre(name))
+            try:
+                g.wait_for("watch: %s pressed" % name, since=at)
+                for effect in held:
+                    g.wait_for(effect, since=at)
+                g.shot("holding-" + name)
+            finally:
+                g.lift()
+            g.wait_for("watch: %s released" % name, since=at)
+            g.wait_for(held[0].replace("true", "false"), since=at)
+            only_pressed(name, at)
+        # The stick: a thumb dragged up from its rest, pressing no button on its way.
         at = g.mark()
-        g.x("mousemove", str(g.rects["attackR"][0] + g.rects["attackR"][2] // 2),
-            str(g.rects["attackR"][1] + g.rects["attackR"][3] // 2), "sleep", "0.05", "mousedown", "1")
-        try:
-            g.wait_for("watch: attackR pressed", since=at)
-            g.wait_for("watch: Rig roar true", since=at)
-            g.wait_for(r"watch: Roar Gauge fill 0\.[0-8]", since=at)  # the fuel burning while held
-            g.shot("roaring")
-        finally:
-            g.x("mouseup", "1")
-        g.wait_for("watch: Rig roar false", since=at)
-        # The stick: a thumb dragged up from its rest.
-        at = g.mark()
-        x, y, w, h = g.rects["stick"]
-        g.x("mousemove", str(x + w // 2), str(y + h // 2), "sleep", "0.05", "mousedown", "1", "sleep", "0.1",
-            "mousemove", str(x + w // 2), str(y + h // 4), "sleep", "0.4", "mouseup", "1")
+        x, y = centre("stick")
+        g.press(x, y)
+        g.move(0, -g.rects["stick"][3] // 4)
+        time.sleep(0.4)
+        g.lift()
         g.wait_for("watch: stick pressed", since=at)
         g.wait_for("watch: stick released", since=at)
-        # Last of the moves, as a flying hero neither aims nor roars.
+        only_pressed("stick", at)
+        # Last of the moves, as a flying hero does not aim.
         at = tap("fly")
         g.wait_for("watch: Rig Fly true", since=at)
         g.shot("flying")
