@@ -6,9 +6,16 @@
 //   watch: pauseMenu shown at 0 0 1280 720     (an interface element: its rect, x y w h
 //   watch: pauseMenu hidden                      in window pixels, for a driver to click)
 //   watch: timeText "87 / 90"
+//   watch: Jump Gauge fill 0.3                 (a gauge's image, in tenths)
+//   watch: Skyforge Fly true                   (an animator's bool parameters)
+//
+// A name no object has may be a touch button's id, or "stick" (touch mode): it is shown at
+// its rect (logged again when the layout moves it), and "pressed" / "released" follow its
+// finger.
 //
 // An object that is not in the scene reads as hidden; scene loads are followed (the name
 // is looked up again each frame, an active object first).
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,7 +37,12 @@ class WatchService : public Service {
     std::string name;
     std::optional<bool> shown;
     std::optional<std::string> text;
+    std::optional<std::string> where;  // the rect last logged
+    std::optional<bool> pressed;
+    std::optional<long> fillTenths;
+    std::map<std::string, bool> flags;
   };
+  void log(const Watched& w, const std::string& what);
   Runtime& runtime_;
   std::vector<Watched> watched_;
 };

@@ -134,6 +134,13 @@ class Game:
         x, y, w, h = self.rects[name]
         self.click(x + w / 2, y + h / 2)
 
+    def press(self, x, y, button=1):
+        """The button held down at X,Y until lift(): a finger staying on a touch control."""
+        self.x("mousemove", str(int(x)), str(int(y)), "sleep", "0.05", "mousedown", str(button))
+
+    def lift(self, button=1):
+        self.x("mouseup", str(button))
+
     def key(self, *keys):
         for k in keys:
             self.x("key", k)

@@ -153,7 +153,93 @@ def about_escape(a):
         g.shot("exit")
 
 
-SCENARIOS = {f.__name__: f for f in (win_then_next_start, escape_pauses, about_escape)}
+# Skyforge has every move, so every touch button is out.
+OWNS_SKYFORGE = dict(OWNS_THE_FIRST_HERO, Skyforge="purchased", selectedHero=2)
+# The buttons a single finger can show acting, with the log line that says it did: a gauge
+# the player sees empty, or the hero's animator switching (what moves him on screen).
+TAPS = [("jump", r"watch: Rig Grounded false"),
+        ("attack", r"watch: Jump Gauge fill 0\.0"),
+        ("attackX", r"watch: Punch Gauge fill 0\.0")]
+# These act only beside a second finger (swap while aiming, sprint while moving): one
+# pointer can show only that they take the tap and nothing else does.
+PRESS_ONLY = ["shoulder", "sprint"]
+TOUCH_BUTTONS = ["attack", "jump", "attackX", "attackR", "attackL", "aim", "fly", "shoulder", "sprint"]
+
+
+def touch_taps(a):
+    """In touch mode the mouse is a finger: a tap on each visible control acts, and only
+    that control takes it; the roar and the aim act while held, and the pause button
+    opens the pause menu."""
+    with Game(a.binary, ["--scene", "env", "--touch"], dict(OWNS_SKYFORGE, level=0), size=SIZE, artifacts=a.artifacts,
+              watch=["objectiveMenu", "showObjectiveDialogue", "pauseMenu", "showPauseMenu", "Rig", "Jump Gauge",
+                     "Punch Gauge", "Roar Gauge", "Lion Gauge", "stick"] + TOUCH_BUTTONS) as g:
+        start_level(g, 0)
+        for name in TOUCH_BUTTONS + ["stick", "showPauseMenu"]:
+            g.wait_for("watch: %s shown at " % name, since=0)
+        g.shot("controls")
+
+        def centre(name):
+            x, y, w, h = g.rects[name]
+            return x + w / 2, y + h / 2
+
+        def only_pressed(name, since):
+            others = [l for l in g.seen(r"watch: \S+ pressed", since=since) if l != "watch: %s pressed" % name]
+            expect("a finger on %s pressed %s too" % (name, others), not others)
+
+        def tap(name):
+            """A click on the control's centre: it must press that control and no other."""
+            at = g.mark()
+            g.click(*centre(name))
+            g.wait_for("watch: %s pressed" % name, since=at)
+            g.wait_for("watch: %s released" % name)
+            only_pressed(name, at)
+            return at
+
+        for name, effect in TAPS:
+            at = tap(name)
+            g.wait_for(effect, since=at)
+        for name in PRESS_ONLY:
+            tap(name)
+        # Held: the aim while the finger stays, the roar breathing fire from its fuel.
+        for name, held in [("aim", ["watch: Rig Aim true"]),
+                           ("attackR", ["watch: Rig roar true", r"watch: Roar Gauge fill 0\.[0-8]"])]:
+            at = g.mark()
+            g.press(*centre(name))
+            try:
+                g.wait_for("watch: %s pressed" % name, since=at)
+                for effect in held:
+                    g.wait_for(effect, since=at)
+                g.shot("holding-" + name)
+            finally:
+                g.lift()
+            g.wait_for("watch: %s released" % name, since=at)
+            g.wait_for(held[0].replace("true", "false"), since=at)
+            only_pressed(name, at)
+        # The stick: a thumb dragged up from its rest, pressing no button on its way.
+        at = g.mark()
+        x, y = centre("stick")
+        g.press(x, y)
+        g.move(0, -g.rects["stick"][3] // 4)
+        time.sleep(0.4)
+        g.lift()
+        g.wait_for("watch: stick pressed", since=at)
+        g.wait_for("watch: stick released", since=at)
+        only_pressed("stick", at)
+        # Last of the moves, as a flying hero does not aim.
+        at = tap("fly")
+        g.wait_for("watch: Rig Fly true", since=at)
+        g.shot("flying")
+        # The lion comes once its gauge has refilled from the start of the level.
+        g.wait_for(r"watch: Lion Gauge fill 1\.0", since=0, timeout=30)
+        at = tap("attackL")
+        g.wait_for(r"watch: Lion Gauge fill 0\.0", since=at)
+        at = g.mark()
+        g.click_object("showPauseMenu")
+        g.wait_for("watch: pauseMenu shown", since=at)
+        g.shot("paused")
+
+
+SCENARIOS = {f.__name__: f for f in (win_then_next_start, escape_pauses, about_escape, touch_taps)}
 
 if __name__ == "__main__":
     sys.exit(run(SCENARIOS, sys.argv[1:]))
