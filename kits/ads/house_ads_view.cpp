@@ -42,7 +42,7 @@ void drawView(const HouseAds& ads, Format f, Vec2 size, Vec2 screen, float unit,
   engine::ui::drawRect(r, v.colour);
   const HouseAds::Creative& c = ads.viewCreative(f);
   const float pad = 8 * unit;
-  engine::ui::drawText({r.pos + Vec2(pad, pad), r.size - Vec2(2 * pad, 2 * pad)}, c.headline + "  " + c.body,
+  engine::ui::drawText({r.pos + Vec2(pad, pad), r.size - Vec2(2 * pad, 2 * pad)}, c.headline + ": " + c.body,
                        18 * unit, kWhite, Text::Align::Centre, Text::VAlign::Middle);
   engine::ui::drawText({r.pos + Vec2(r.size.x - 30 * unit, 2 * unit), {28 * unit, 14 * unit}}, "Ad", 12 * unit, kDim,
                        Text::Align::Right);
