@@ -229,6 +229,15 @@ def ads_manager(s):
     return obj(s, "Ads_Manager", [comp("AdManager")])
 
 
+def save_warning(s):
+    # The strip that says progress could not be saved: over everything, letting presses through.
+    strip = obj(s, "saveWarningText", [rect((0.5, 0.07), (1600, 120)),
+                                       comp("Image", {"colour": [0.55, 0.10, 0.06, 0.94], "hitTarget": False}),
+                                       comp("Text", {"text": "", "fontSize": 38, "align": "Centre",
+                                                     "verticalAlign": "Middle", "colour": INK})], active=False)
+    return obj(s, "saveWarning", [full_rect(), comp("saveWarning", {"label": strip["id"]})], [strip])
+
+
 def canvas(s, children):
     return obj(s, "Canvas", [comp("Canvas", {"referenceSize": [1920, 1080], "matchHeight": 0.5})], children)
 
@@ -472,7 +481,8 @@ def main_menu():
         ] + option_rows + [
             button(s, "hideOptions", "Back", oid, "hideOptions", anchor=(0.5, 0.93), size=(440, 100), colour=QUIET),
         ])], active=False)
-    cv = canvas(s, [main, help_panel, exit_panel, lvl, char, watch, about, update, options_panel, loading])
+    cv = canvas(s, [main, help_panel, exit_panel, lvl, char, watch, about, update, options_panel, loading,
+                    save_warning(s)])
     s.objects.append(cv)
 
     names = ids_by_name(s)
@@ -791,7 +801,8 @@ def env():
             button(s, "backToMainmenu Lose", "Main menu", uid, "backToMainmenu", anchor=(0.5, 0.82), size=(560, 115),
                    colour=QUIET),
         ], colour=SOLID_CARD)], colour=DIM, active=False)
-    s.objects.append(canvas(s, [hud, controls, objective_menu, pause, help_panel, exit_menu, win, lose]))
+    s.objects.append(canvas(s, [hud, controls, objective_menu, pause, help_panel, exit_menu, win, lose,
+                                save_warning(s)]))
 
     names = ids_by_name(s)
 
