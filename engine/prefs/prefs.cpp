@@ -266,7 +266,8 @@ Prefs::ReadResult Prefs::read(const fs::path& path) const {
   for (const Member& m : members) {
     json keyJson;
     if (!parseJson(m.key, keyJson).empty() || !keyJson.is_string()) {
-      log_.write(where + "the key " + shortText(m.key) + " is not valid UTF-8; kept it and its value as they are");
+      log_.write(where + "the key " + shortText(m.key.substr(1, m.key.size() - 2)) +
+                 " is not valid UTF-8; kept it and its value as they are");
       result.rawMembers.push_back({std::string(m.key), std::string(m.value)});
       continue;
     }
@@ -277,7 +278,9 @@ Prefs::ReadResult Prefs::read(const fs::path& path) const {
     result.heldBack.erase(key);
 
     json value;
-    const std::string fault = parseJson(m.value, value);
+    std::string fault = parseJson(m.value, value);
+    // Where inside the value it nests too deep says nothing useful here.
+    if (fault.starts_with('/')) fault.erase(0, fault.find(": ") + 2);
     if (fault.empty()) {
       if (value.is_string()) {
         result.values.emplace(key, value.get<std::string>());
@@ -392,7 +395,6 @@ bool Prefs::keepPreviousCopy() const {
 }
 
 bool Prefs::fail(const std::string& reason) {
-  if (reason != saveError_) saveFailureReported_ = false;  // a new reason is news
   saveError_ = reason;
   log_.write("prefs: cannot save " + file().string() + ": " + reason);
   return false;

@@ -13,6 +13,8 @@
 #include "engine/ui/button.h"
 #include "engine/ui/text.h"
 #include "game/flow/saved_progress.h"
+#include "game/menus/hero_manager.h"
+#include "game/menus/ui_manager.h"
 #include "tests/game/flow/shipped_game.h"
 
 namespace {
@@ -69,6 +71,44 @@ TEST(SavedProgress, CoinsAreAddedWithoutWrappingAndNeverOverWhatCannotBeRead) {
   }
   EXPECT_EQ(game::addSaturated(std::numeric_limits<std::int32_t>::min(), -1), std::numeric_limits<std::int32_t>::min());
   EXPECT_EQ(game::addSaturated(kMax, -kMax), 0);
+}
+
+// The shop's two writers of the balance, in the shipped menu: the video reward adds with
+// saturation, and neither it nor a purchase writes over a balance that cannot be read.
+TEST(SavedProgress, TheShopsRewardAndPurchaseKeepTheBalanceWhole) {
+  struct Case {
+    const char* name;
+    std::string coins;        // in prefs.json
+    std::string afterReward;  // 1000 coins credited
+    std::string afterBuying;  // Tessa Vale, 500 coins, bought after the reward
+  };
+  const Case cases[] = {
+      {"plain", "100", "1100", "600"},
+      {"near the top", "2147483000", "2147483647", "2147483147"},
+      {"beyond int32", "9999999999", "9999999999", "9999999999"},
+      {"text", R"("lots")", R"("lots")", R"("lots")"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    game_test::ShippedGame g;
+    g.data.write("prefs.json", "{\"format\": 1, \"values\": {\"coins\": " + c.coins + "}}");
+    auto rt = g.start();
+    ASSERT_TRUE(rt->scenes().loadNow("mainMenu"));
+    for (int i = 0; i < 3; ++i) rt->frame(1.0 / 60);
+    auto saved = [&] {
+      rt->prefs().save();
+      const std::string text = fileText(rt->prefs().file());
+      const auto at = text.find("\"coins\": ");
+      return at == std::string::npos ? text : text.substr(at + 9, text.find_first_of(",\n", at) - at - 9);
+    };
+    rt->world().findFirst<game::uiManager>()->creditVideoReward();
+    EXPECT_EQ(saved(), c.afterReward);
+    auto* roster = rt->world().findFirst<game::heroManager>();
+    roster->previewCharacter(1);
+    roster->purchase();
+    EXPECT_EQ(saved(), c.afterBuying);
+    EXPECT_EQ(rt->prefs().getString("Tessa Vale"), c.coins == c.afterBuying ? "false" : "purchased");
+  }
 }
 
 // The main menu and the level scene read saved numbers that an edit or an old bug may
