@@ -280,6 +280,11 @@ int autoplayOutcome(engine::Runtime& rt, const app::Options& o, const game::Auto
   if (!writeResult(o, game::autoplayJson(r))) return 2;
   if (!r.decided) std::cerr << "autoplay: level " << r.level << " stopped before it was won or lost\n";
   else std::cerr << "autoplay: level " << r.level << (r.won ? " won" : " lost") << " in " << r.seconds << " s\n";
+  // A win whose progress is not on disk is not a win the player keeps.
+  if (!r.saveError.empty()) {
+    std::cerr << "autoplay: the progress could not be saved: " << r.saveError << "\n";
+    return 3;
+  }
   return r.decided && r.won ? 0 : 1;
 }
 
@@ -339,6 +344,7 @@ int autoplay(engine::Runtime& rt, const app::Options& o) {
       }
     }
     if (shownFor == 0) result = game::autoplayResult(rt, o.autoplay);  // stopped before an outcome
+    result.saveError = game::saveAtEnd(rt);
     return code;
   };
   code = engine::runWindowed(rt, w);

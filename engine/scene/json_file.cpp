@@ -121,7 +121,8 @@ std::string parseJson(std::string_view text, json& out) {
   }
 }
 
-JsonRead readJson(const std::filesystem::path& file, json& out, std::string& reason) {
+JsonRead readFileText(const std::filesystem::path& file, std::string& text, std::string& reason) {
+  text.clear();
   int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     // ENOTDIR: a folder on the way is a file, so nothing is there either.
@@ -129,7 +130,6 @@ JsonRead readJson(const std::filesystem::path& file, json& out, std::string& rea
     reason = missing ? "missing file" : std::string("cannot be read: ") + std::strerror(errno);
     return missing ? JsonRead::Missing : JsonRead::Unreadable;
   }
-  std::string text;
   char buffer[16 * 1024];
   for (;;) {
     ssize_t n = ::read(fd, buffer, sizeof buffer);
@@ -144,6 +144,13 @@ JsonRead readJson(const std::filesystem::path& file, json& out, std::string& rea
     text.append(buffer, static_cast<std::size_t>(n));
   }
   ::close(fd);
+  reason.clear();
+  return JsonRead::Ok;
+}
+
+JsonRead readJson(const std::filesystem::path& file, json& out, std::string& reason) {
+  std::string text;
+  if (JsonRead read = readFileText(file, text, reason); read != JsonRead::Ok) return read;
   reason = parseJson(text, out);
   return reason.empty() ? JsonRead::Ok : JsonRead::Invalid;
 }

@@ -23,6 +23,9 @@ std::string parseJson(std::string_view text, nlohmann::json& out);
 
 enum class JsonRead { Ok, Missing, Unreadable, Invalid };
 
+// Reads a file whole, without parsing it: Ok, Missing or Unreadable, as readJson says.
+JsonRead readFileText(const std::filesystem::path& file, std::string& text, std::string& reason);
+
 // Reads and parses a file. On failure `reason` says why ("missing file", "cannot be read:
 // Permission denied", or parseJson's reason).
 JsonRead readJson(const std::filesystem::path& file, nlohmann::json& out, std::string& reason);

@@ -91,14 +91,24 @@ AutoplayResult playAutoplay(engine::Runtime& rt, int level, int hero, double dt,
   };
   if (r.won)
     for (double t = 0; t < 10 && !shown() && !(stop && stop()); t += dt) rt.frame(dt);
-  return r;
+  AutoplayResult out = r;
+  out.saveError = saveAtEnd(rt);
+  return out;
+}
+
+std::string saveAtEnd(engine::Runtime& rt) {
+  auto& prefs = rt.prefs();
+  if (prefs.dirty()) prefs.save();
+  return prefs.saveError();
 }
 
 std::string autoplayJson(const AutoplayResult& r) {
   const double seconds = std::round(r.seconds * 100) / 100, health = std::round(r.heroHealth * 100) / 100;
-  return nlohmann::json{{"level", r.level}, {"won", r.won},       {"seconds", seconds},
-                        {"heroHealth", health}, {"kills", r.kills}, {"deaths", r.deaths}}
-      .dump();
+  nlohmann::json out{{"level", r.level},       {"won", r.won},     {"seconds", seconds},
+                     {"heroHealth", health}, {"kills", r.kills}, {"deaths", r.deaths},
+                     {"saved", r.saveError.empty()}};
+  if (!r.saveError.empty()) out["saveError"] = r.saveError;
+  return out.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 }  // namespace game

@@ -23,6 +23,7 @@ struct AutoplayResult {
   double heroHealth = 0;
   int kills = 0;         // soldiers and robots
   int deaths = 0;        // of the hero
+  std::string saveError;  // why the progress is not on disk at the end, "" when it is
 };
 
 // "" when `level` (1-based) is one of the levels, else why not.
@@ -35,13 +36,17 @@ AutoPlayer* startAutoplay(engine::Runtime& rt, int level, int hero, std::string&
 // The outcome as far as it goes.
 AutoplayResult autoplayResult(engine::Runtime& rt, int level);
 
+// Saves what the run left unsaved; returns why the progress is not on disk, or "".
+std::string saveAtEnd(engine::Runtime& rt);
+
 // Runs frames of `dt` until the bot has an outcome, `stop` says so, or `maxSeconds` of
 // game time have passed; after a win, on until the win screen shows. The outcome is the
 // one at the moment the level was decided.
 AutoplayResult playAutoplay(engine::Runtime& rt, int level, int hero, double dt, double maxSeconds,
                             const std::function<bool()>& stop, std::string& error);
 
-// {"level", "won", "seconds", "heroHealth", "kills", "deaths"}
+// {"level", "won", "seconds", "heroHealth", "kills", "deaths", "saved"}, and "saveError"
+// when the progress could not be saved.
 std::string autoplayJson(const AutoplayResult& r);
 
 }  // namespace game

@@ -12,6 +12,7 @@
 #include "game/enemies/robot_ai.h"
 #include "game/enemies/wandering_ai.h"
 #include "game/flow/objective_controller.h"
+#include "game/flow/saved_progress.h"
 #include "game/flow/tag_filter.h"
 #include "game/hero/rig_limbs.h"
 #include "kits/character/character_ai.h"
@@ -120,7 +121,7 @@ void CharHealth::deathStep(bool force) {
 
   auto credit = [this] {
     if (!objController_) objController_ = world().findFirst<objectiveController>(true);
-    if (auto* o = objController_.get()) o->scores += score;
+    if (auto* o = objController_.get()) o->scores = addSaturated(o->scores, score);
   };
   auto removeMuzzle = [this](engine::Ref<engine::ParticleSystem>& m) {
     if (auto* p = m.get()) world().destroy(p->object());

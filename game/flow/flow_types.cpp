@@ -5,6 +5,7 @@
 #include "game/flow/enemy_groups.h"
 #include "game/flow/entry_screens.h"
 #include "game/flow/objective_controller.h"
+#include "game/flow/save_warning.h"
 #include "game/flow/touch_controls_panel.h"
 #include "game/flow/ui_controller.h"
 
@@ -21,6 +22,7 @@ void registerFlowTypes(engine::Registry& r) {
   r.add<ManagerScript>("ManagerScript");
   r.add<touchControlsPanel>("touchControlsPanel");
   r.add<controlsHint>("controlsHint");
+  r.add<saveWarning>("saveWarning");
 }
 
 }  // namespace game

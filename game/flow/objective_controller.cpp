@@ -9,6 +9,7 @@
 #include "engine/ui/ui_image.h"
 #include "game/enemies/char_health.h"
 #include "game/flow/enemy_groups.h"
+#include "game/flow/saved_progress.h"
 #include "game/flow/ui_controller.h"
 #include "game/hero/char_combat.h"
 #include "game/menus/hero_manager.h"
@@ -103,6 +104,11 @@ void objectiveController::onStart() {
     prefs.setInt(coinsString, scores);
     prefs.save();
   }
+  if (std::string note = clampSaved(prefs, coinsString, 0, std::numeric_limits<std::int32_t>::max()); !note.empty()) {
+    log(note);
+    prefs.save();
+  }
+  if (std::string why = unreadableBalance(prefs, coinsString); !why.empty()) log("Coins: " + why + ".");
   log("current scores are: " + std::to_string(prefs.getInt(coinsString)));
   uiManager = world().findFirst<uiController>();
   if (auto* ui = uiManager.get()) ui->showObjectiveDialogue();
@@ -150,7 +156,8 @@ void objectiveController::decreaseTime() {
 
 void objectiveController::setScores() {
   auto& prefs = runtime().prefs();
-  prefs.setInt(coinsString, prefs.getInt(coinsString) + scores);
+  if (std::string why = creditCoins(prefs, coinsString, scores); !why.empty())
+    log("The win's " + std::to_string(scores) + " coins are not added: " + why + ".");
   prefs.save();
   if (auto* t = coinsEarnedText.get()) t->text = coinsEarnedLine(scores);
 }

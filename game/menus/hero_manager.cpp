@@ -1,9 +1,11 @@
 #include "game/menus/hero_manager.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/core/world.h"
 #include "engine/runtime/runtime.h"
+#include "game/flow/saved_progress.h"
 #include "game/menus/ui_manager.h"
 #include "kits/camera/orbit_camera.h"
 #include "kits/minimap/minimap.h"
@@ -78,7 +80,18 @@ void heroManager::onEnable() {
 void heroManager::onStart() {
   auto& prefs = runtime().prefs();
   const int n = static_cast<int>(characters.size());
+  // A selection outside the roster would show and place no hero: back to the first, the
+  // one every player owns.
+  if (n > 0)
+    if (std::string note = clampSaved(prefs, charSelectionString, 0, n - 1, 0); !note.empty()) {
+      log(note);
+      prefs.save();
+    }
   if (managerType == type::selection) {
+    if (std::string note = clampSaved(prefs, coinsString, 0, std::numeric_limits<std::int32_t>::max()); !note.empty()) {
+      log(note);
+      prefs.save();
+    }
     totalCoins = prefs.getInt(coinsString);
     if (auto* t = coinsText.get()) t->text = std::to_string(totalCoins);
     if (!prefs.hasKey(charSelectionString)) {
@@ -206,14 +219,19 @@ void heroManager::purchase() {
     refreshPreview();
     return;
   }
-  const int remainder = totalCoins - c->charCost;
+  auto& prefs = runtime().prefs();
+  // Spending from a balance the game cannot read would write a smaller number over it.
+  if (std::string why = unreadableBalance(prefs, coinsString); !why.empty()) {
+    log("Cannot buy " + c->charString + ": " + why + ".");
+    return;
+  }
+  const std::int64_t remainder = static_cast<std::int64_t>(totalCoins) - c->charCost;
   if (remainder < 0) {
     if (auto* menu = world().findFirst<uiManager>()) menu->showWatchVideoPanel(0);
     log("Not enough coins, watch video to earn free coins.");
     return;
   }
-  auto& prefs = runtime().prefs();
-  totalCoins = remainder;
+  totalCoins = static_cast<std::int32_t>(std::min<std::int64_t>(remainder, std::numeric_limits<std::int32_t>::max()));
   prefs.setInt(coinsString, totalCoins);
   log(c->charString + " has been purchased.");
   prefs.setString(c->charString, "purchased");

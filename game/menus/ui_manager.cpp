@@ -8,6 +8,7 @@
 #include "engine/runtime/runtime.h"
 #include "game/flow/device_calls.h"
 #include "game/flow/panels.h"
+#include "game/flow/saved_progress.h"
 #include "game/menus/APIScripts/api_helper.h"
 #include "game/menus/ad_manager.h"
 #include "game/menus/audio_player.h"
@@ -89,6 +90,16 @@ void uiManager::onStart() {
   startSequence("updateCheck", updateCheck());
   requestAd(*this, "ShowBannerAd");
   auto& prefs = runtime().prefs();
+  // Only the shipped levels can be current or unlocked, whatever the file says.
+  if (const int last = static_cast<int>(levelButtons.size()) - 1; last >= 0) {
+    bool clamped = false;
+    for (const std::string* key : {&levelString, &totalLevelString})
+      if (std::string note = clampSaved(prefs, *key, 0, last); !note.empty()) {
+        log(note);
+        clamped = true;
+      }
+    if (clamped) prefs.save();
+  }
   if (prefs.hasKey(levelString)) {
     lvlIndex = prefs.getInt(levelString);
   } else {
@@ -244,9 +255,12 @@ void uiManager::closeWatchVideoPanel() { show(mainMenuItems.watchVideoPanel, fal
 
 void uiManager::creditVideoReward() {
   auto& prefs = runtime().prefs();
-  prefs.setInt(coinString, prefs.getInt(coinString) + reward);
-  prefs.save();
-  log("Video reward: " + std::to_string(reward) + " coins credited.");
+  if (std::string why = creditCoins(prefs, coinString, reward); !why.empty()) {
+    log("Video reward: " + std::to_string(reward) + " coins not credited: " + why + ".");
+  } else {
+    prefs.save();
+    log("Video reward: " + std::to_string(reward) + " coins credited.");
+  }
   show(mainMenuItems.watchVideoPanel, false);  // the offer is kept
   if (auto* roster = world().findFirst<heroManager>(true)) {
     roster->totalCoins = prefs.getInt(coinString);

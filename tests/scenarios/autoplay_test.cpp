@@ -46,6 +46,8 @@ void playsAndWins(const Expected& e) {
   EXPECT_GT(result["seconds"].get<double>(), 0);
   EXPECT_LE(result["seconds"].get<double>(), e.seconds);
   for (const char* key : {"level", "won", "seconds", "heroHealth", "kills", "deaths"}) EXPECT_TRUE(result.contains(key)) << key;
+  EXPECT_EQ(result["saved"], true);
+  EXPECT_FALSE(result.contains("saveError"));
   EXPECT_NE(r.output.find("autoplay: level " + std::to_string(e.level) + " won"), std::string::npos) << r.output;
   EXPECT_FALSE(std::filesystem::exists(home / "data" / "roarstrike")) << "the player's progress was touched";
   EXPECT_TRUE(std::filesystem::is_empty(tmp)) << "the bot's progress folder was left behind";
@@ -99,6 +101,34 @@ TEST(Autoplay, TheHudGaugesShowTheCooldownOfTheKeyOnThem) {
   // X is the punch; holding R burns the fuel.
   EXPECT_LT(value(2, 1), 0.2);
   EXPECT_LT(value(2, 2), 0.95);
+}
+
+// Progress that cannot be saved is not a result to trust: the result file says so with the
+// reason and the exit code is 3, whatever the level's outcome.
+TEST(Autoplay, ProgressThatCannotBeSavedIsInTheResultAndTheExitCode) {
+  struct Case {
+    const char* name;
+    const char* dataDir;  // under the test's folder
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"the data folder is a file", "file", "cannot create directory"},
+      {"a folder where the temporary file goes", "data", "Is a directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    dir.write("file", "x");
+    std::filesystem::create_directories(dir.path() / "data" / "prefs.json.tmp");
+    const auto out = dir.path() / "result.json";
+    const auto r = testing_support::runBinary(ROARSTRIKE_BINARY, "--autoplay 1 --headless --seconds 3 --out " + out.string() +
+                                                                     " --data-dir " + (dir.path() / c.dataDir).string());
+    EXPECT_EQ(r.exitCode, 3) << r.output;
+    const json result = json::parse(std::ifstream(out));
+    EXPECT_EQ(result["saved"], false) << result.dump();
+    EXPECT_NE(result.value("saveError", "").find(c.reason), std::string::npos) << result.dump();
+    EXPECT_NE(r.output.find("autoplay: the progress could not be saved: "), std::string::npos) << r.output;
+  }
 }
 
 TEST(Autoplay, ALevelOutsideTheListIsRefusedByName) {

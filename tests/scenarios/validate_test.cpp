@@ -103,19 +103,26 @@ TEST(Validate, BrokenContentSettingsStopTheGameABrokenConfigDoesNot) {
   }
 }
 
-// Used to abort at every start; now the torn file is set aside and the previous copy used.
-TEST(Validate, PrefsWithANumberBeyondADoubleAreSetAside) {
+// Used to abort at every start, then cost the whole file; now only that key is held back,
+// kept in the file as it was, and the rest loads.
+TEST(Validate, PrefsWithANumberBeyondADoubleKeepThatValueAndLoadTheRest) {
   Game g;
-  g.data.write("prefs.json", R"({"format": 1, "values": {"coins": 1e400}})");
+  g.data.write("prefs.json", R"({"format": 1, "values": {"coins": 1e400, "level": 2}})");
   g.data.write("prefs.prev.json", R"({"format": 1, "values": {"coins": 7}})");
   Outcome r = run("--headless --seconds 0.1 " + g.args());
   EXPECT_EQ(r.exitCode, 0) << r.output;
-  EXPECT_NE(r.output.find("number overflow parsing '1e400'"), std::string::npos) << r.output;
-  EXPECT_NE(r.output.find("loaded the previous copy"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("key 'coins' holds \"1e400\", which is not valid JSON: number overflow parsing '1e400'"),
+            std::string::npos)
+      << r.output;
+  EXPECT_NE(r.output.find("loaded 1 key from"), std::string::npos) << r.output;
+  EXPECT_EQ(r.output.find("previous copy"), std::string::npos) << r.output;
   int asides = 0;
   for (auto& e : fs::directory_iterator(g.data.path()))
     asides += e.path().filename().string().starts_with("prefs.json.corrupt-");
-  EXPECT_EQ(asides, 1);
+  EXPECT_EQ(asides, 0);
+  std::stringstream saved;
+  saved << std::ifstream(g.data.path() / "prefs.json").rdbuf();
+  EXPECT_NE(saved.str().find("\"coins\": 1e400"), std::string::npos) << saved.str();
 }
 
 TEST(Validate, ADeepListInAScriptStepIsRefused) {

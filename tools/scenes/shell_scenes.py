@@ -229,6 +229,16 @@ def ads_manager(s):
     return obj(s, "Ads_Manager", [comp("AdManager")])
 
 
+def save_warning(s, anchor, size):
+    # The strip that says progress could not be saved: over everything but clear of the banner
+    # ad at the top, letting presses through.
+    strip = obj(s, "saveWarningText", [rect(anchor, size),
+                                       comp("Image", {"colour": [0.55, 0.10, 0.06, 0.94], "hitTarget": False}),
+                                       comp("Text", {"text": "", "fontSize": 34, "align": "Centre",
+                                                     "verticalAlign": "Middle", "colour": INK})], active=False)
+    return obj(s, "saveWarning", [full_rect(), comp("saveWarning", {"label": strip["id"]})], [strip])
+
+
 def canvas(s, children):
     return obj(s, "Canvas", [comp("Canvas", {"referenceSize": [1920, 1080], "matchHeight": 0.5})], children)
 
@@ -472,7 +482,8 @@ def main_menu():
         ] + option_rows + [
             button(s, "hideOptions", "Back", oid, "hideOptions", anchor=(0.5, 0.93), size=(440, 100), colour=QUIET),
         ])], active=False)
-    cv = canvas(s, [main, help_panel, exit_panel, lvl, char, watch, about, update, options_panel, loading])
+    cv = canvas(s, [main, help_panel, exit_panel, lvl, char, watch, about, update, options_panel, loading,
+                    save_warning(s, (0.69, 0.86), (1120, 130))])
     s.objects.append(cv)
 
     names = ids_by_name(s)
@@ -811,7 +822,8 @@ def env():
                    colour=QUIET),
         ], colour=SOLID_CARD)], colour=DIM, active=False)
     # The exit dialogue last: the back key may bring it over any other screen.
-    s.objects.append(canvas(s, [hud, controls, objective_menu, pause, help_panel, win, lose, exit_menu]))
+    s.objects.append(canvas(s, [hud, controls, objective_menu, pause, help_panel, win, lose,
+                                save_warning(s, (0.5, 0.8), (1500, 130)), exit_menu]))
 
     names = ids_by_name(s)
 

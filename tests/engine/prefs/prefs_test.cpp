@@ -188,8 +188,8 @@ TEST(PrefsLoad, BrokenFileIsSetAsideAndPreviousCopyLoaded) {
       {"no format", [](const std::string&) { return std::string(R"({"values": {"level": 9}})"); }},
       {"newer format", [](const std::string&) { return std::string(R"({"format": 2, "values": {}})"); }},
       {"values not an object", [](const std::string&) { return std::string(R"({"format": 1, "values": [1]})"); }},
-      // Used to abort the process on every start.
-      {"number beyond a double", [](const std::string&) { return std::string(R"({"format": 1, "values": {"a": 1e400}})"); }},
+      {"values not a whole object",
+       [](const std::string&) { return std::string(R"({"format": 1, "values": {"level": 3, "x": [1}})"); }},
       {"nested too deep", [](const std::string&) { return std::string(100000, '['); }},
   };
   for (const Case& c : cases) {
@@ -272,7 +272,7 @@ TEST(PrefsLoad, MissingFileFallsBackToPreviousCopy) {
   EXPECT_EQ(Prefs(log, dir.path()).getInt("level"), 5);
 }
 
-TEST(PrefsLoad, KeepsGoodValuesAndRejectsTheRest) {
+TEST(PrefsLoad, KeepsGoodValuesAndHoldsBackTheRest) {
   TempDir dir;
   const fs::path main = dir.path() / "prefs.json";
   writeText(main, R"({"format": 1, "values": {
@@ -286,9 +286,92 @@ TEST(PrefsLoad, KeepsGoodValuesAndRejectsTheRest) {
                                       {"high", std::numeric_limits<int32_t>::max()},
                                       {"level", 3},
                                       {"low", std::numeric_limits<int32_t>::min()}}));
-  for (const char* key : {"float", "flag", "nothing", "list", "obj", "big", "small"})
-    EXPECT_NE(lineWith(log, {main.string(), "key '" + std::string(key) + "'", "ignored"}), "") << key;
+  for (const char* key : {"float", "flag", "nothing", "list", "obj", "big", "small"}) {
+    EXPECT_NE(lineWith(log, {main.string(), "key '" + std::string(key) + "'", "kept it as it is"}), "") << key;
+    EXPECT_TRUE(prefs.hasKey(key)) << key;
+    EXPECT_EQ(prefs.getInt(key, -5), -5) << key;
+    EXPECT_FALSE(prefs.intValue(key)) << key;
+  }
+  EXPECT_EQ(prefs.intValue("level"), 3);
+  EXPECT_FALSE(prefs.intValue("Hero"));
   EXPECT_TRUE(filesStartingWith(dir.path(), "prefs.json.corrupt-").empty()) << "a readable file is not set aside";
+}
+
+// A value the store cannot hold must survive every later save, in both copies, until the
+// game writes the key itself; one such value never costs the other keys.
+TEST(PrefsLoad, HeldBackValueIsWrittenBackAsTheFileHadIt) {
+  struct Case {
+    const char* name;
+    std::string coins;         // the value's text in the file
+    std::string_view logSays;  // part of the report
+  };
+  const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+  const Case cases[] = {
+      {"beyond a double", "1e400", "number overflow"},
+      {"huge float", "1e300", "number 1e+300"},
+      {"beyond int32", "9999999999", "outside int32"},
+      {"fraction", "1.5", "number 1.5"},
+      {"null", "null", "null"},
+      {"object", R"({"gold": 5})", "object"},
+      {"invalid UTF-8", "\"\xff\xfe\"", "UTF-8"},
+      {"nested 100000 deep", deep, "deeper than"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const fs::path main = dir.path() / "prefs.json";
+    writeText(main, "{\"format\": 1, \"values\": {\"level\": 4, \"coins\": " + c.coins + ", \"Hero\": \"purchased\"}}");
+    QuietLog log;
+    Prefs prefs(log, dir.path());
+    EXPECT_EQ(prefs.getInt("level"), 4) << "the other keys load";
+    EXPECT_EQ(prefs.getString("Hero"), "purchased");
+    EXPECT_TRUE(prefs.hasKey("coins"));
+    ASSERT_NE(prefs.heldBack("coins"), nullptr);
+    EXPECT_EQ(*prefs.heldBack("coins"), c.coins);
+    EXPECT_NE(lineWith(log, {main.string(), "key 'coins'", c.logSays, "kept it as it is in the file"}), "")
+        << testing::PrintToString(log.lines());
+    EXPECT_TRUE(filesStartingWith(dir.path(), "prefs.json.corrupt-").empty());
+
+    // Two saves: the value is in prefs.json and in the previous copy.
+    prefs.setInt("level", 5);
+    ASSERT_TRUE(prefs.save());
+    prefs.setInt("level", 6);
+    ASSERT_TRUE(prefs.save());
+    for (const char* name : {"prefs.json", "prefs.prev.json"})
+      EXPECT_NE(readText(dir.path() / name).find("\"coins\": " + c.coins), std::string::npos) << name;
+    QuietLog again;
+    Prefs reloaded(again, dir.path());
+    EXPECT_EQ(reloaded.getInt("level"), 6);
+    ASSERT_NE(reloaded.heldBack("coins"), nullptr);
+    EXPECT_EQ(*reloaded.heldBack("coins"), c.coins);
+
+    // Writing the key is the game's decision, and then the held-back text is gone.
+    reloaded.setInt("coins", 7);
+    EXPECT_EQ(reloaded.heldBack("coins"), nullptr);
+    ASSERT_TRUE(reloaded.save());
+    QuietLog last;
+    EXPECT_EQ(Prefs(last, dir.path()).getInt("coins"), 7);
+    EXPECT_EQ(lineWith(last, {"coins"}), "");
+  }
+}
+
+TEST(PrefsLoad, KeyThatIsNotUtf8AndRepeatedKeysAreReported) {
+  TempDir dir;
+  const fs::path main = dir.path() / "prefs.json";
+  const std::string badKey = "\"he\xffro\"";
+  writeText(main, "{\"format\": 1, \"values\": {\"coins\": 5, " + badKey + ": 1, \"level\": 2, \"coins\": 80}}");
+  QuietLog log;
+  Prefs prefs(log, dir.path());
+  EXPECT_EQ(prefs.getInt("coins"), 80) << "the last of a repeated key counts";
+  EXPECT_EQ(prefs.getInt("level"), 2);
+  EXPECT_NE(lineWith(log, {main.string(), "key 'coins' appears more than once"}), "") << testing::PrintToString(log.lines());
+  EXPECT_NE(lineWith(log, {main.string(), "is not valid UTF-8", "kept it and its value"}), "");
+  prefs.setInt("level", 3);
+  ASSERT_TRUE(prefs.save());
+  EXPECT_NE(readText(main).find(badKey + ": 1"), std::string::npos) << readText(main);
+  QuietLog again;
+  EXPECT_EQ(Prefs(again, dir.path()).getInt("level"), 3);
+  EXPECT_EQ(lineWith(again, {"appears more than once"}), "") << "the save wrote the key once";
 }
 
 TEST(PrefsSave, FailureNamesTheFileAndTheReason) {
@@ -323,7 +406,34 @@ TEST(PrefsSave, FailureNamesTheFileAndTheReason) {
     EXPECT_EQ(prefs.getInt("level"), 3);
     EXPECT_NE(lineWith(log, {"cannot save " + (dir / "prefs.json").string(), c.reason}), "")
         << testing::PrintToString(log.lines());
+    EXPECT_NE(prefs.saveError().find(c.reason), std::string::npos) << prefs.saveError();
+    // Told once however often it fails; every save still tries.
+    EXPECT_EQ(prefs.unreportedSaveFailure(), prefs.saveError());
+    EXPECT_FALSE(prefs.save());
+    EXPECT_EQ(prefs.unreportedSaveFailure(), "");
   }
+}
+
+TEST(PrefsSave, SaveThatWorksAgainClearsTheFailure) {
+  TempDir root;
+  const fs::path dir = root.path() / "data";
+  fs::create_directories(dir / "prefs.json.tmp");
+  QuietLog log;
+  Prefs prefs(log, dir);
+  prefs.setInt("coins", 60);
+  EXPECT_FALSE(prefs.save());
+  EXPECT_NE(prefs.unreportedSaveFailure(), "");
+
+  fs::remove(dir / "prefs.json.tmp");
+  EXPECT_TRUE(prefs.save()) << "the next save tries again";
+  EXPECT_EQ(prefs.saveError(), "");
+  EXPECT_NE(lineWith(log, {"saved " + (dir / "prefs.json").string() + " again"}), "");
+  EXPECT_EQ(Prefs(log, dir).getInt("coins"), 60);
+
+  fs::create_directories(dir / "prefs.json.tmp");
+  prefs.setInt("coins", 70);
+  EXPECT_FALSE(prefs.save());
+  EXPECT_NE(prefs.unreportedSaveFailure(), "") << "a new run of failures is told again";
 }
 
 TEST(Prefs, DefaultDirectoryFollowsXdgThenHome) {

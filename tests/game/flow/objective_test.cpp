@@ -90,6 +90,28 @@ TEST(Objective, CompletesOverTwoFramesAndCreditsTheScoreOnce) {
   EXPECT_FALSE(l.objective->objClass[1].objectiveCompleted) << "only the current record is evaluated";
 }
 
+// Once wrapped to -2147483616 and saved; a balance the store could not read was replaced by
+// the win's few coins.
+TEST(Objective, TheWinsCreditStopsAtTheTopAndLeavesAnUnreadableBalanceAlone) {
+  {
+    Level l({record(50, 60)});
+    l.t.rt->prefs().setInt("coins", 2147483600);
+    l.objective->scores = 60;
+    l.t.frames(1);
+    EXPECT_EQ(l.t.rt->prefs().getInt("coins"), 2147483647);
+  }
+  {
+    Level l({record(50, 60)});
+    l.t.rt->prefs().setString("coins", "lots");
+    l.objective->scores = 60;
+    l.t.frames(1);
+    EXPECT_EQ(l.t.rt->prefs().getString("coins"), "lots");
+    EXPECT_TRUE(l.t.rt->log().contains("The win's 60 coins are not added: 'coins' in " +
+                                       l.t.rt->prefs().file().string() +
+                                       " holds the text \"lots\", not a number; it is kept as it is."));
+  }
+}
+
 TEST(Objective, WinScreenOpensFiveSecondsOnAndTheTypedMessageIsReplacedWhole) {
   Level l({record(10, 60, "Market freed."), record(10, 60)});
   l.winText->text = "> ";
