@@ -10,6 +10,7 @@
 #include "engine/runtime/runtime.h"
 #include "engine/ui/ui_image.h"
 #include "game/enemies/char_health.h"
+#include "game/enemies/pickable_object.h"
 #include "game/flow/area_damage.h"
 #include "game/flow/tag_filter.h"
 #include "game/hero/player_health.h"
@@ -162,6 +163,8 @@ void charCombat::ExplosionDamage(const engine::Vec3& center, float range, float 
   forEachTaggedCollider(*physics, center, range, tags, [&](engine::Collider& c) {
     engine::SceneObject& o = c.object();
     pushFromBlast(o, center, range, push);
+    // A push alone barely stirs a car of 900 kg: the blow sets it off, as the lion's does.
+    if (auto* prop = o.getComponent<pickableObject>(); prop && !prop->exploded) prop->explode();
     if (auto* npc = o.getComponent<CharHealth>()) npc->decreaseHealth(100);
   });
 }
