@@ -182,7 +182,7 @@ engine::Sequence charCombat::jumpAttackLogic() {
   if (press != jumpPresses_) co_return;
   const engine::Vec3 at = effectPos ? effectPos->transform().position() : transform().position();
   if (auto* fx = spawn(jumpAttackEffect, at, engine::Quat(1, 0, 0, 0), nullptr)) world().destroy(*fx, 5);
-  ExplosionDamage(transform().localPosition(), radius, force);
+  ExplosionDamage(transform().position(), radius, force);
   co_await engine::wait(2);
 }
 
@@ -196,7 +196,7 @@ engine::Sequence charCombat::rageAttack() {
   }
   co_await engine::waitUntil([this] { return atState("punch", 0.35f); });
   if (press != punchPresses_) co_return;
-  ExplosionDamage(transform().localPosition(), radius, force);
+  ExplosionDamage(transform().position(), radius, force);
 }
 
 // A lion that struck nothing may end against a building, inside its lot or past the
