@@ -10,6 +10,7 @@
 #include "kits/locomotion/ground_behaviour.h"
 #include "kits/locomotion/locomotion_manager.h"
 #include "kits/effects/expand_ring.h"
+#include "kits/effects/hit_tint.h"
 #include "kits/effects/ray_beam.h"
 #include "kits/minimap/minimap.h"
 #include "kits/minimap/minimap_feature.h"
@@ -38,6 +39,7 @@ void registerKitTypes(engine::Registry& r) {
   r.add<MinimapFeature>("MinimapFeature");
   r.add<ExpandRing>("ExpandRing");
   r.add<RayBeam>("RayBeam");
+  r.add<HitTint>("HitTint");
   r.add<CityGenerator>("CityGenerator");
   r.add<ParkedCar>("ParkedCar");
   r.add<SandboxHeroSwitch>("SandboxHeroSwitch");

@@ -80,10 +80,15 @@ struct ValueType {
   Component* (*firstOn)(SceneObject&) = nullptr;
 };
 
+// What a string field (or list of strings) names, for the content check: a name that
+// nothing in the shipped content carries or offers is a fault of the file naming it.
+enum class NameKind { None, Object, Method };
+
 struct FieldInfo {
   std::string name;
   const ValueType* type;
   std::function<void*(void*)> access;  // described object → member
+  NameKind names = NameKind::None;
 };
 
 // A fault a type finds in its own decoded value (see TypeBuilder::check); `field` is the
@@ -189,6 +194,12 @@ class TypeBuilder {
   TypeBuilder& field(std::string name, M T::*member, Range r) {
     static_assert(detail::Rangeable<M>::value, "a range fits ints, floats, vectors, and lists or optionals of them");
     return add(std::move(name), member, withRange(valueTypeOf<M>(), r));
+  }
+
+  // The field just declared holds names of scene objects or of methods.
+  TypeBuilder& names(NameKind kind) {
+    if (!info_.fields.empty()) info_.fields.back().names = kind;
+    return *this;
   }
 
   // A rule over the decoded value as a whole; each fault is reported with the file and

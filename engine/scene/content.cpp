@@ -117,19 +117,29 @@ class Decoder final : public RefResolver {
         fail("id", "id " + clipped(it->dump()) + " is used twice in this file");
     }
     if (auto it = j.find("name"); it != j.end()) {
-      if (it->is_string()) o->setName(it->get<std::string>());
-      else fail("name", "expected a string");
+      if (it->is_string()) {
+        o->setName(it->get<std::string>());
+        content_.noteCarried(Content::Carried::Object, o->name());
+      } else {
+        fail("name", "expected a string");
+      }
     }
     if (auto it = j.find("tag"); it != j.end()) {
       if (!it->is_string()) fail("tag", "expected a string");
       else if (!content_.project().hasTag(it->get<std::string>()))
         fail("tag", "unknown tag " + shortQuote(it->get<std::string>()) + " (tags are listed in " + content_.shown("project.json") + ")");
-      else o->setTag(it->get<std::string>());
+      else {
+        o->setTag(it->get<std::string>());
+        content_.noteCarried(Content::Carried::Tag, o->tag());
+      }
     }
     if (auto it = j.find("layer"); it != j.end()) {
       int l = it->is_string() ? content_.project().layer(it->get<std::string>()) : -1;
       if (l < 0) fail("layer", "unknown layer " + (it->is_string() ? shortQuote(it->get<std::string>()) : clipped(it->dump())) + " (layers are named in " + content_.shown("project.json") + ")");
-      else o->setLayer(l);
+      else {
+        o->setLayer(l);
+        content_.noteCarried(Content::Carried::Layer, it->get<std::string>());
+      }
     }
     if (auto it = j.find("active"); it != j.end()) {
       if (it->is_boolean()) o->setActive(it->get<bool>());
@@ -170,6 +180,9 @@ class Decoder final : public RefResolver {
   }
 
   const Project* project() override { return &content_.project(); }
+  void named(Named kind, const std::string& value, const std::string& path) override {
+    content_.noteNamed(static_cast<int>(kind), value, path);
+  }
 
   SceneObject* object(const json& v, std::string& error) override {
     auto* t = lookup(v, error);
@@ -588,7 +601,56 @@ bool Content::validateAll(std::vector<std::string>& errors) {
       }
     if (!checked && endsWith(rel, ".json")) loadTemplate(rel, errors);
   }
+  checkNames(errors);
   return errors.size() == before;
+}
+
+void Content::noteCarried(Carried kind, const std::string& value) {
+  std::lock_guard lock(namesMutex_);
+  carried_.emplace(static_cast<int>(kind), value);
+}
+
+void Content::noteNamed(int kind, const std::string& value, const std::string& where) {
+  std::lock_guard lock(namesMutex_);
+  named_.emplace(kind, value, where);
+}
+
+void Content::checkNames(std::vector<std::string>& errors) {
+  using Named = RefResolver::Named;
+  std::set<std::string> methods;
+  for (auto& [name, type] : registry_.all())
+    for (auto& m : type->methods) methods.insert(m.name);
+  std::lock_guard lock(namesMutex_);
+  std::vector<std::string> found;
+  // An object untagged or on the default layer carries those without saying so.
+  auto carried = [&](Carried kind, const std::string& v) {
+    if (kind == Carried::Tag && v == "Untagged") return true;
+    if (kind == Carried::Layer && v == "Default") return true;
+    return carried_.count({static_cast<int>(kind), v}) > 0;
+  };
+  for (auto& [kind, value, where] : named_) {
+    switch (static_cast<Named>(kind)) {
+      case Named::Tag:
+        if (!carried(Carried::Tag, value))
+          found.push_back(where + ": tag " + shortQuote(value) + " is named here, but no object in the content carries it");
+        break;
+      case Named::Layer:
+        if (!carried(Carried::Layer, value))
+          found.push_back(where + ": layer " + shortQuote(value) + " is named here, but no object in the content is on it");
+        break;
+      case Named::Object:
+        if (!carried(Carried::Object, value))
+          found.push_back(where + ": object " + shortQuote(value) + " is named here, but no object in the content has that name");
+        break;
+      case Named::Method:
+        if (!methods.count(value))
+          found.push_back(where + ": method " + shortQuote(value) + " is named here, but no component type offers it");
+        break;
+    }
+  }
+  // By file and field, as the reader goes through them.
+  std::sort(found.begin(), found.end());
+  errors.insert(errors.end(), found.begin(), found.end());
 }
 
 }  // namespace engine

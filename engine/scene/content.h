@@ -7,8 +7,10 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "engine/core/scene_object.h"
@@ -78,9 +80,19 @@ class Content {
   // Every file under content/: scenes, files and asset kinds with a check, and every other
   // JSON file below the top folder as a template (project, settings and input in the top
   // folder are read at start-up, and their faults are the runtime's start-up errors).
+  // Beyond each file on its own: a tag, layer, object name or method that a field names
+  // (see RefResolver::named) must be carried by some object of the content or offered by
+  // some component type; otherwise the file and field naming it are a fault.
   bool validateAll(std::vector<std::string>& errors);
 
+  // What the decoded files carry and name; kept as files are read, on any thread.
+  enum class Carried { Tag, Layer, Object };
+  void noteCarried(Carried kind, const std::string& value);
+  void noteNamed(int kind, const std::string& value, const std::string& where);
+
  private:
+  void checkNames(std::vector<std::string>& errors);
+
   Log& log_;
   const Registry& registry_;
   std::filesystem::path root_;
@@ -91,6 +103,9 @@ class Content {
   std::recursive_mutex templatesMutex_;
   std::map<std::string, std::shared_ptr<TemplateData>, std::less<>> templates_;
   std::vector<std::pair<std::string, AssetCheck>> checks_, fileChecks_;
+  std::mutex namesMutex_;
+  std::set<std::pair<int, std::string>> carried_;
+  std::set<std::tuple<int, std::string, std::string>> named_;  // kind, value, where
 };
 
 }  // namespace engine

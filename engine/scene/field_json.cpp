@@ -171,6 +171,7 @@ void decodeValue(const ValueType& t, void* dst, const json& v, const std::string
       const Project* p = refs.project();
       if (!(p ? p->hasTag(s) : s == "Untagged"))
         return fail("unknown tag " + shortQuote(s) + " (not among the tags in project.json)");
+      refs.named(RefResolver::Named::Tag, s, path);
       static_cast<Tag*>(dst)->name = std::move(s);
       return;
     }
@@ -180,6 +181,7 @@ void decodeValue(const ValueType& t, void* dst, const json& v, const std::string
       const Project* p = refs.project();
       if (!(p ? p->layer(s) >= 0 : s == "Default"))
         return fail("unknown layer " + shortQuote(s) + " (not among the layers in project.json)");
+      refs.named(RefResolver::Named::Layer, s, path);
       static_cast<Layer*>(dst)->name = std::move(s);
       return;
     }
@@ -206,6 +208,7 @@ void decodeValue(const ValueType& t, void* dst, const json& v, const std::string
           continue;
         }
         m.bits |= 1u << l;
+        refs.named(RefResolver::Named::Layer, name, at);
       }
       if (ok) mask = m;
       return;
@@ -282,6 +285,13 @@ void decodeFields(const TypeInfo& info, void* self, const json& obj, const std::
       continue;
     }
     decodeValue(*f->type, f->access(self), value, path + "/" + key, refs, errors);
+    if (f->names != NameKind::None) {
+      const auto kind = f->names == NameKind::Object ? RefResolver::Named::Object : RefResolver::Named::Method;
+      if (value.is_string()) refs.named(kind, value.get<std::string>(), path + "/" + key);
+      else if (value.is_array())
+        for (std::size_t i = 0; i < value.size(); ++i)
+          if (value[i].is_string()) refs.named(kind, value[i].get<std::string>(), path + "/" + key + "/" + std::to_string(i));
+    }
   }
   // Rules across fields only once every field read cleanly, so one fault is not told twice.
   if (info.check && errors.size() == before) {

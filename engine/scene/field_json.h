@@ -26,6 +26,9 @@ class RefResolver {
   // The tags and layers names are checked against; without one only the built-in
   // "Untagged" and "Default" are known.
   virtual const Project* project() { return nullptr; }
+  // Told of every tag, layer, object name and method name a value names, at `path`.
+  enum class Named { Tag, Layer, Object, Method };
+  virtual void named(Named /*kind*/, const std::string& /*value*/, const std::string& /*path*/) {}
 };
 
 // Writes `v` into the value at `dst`. Faults are appended as "<path>: <what>".

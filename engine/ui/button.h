@@ -23,6 +23,7 @@ struct ClickBinding {
   static void describe(TypeBuilder<ClickBinding>& t) {
     t.field("target", &ClickBinding::target)
         .field("method", &ClickBinding::method)
+        .names(NameKind::Method)
         .field("arg", &ClickBinding::arg)
         .check(&ClickBinding::check);
   }

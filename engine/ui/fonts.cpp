@@ -20,8 +20,10 @@ bool FontSet::load(ImFontAtlas& atlas, Log* log, const std::string& file) {
     }
     return false;
   }
+  // Latin-1 and the general punctuation: texts use dashes, ellipses and curly quotes.
+  static const ImWchar kRanges[] = {0x0020, 0x00FF, 0x2000, 0x206F, 0};
   for (float size : kSizes) {
-    ImFont* f = atlas.AddFontFromFileTTF(file.c_str(), size);
+    ImFont* f = atlas.AddFontFromFileTTF(file.c_str(), size, nullptr, kRanges);
     if (!f) {
       if (log) log->write(file + ": the interface font could not be read");
       fonts_.clear();

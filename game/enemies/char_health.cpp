@@ -17,6 +17,7 @@
 #include "game/hero/rig_limbs.h"
 #include "kits/character/character_ai.h"
 #include "kits/character/character_motor.h"
+#include "kits/effects/hit_tint.h"
 #include "kits/minimap/minimap_marker.h"
 
 namespace game {
@@ -100,11 +101,26 @@ void CharHealth::decreaseHealth(float amount) { damage(amount, false); }
 void CharHealth::decreaseHealthForce(float amount) { damage(amount, true); }
 
 void CharHealth::damage(float amount, bool force) {
-  if (invincible) return;
+  if (invincible) {
+    showHit(kBlockedGlow);
+    return;
+  }
   if (dead) enableRagdoll();
   currentHealth -= amount;
-  if (currentHealth > 0) return;
+  if (currentHealth > 0) {
+    showHit(kWoundedGlow);
+    return;
+  }
   deathStep(force);
+}
+
+// A blow that kills shows in the fall; one that does not (a robot's armour, the super
+// soldier's health or its charge) would otherwise look as if it missed.
+void CharHealth::showHit(const engine::Color& glow) {
+  if (dead) return;
+  auto* tint = getComponent<kits::HitTint>();
+  if (!tint) tint = &object().addComponent<kits::HitTint>();
+  tint->flash(glow);
 }
 
 void CharHealth::remove(engine::Component* c) {

@@ -73,8 +73,14 @@ class CharHealth : public engine::Component {
   void onCreate() override;
   void onCollisionEnter(const engine::Collision& c) override;
 
+  // A hit that hurt without killing glows warm over the NPC (through a HitTint added on
+  // the first one); one it shrugged off while invincible glows steel blue.
+  static constexpr engine::Color kWoundedGlow{0.95f, 0.35f, 0.12f, 1};
+  static constexpr engine::Color kBlockedGlow{0.3f, 0.5f, 1.0f, 1};
+
  private:
   void damage(float amount, bool force);
+  void showHit(const engine::Color& glow);
   void deathStep(bool force);
   void setKinematic();
   void enableRagdoll();

@@ -208,10 +208,21 @@ engine::Sequence enemyAI::shootSeq() {
   const engine::Vec3 muzzle = muzzlePoint->transform().position();
   const float ahead = std::max(0.0f, glm::dot(muzzle - transform().position(), forward));
   engine::RaycastHit hit;
-  if (!physics->raycast(muzzle - forward * ahead, forward, curDistance + ahead, aimMask(), hit)) co_return;
-  if (!hit.collider || hit.collider->object().tag() != "Player") co_return;
+  const bool onHero = physics->raycast(muzzle - forward * ahead, forward, curDistance + ahead, aimMask(), hit) &&
+                      hit.collider && hit.collider->object().tag() == "Player";
+  if (!onHero) {
+    // The hero is gone from the line measured at the reaction: a running burst plays out,
+    // otherwise firing mode ends now, with the reactions still waiting (each would put it
+    // back), and the next reaction measures again and aims or gives chase.
+    if (!bursting_) {
+      shooting = false;
+      stopSequence("newReact");
+    }
+    co_return;
+  }
 
   shooting = true;
+  bursting_ = true;
   auto& e = enemyParameter;
   if (auto* a = e.anim.get()) a->setBool("fire", true);
   if (auto* m = e.muzzle.get(); m && !m->isPlaying()) m->play();
@@ -226,6 +237,7 @@ engine::Sequence enemyAI::shootSeq() {
   if (auto* m = e.muzzle.get()) m->stop();
   if (auto* a = e.anim.get()) a->setBool("fire", false);
   shooting = false;
+  bursting_ = false;
   log("shooting stopped.");
   stopSequence("shoot");
 }

@@ -113,6 +113,8 @@ class enemyAI : public engine::Component {
   void onUpdate() override;
   void onTriggerEnter(engine::Collider& other) override;
   void onTriggerExit(engine::Collider& other) override;
+  // Deactivation ends a running burst with the sequences.
+  void onDisable() override { bursting_ = false; }
 
  private:
   engine::Sequence newReactSeq();
@@ -124,6 +126,7 @@ class enemyAI : public engine::Component {
   bool layerAt(std::string_view state, float time) const;
   std::uint32_t aimMask() const { return aimLayer.bits; }
 
+  bool bursting_ = false;  // a shot has hit and its burst is running
 };
 
 }  // namespace game

@@ -151,10 +151,13 @@ engine::Sequence robotWeapon::shootSeq() {
   if (!physics->raycast(from->transform().position(), from->transform().forward(), reach, aimMask(), hit)) co_return;
   // Weak references: a collider may go while this instance waits.
   std::vector<engine::Ref<engine::SceneObject>> near;
-  for (engine::Collider* c : physics->overlapSphere(hit.point, 5)) near.emplace_back(&c->object());
+  for (engine::Collider* c : physics->overlapSphere(hit.point, kSplashRadius)) near.emplace_back(&c->object());
+  // A shot lands in every frame of a burst: its damage is per 1/60 s, so a burst costs the
+  // same at any frame rate.
+  const float frameDamage = damage * world().time().deltaTime() * 60.0f;
   for (auto& o : near) {
     if (!o || o->tag() != "Player") continue;
-    if (auto* hero = o->getComponent<playerHealth>()) hero->decreaseHealth(damage, transform().position());
+    if (auto* hero = o->getComponent<playerHealth>()) hero->decreaseHealth(frameDamage, transform().position());
     co_await engine::wait(fireDelay);
     if (auto* m = muzzle.get()) m->stop();
   }

@@ -41,6 +41,11 @@ class robotAI : public engine::Component {
 
 class robotWeapon : public engine::Component {
  public:
+  // How far from the hero a shot's impact still hurts him: about his own width and half
+  // his height, so a ray at his feet or on the wall he leans on counts, while a car or a
+  // wall between him and the robot (1.8 m or more through) shields him.
+  static constexpr float kSplashRadius = 1.0f;
+
   engine::Ref<robotAI> roboAI;
   engine::Vec3 clampRotations{0, 0, 0};
   engine::Vec3 rotOffset{0, 0, 0};

@@ -10,6 +10,7 @@
 #include "engine/runtime/runtime.h"
 #include "engine/ui/ui_image.h"
 #include "game/enemies/char_health.h"
+#include "game/enemies/pickable_object.h"
 #include "game/flow/area_damage.h"
 #include "game/flow/tag_filter.h"
 #include "game/hero/player_health.h"
@@ -163,6 +164,8 @@ void charCombat::ExplosionDamage(const engine::Vec3& center, float range, float 
   forEachTaggedCollider(*physics, center, range, tags, [&](engine::Collider& c) {
     engine::SceneObject& o = c.object();
     pushFromBlast(o, center, range, push);
+    // A push alone barely stirs a car of 900 kg: the blow sets it off, as the lion's does.
+    if (auto* prop = o.getComponent<pickableObject>(); prop && !prop->exploded) prop->explode();
     if (auto* npc = o.getComponent<CharHealth>()) npc->decreaseHealth(100);
   });
 }
@@ -180,7 +183,7 @@ engine::Sequence charCombat::jumpAttackLogic() {
   if (press != jumpPresses_) co_return;
   const engine::Vec3 at = effectPos ? effectPos->transform().position() : transform().position();
   if (auto* fx = spawn(jumpAttackEffect, at, engine::Quat(1, 0, 0, 0), nullptr)) world().destroy(*fx, 5);
-  ExplosionDamage(transform().localPosition(), radius, force);
+  ExplosionDamage(transform().position(), radius, force);
   co_await engine::wait(2);
 }
 
@@ -194,7 +197,7 @@ engine::Sequence charCombat::rageAttack() {
   }
   co_await engine::waitUntil([this] { return atState("punch", 0.35f); });
   if (press != punchPresses_) co_return;
-  ExplosionDamage(transform().localPosition(), radius, force);
+  ExplosionDamage(transform().position(), radius, force);
 }
 
 // A lion that struck nothing may end against a building, inside its lot or past the

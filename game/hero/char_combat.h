@@ -74,7 +74,8 @@ class charCombat : public engine::Component {
   static void describe(engine::TypeBuilder<charCombat>& t);
 
   // Every collider in the sphere whose tag passes `tags`, once per collider: its body is
-  // released and pushed, the bodies below it pushed, and an NPC's health loses 100.
+  // released and pushed, the bodies below it pushed, an intact explosive prop set off and
+  // an NPC's health loses 100.
   void ExplosionDamage(const engine::Vec3& center, float radius, float push);
   const std::string& findTag(std::string_view objectTag) const;
 

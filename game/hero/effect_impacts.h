@@ -125,6 +125,7 @@ class footstepSensors : public engine::Component {
 
   static void describe(engine::TypeBuilder<footstepSensors>& t) {
     t.field("bones", &footstepSensors::bones)
+        .names(engine::NameKind::Object)
         .field("footStepSounds", &footstepSensors::footStepSounds)
         .field("radius", &footstepSensors::radius);
   }

@@ -132,13 +132,19 @@ void AdManager::InitializeRewardedAds() {
   handle(Format::Rewarded, Event::DisplayFailed, [this](const AdInfo& i) {
     log(withCode("Rewarded ad failed to display with error code: ", i));
     pendingReward_ = nullptr;
+    auto noVideo = std::exchange(pendingNoVideo_, nullptr);
     LoadRewardedAd();
+    if (noVideo) noVideo();
   });
-  handle(Format::Rewarded, Event::Displayed, [this](const AdInfo&) { log("Rewarded ad displayed"); });
+  handle(Format::Rewarded, Event::Displayed, [this](const AdInfo&) {
+    log("Rewarded ad displayed");
+    pendingNoVideo_ = nullptr;
+  });
   handle(Format::Rewarded, Event::Clicked, [this](const AdInfo&) { log("Rewarded ad clicked"); });
   handle(Format::Rewarded, Event::Hidden, [this](const AdInfo&) {
     log("Rewarded ad dismissed");
     pendingReward_ = nullptr;
+    pendingNoVideo_ = nullptr;
     LoadRewardedAd();
   });
   handle(Format::Rewarded, Event::ReceivedReward, [this](const AdInfo&) {
@@ -228,10 +234,15 @@ void AdManager::ShowAdIfReady() { showFullScreen(Format::AppOpen); }
 
 // The viewer asked for this ad, so the SDK does not pace it away; with nothing loaded it
 // fails to display, which drops the grant and loads one.
-void AdManager::ShowRewardedAdFor(std::function<void()> granted) {
+void AdManager::ShowRewardedAdFor(std::function<void()> granted, std::function<void()> noVideo) {
   auto* s = sdk();
-  if (!s) return;
+  // Before initialisation nobody hears the SDK's failure events, so say so now.
+  if (!s || !subscribed_) {
+    if (noVideo) noVideo();
+    return;
+  }
   pendingReward_ = std::move(granted);
+  pendingNoVideo_ = std::move(noVideo);
   s->showWithReward(Format::Rewarded, unit(Format::Rewarded));
 }
 

@@ -49,9 +49,11 @@ class AdManager : public engine::Component {
   void ShowBannerAd();  // shows only while the flag is clear; inverts the flag on every call
   void HideBannerAd();  // always hides; inverts the flag
   // A rewarded ad shown with a reward to pay: its received-reward event, and only that
-  // one, calls `granted` (once). With nothing loaded: a load is requested and nothing will
-  // be granted. The other show operations pay nothing, and their ads say no reward.
-  void ShowRewardedAdFor(std::function<void()> granted);
+  // one, calls `granted` (once). When no ad can be shown (ads off, no SDK or not yet
+  // initialised, nothing loaded, the display refused) `noVideo` is called instead, at once
+  // or from the display failure, a load is requested and nothing will be granted. The
+  // other show operations pay nothing, and their ads say no reward.
+  void ShowRewardedAdFor(std::function<void()> granted, std::function<void()> noVideo = {});
   // Tells the SDK the player's saved consent answer (at start, and when Options change it).
   void applyConsent();
 
@@ -93,6 +95,7 @@ class AdManager : public engine::Component {
   bool subscribed_ = false;  // handlers go on the SDK once, however often it reports
   std::string units_[kits::ads::kFormats];
   std::function<void()> pendingReward_;  // of the rewarded ad shown for a grant
+  std::function<void()> pendingNoVideo_;  // told when that ad cannot be shown
 };
 
 }  // namespace game

@@ -28,7 +28,10 @@ void uiManager::uiMain::describe(engine::TypeBuilder<uiMain>& t) {
       .field("watchVideoText", &uiMain::watchVideoText)
       .field("aboutPanel", &uiMain::aboutPanel)
       .field("message1", &uiMain::message1)
-      .field("message2", &uiMain::message2);
+      .field("message2", &uiMain::message2)
+      .field("noVideoNotice", &uiMain::noVideoNotice)
+      .field("noVideoText", &uiMain::noVideoText)
+      .field("noVideoMessage", &uiMain::noVideoMessage);
 }
 
 void uiManager::describe(engine::TypeBuilder<uiManager>& t) {
@@ -132,7 +135,7 @@ engine::Sequence uiManager::updateCheck() {
   co_await ApiHelper::GetAppDetails(runtime(), fetch);
   if (fetch.failed || !fetch.details) co_return;
   // A version that is not one plain number never offers the update.
-  if (ApiHelper::versionDiffers(runtime().app().version, *fetch.details).value_or(false)) show(UpdatePanel, true);
+  if (ApiHelper::publishedIsNewer(runtime().app().version, *fetch.details).value_or(false)) show(UpdatePanel, true);
 }
 
 void uiManager::onUpdate() {
@@ -240,11 +243,37 @@ void uiManager::watchVideo() {
   log("Watch Video Function Is Called.");
   // The offer promises coins: the reward of this ad, and of no other, pays them.
   auto* ads = AdManager::on(world());
-  if (!ads) return;
+  if (!ads) {
+    noVideo();
+    return;
+  }
   engine::Ref<uiManager> self(this);
-  ads->ShowRewardedAdFor([self] {
-    if (self) self->creditVideoReward();
-  });
+  ads->ShowRewardedAdFor(
+      [self] {
+        if (self) self->creditVideoReward();
+      },
+      [self] {
+        if (self) self->noVideo();
+      });
+}
+
+void uiManager::noVideo() {
+  log(mainMenuItems.noVideoMessage);
+  show(mainMenuItems.watchVideoPanel, false);
+  startSequence("showNoVideoNotice", showNoVideoNotice());
+}
+
+engine::Sequence uiManager::showNoVideoNotice() {
+  engine::Text* t = mainMenuItems.noVideoText.get();
+  if (!t) co_return;
+  t->text = mainMenuItems.noVideoMessage;
+  engine::Ref<engine::SceneObject> shown = mainMenuItems.noVideoNotice ? mainMenuItems.noVideoNotice.get() : &t->object();
+  shown->setActive(true);
+  // A second refusal restarts the count: the notice stays 3 s after the last one.
+  const std::uint32_t mine = ++noVideoNotices_;
+  co_await engine::wait(3);
+  if (mine != noVideoNotices_) co_return;
+  if (engine::SceneObject* still = shown.get()) still->setActive(false);
 }
 
 void uiManager::showAboutPanel() {

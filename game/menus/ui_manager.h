@@ -32,6 +32,11 @@ class uiManager : public engine::Component {
     engine::Ref<engine::SceneObject> aboutPanel;  // the app's details and the "Get data" button
     std::string message1 = "Not Enough Coins, Would You Like To Watch Video And Earn Coins For Free?";
     std::string message2 = "Watch Video And Earn Coins For Free?";
+    // Shown for a few seconds when "Watch video" finds no video to play; the text may sit
+    // on a card of its own (`noVideoNotice`), else it is shown alone.
+    engine::Ref<engine::SceneObject> noVideoNotice;
+    engine::Ref<engine::Text> noVideoText;
+    std::string noVideoMessage = "No video right now — try again later";
     static void describe(engine::TypeBuilder<uiMain>& t);
   };
 
@@ -83,9 +88,12 @@ class uiManager : public engine::Component {
   // The reward of a watched video: `reward` coins, saved at once. The ad manager calls it
   // from the reward event of the ad that watchVideo requested, and from nothing else.
   void creditVideoReward();
+  // No video to play: the player is told so and the offer closes.
+  void noVideo();
 
   engine::Sequence updateCheck();
   engine::Sequence openLater(std::string url);
+  engine::Sequence showNoVideoNotice();
 
   // The loading screen's percentage: progress × 100 to the nearest whole number, empty at 0.
   static std::string percentText(float progress);
@@ -96,6 +104,7 @@ class uiManager : public engine::Component {
  private:
   void toggleExit();
   bool closeTopPanel();
+  std::uint32_t noVideoNotices_ = 0;
 };
 
 }  // namespace game

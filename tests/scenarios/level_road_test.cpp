@@ -477,8 +477,11 @@ TEST(MainMenu, OffersAndLinks) {
       {{"frames", 2}},
       click("showWatchVideoPanel"),
       {{"frames", 1}},
+      {{"dump", {{"active", {"watchVideoPanel"}}, {"fields", {text("watchVideoText")}}}}},
+      // No rewarded video is loaded this early: the player is told, and the offer closes.
       click("watchVideo"),
-      {{"dump", {{"log", true}, {"active", {"watchVideoPanel"}}, {"fields", {text("watchVideoText")}}}}},
+      {{"dump", {{"log", true}, {"active", {"watchVideoPanel", "noVideoNotice"}}, {"fields", {text("noVideoText")}}}}},
+      click("showWatchVideoPanel"),
       click("closeWatchVideoPanel"),
       click("PrivacyPolicy"),
       click("rateGame"),
@@ -486,15 +489,19 @@ TEST(MainMenu, OffersAndLinks) {
       {{"call", {{"object", "uiManager"}, {"component", "uiManager"}, {"method", "UpdateNow"}}}},
       {{"dump", {{"log", true}, {"active", {"watchVideoPanel"}}, {"prefs", true}}}},
   });
-  ASSERT_EQ(d.size(), 2u);
+  ASSERT_EQ(d.size(), 3u);
   EXPECT_EQ(d[0]["active"]["watchVideoPanel"], true);
   EXPECT_EQ(field(d[0], "watchVideoText"), "Watch Video And Earn Coins For Free?");
-  EXPECT_TRUE(logged(d[0], "Watch Video Function Is Called."));
+  EXPECT_TRUE(logged(d[1], "Watch Video Function Is Called."));
+  EXPECT_TRUE(logged(d[1], "No video right now \u2014 try again later"));
   EXPECT_EQ(d[1]["active"]["watchVideoPanel"], false);
-  EXPECT_TRUE(logged(d[1], "open link: https://roarstrike.invalid/privacy"));
-  EXPECT_TRUE(logged(d[1], "open link: https://roarstrike.invalid/store/roarstrike"));
-  EXPECT_TRUE(logged(d[1], "open link: https://store.roarstrike.invalid/store/apps/details?id=com.roarstrike.game"));
-  EXPECT_FALSE(d[1]["prefs"].contains("coins")) << "watching is credited by the ad's reward only";
+  EXPECT_EQ(d[1]["active"]["noVideoNotice"], true);
+  EXPECT_EQ(field(d[1], "noVideoText"), "No video right now \u2014 try again later");
+  EXPECT_EQ(d[2]["active"]["watchVideoPanel"], false);
+  EXPECT_TRUE(logged(d[2], "open link: https://roarstrike.invalid/privacy"));
+  EXPECT_TRUE(logged(d[2], "open link: https://roarstrike.invalid/store/roarstrike"));
+  EXPECT_TRUE(logged(d[2], "open link: https://store.roarstrike.invalid/store/apps/details?id=com.roarstrike.game"));
+  EXPECT_FALSE(d[2]["prefs"].contains("coins")) << "watching is credited by the ad's reward only";
 }
 
 TEST(MainMenu, LeavingAPausedLevelLeavesTheMenuRunning) {

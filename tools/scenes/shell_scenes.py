@@ -482,7 +482,11 @@ def main_menu():
         ] + option_rows + [
             button(s, "hideOptions", "Back", oid, "hideOptions", anchor=(0.5, 0.93), size=(440, 100), colour=QUIET),
         ])], active=False)
-    cv = canvas(s, [main, help_panel, exit_panel, lvl, char, watch, about, update, options_panel, loading,
+    # Over every screen, since the offer it answers may come from the hero selection.
+    # Below the banner's place, beside the menu column, on a card of its own so it reads over the hero.
+    no_video = image(s, "noVideoNotice", [0.05, 0.06, 0.09, 0.92], anchor=(0.69, 0.2), size=(1100, 120), active=False,
+                     children=[label(s, "noVideoText", "", size=(1060, 110), font=46, colour=GOLD)])
+    cv = canvas(s, [main, help_panel, exit_panel, lvl, char, watch, about, update, options_panel, loading, no_video,
                     save_warning(s, (0.69, 0.86), (1120, 130))])
     s.objects.append(cv)
 
@@ -494,7 +498,8 @@ def main_menu():
         "mainMenuItems": {"mainMenu": names["mainMenu"], "helpMenu": names["helpMenu"], "exitMenu": names["exitMenu"],
                           "lvlSelection": names["lvlSelection"], "charSelection": names["charSelection"],
                           "loadingScreen": names["loadingScreen"], "watchVideoPanel": names["watchVideoPanel"],
-                          "watchVideoText": names["watchVideoText"], "aboutPanel": names["aboutPanel"]},
+                          "watchVideoText": names["watchVideoText"], "aboutPanel": names["aboutPanel"],
+                          "noVideoNotice": names["noVideoNotice"], "noVideoText": names["noVideoText"]},
         "mainMenuClip": MENU_MUSIC, "levelSelectionClip": SELECT_MUSIC,
         "loadingBar": names["loadingBar"], "loadingProgress": names["loadingProgress"],
         "loadingButton": names["continueLoadingScreen"], "UpdatePanel": names["UpdatePanel"],

@@ -100,12 +100,12 @@ std::optional<AppDetails> ApiHelper::parse(std::string_view body, std::string& e
   return d;
 }
 
-std::optional<bool> ApiHelper::versionDiffers(std::string_view installed, const AppDetails& published) {
+std::optional<bool> ApiHelper::publishedIsNewer(std::string_view installed, const AppDetails& published) {
   float v = 0;
   const char* end = installed.data() + installed.size();
   auto [p, ec] = std::from_chars(installed.data(), end, v, std::chars_format::fixed);
   if (ec != std::errc() || p != end || installed.empty()) return std::nullopt;
-  return v != published.AppVersion;
+  return published.AppVersion > v;
 }
 
 }  // namespace game

@@ -39,10 +39,11 @@ class ApiHelper {
   // The reply body as the service sends it: "null", or a JSON object. Empty `error` on
   // success; otherwise the fault, and the fetch failed.
   static std::optional<AppDetails> parse(std::string_view body, std::string& error);
-  // The installed version against the published one, as 32-bit floats, for equality
-  // only (a lower published version also differs). None when the installed version text
-  // is not one plain decimal number ("1.0.1").
-  static std::optional<bool> versionDiffers(std::string_view installed, const AppDetails& published);
+  // Whether the published version is above the installed one, both as 32-bit floats: an
+  // older published record (a rollback, a stale server) must not push the player to
+  // "update" backwards. None when the installed version text is not one plain decimal
+  // number ("1.0.1").
+  static std::optional<bool> publishedIsNewer(std::string_view installed, const AppDetails& published);
 };
 
 }  // namespace game

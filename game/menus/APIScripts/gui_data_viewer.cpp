@@ -46,9 +46,9 @@ engine::Sequence GUIDataViewer::checkForUpdate() {
   co_await ApiHelper::GetAppDetails(runtime(), fetch);
   if (!received(fetch)) co_return;
   show(AppDetailsValues, decimal(fetch.details->AppVersion));
-  const auto differs = ApiHelper::versionDiffers(runtime().app().version, *fetch.details);
-  if (!differs) co_return;  // this build's version is not a plain number: never offer
-  if (*differs) {
+  const auto newer = ApiHelper::publishedIsNewer(runtime().app().version, *fetch.details);
+  if (!newer) co_return;  // this build's version is not a plain number: never offer
+  if (*newer) {
     if (UpdatePanel) UpdatePanel->setActive(true);
   } else {
     show(Result, "Your app is no Need to Update..");

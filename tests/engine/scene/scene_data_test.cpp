@@ -359,6 +359,53 @@ TEST_F(GoodScene, RefusedSceneKeepsTheCurrentOne) {
       << joined(lines);
 }
 
+// A field that names a tag, a layer, an object or a method names something real: the
+// project's lists alone do not do, some object of the content must carry it (or some
+// component type offer the method), else the file and field naming it are a fault.
+struct Namer : Component {
+  std::vector<engine::Tag> tags;
+  engine::LayerMask sees;
+  std::vector<std::string> bones;
+  std::string call;
+  void ping() {}
+  static void describe(TypeBuilder<Namer>& t) {
+    t.field("tags", &Namer::tags).field("sees", &Namer::sees)
+        .field("bones", &Namer::bones).names(engine::NameKind::Object)
+        .field("call", &Namer::call).names(engine::NameKind::Method)
+        .method("ping", &Namer::ping);
+  }
+};
+
+TEST(ContentCheck, NamesThatNothingInTheContentCarriesAreFaultsOfTheFileNamingThem) {
+  TempRuntime t(R"({"scenes": ["a"], "tags": ["Player", "Enemy", "rb", "pickable"],
+                    "layers": {"8": "Player", "9": "NPC", "12": "Props"}})");
+  t.registry.add<Namer>("Namer");
+  t.content.write("templates/car.json", R"({"object": {"name": "Car", "tag": "rb", "layer": "Props",
+      "children": [{"name": "Wheel"}]}})");
+  t.content.write("templates/fire.json", R"({"object": {"name": "Fire", "components": [{"type": "Namer", "fields": {
+      "tags": ["Enemy", "pickable", "rb"], "sees": ["Default", "NPC", "Props"], "bones": ["Wheel", "Foot.L"],
+      "call": "explode"}}]}})");
+  t.content.write("scenes/a.json", R"({"objects": [{"name": "Soldier", "tag": "Enemy", "layer": "NPC"},
+      {"template": "templates/car.json"}, {"name": "Caller", "components": [{"type": "Namer", "fields": {"call": "ping"}}]}]})");
+  t.start();
+  std::vector<std::string> errors;
+  EXPECT_FALSE(t.rt->content().validateAll(errors));
+  const std::string fire = t.rt->content().shown("templates/fire.json");
+  EXPECT_EQ(errors, (std::vector<std::string>{
+                        fire + ": /object/components/0/fields/bones/1: object 'Foot.L' is named here, but no object in the content has that name",
+                        fire + ": /object/components/0/fields/call: method 'explode' is named here, but no component type offers it",
+                        fire + ": /object/components/0/fields/tags/1: tag 'pickable' is named here, but no object in the content carries it",
+                    }));
+
+  // Once something carries them, the same names are sound.
+  t.content.write("templates/crate.json", R"({"object": {"name": "Foot.L", "tag": "pickable"}})");
+  engine::Content fresh(t.rt->log(), t.registry);
+  ASSERT_TRUE(fresh.open(t.content.path(), errors));
+  errors.clear();
+  EXPECT_FALSE(fresh.validateAll(errors));
+  EXPECT_EQ(errors.size(), 1u) << joined(errors);  // the method is still offered by nothing
+}
+
 TEST_F(GoodScene, ValidateAllFindsFaultsInUnusedTemplates) {
   t.content.write("project.json", R"({"scenes": ["good"], "tags": ["Player"], "layers": {"8": "Player"}})");
   t.start();

@@ -64,6 +64,8 @@ TEST(UiText, WrapsBetweenWordsToTheWidth) {
   EXPECT_EQ(f.FontSize, 24);
   EXPECT_EQ(fonts.pick(30)->FontSize, 36) << "the next size up";
   EXPECT_EQ(fonts.pick(500)->FontSize, 80);
+  for (ImWchar c : {ImWchar(0x00E9), ImWchar(0x2014), ImWchar(0x2026), ImWchar(0x2019)})
+    EXPECT_NE(f.FindGlyphNoFallback(c), nullptr) << "U+" << std::hex << c;
 
   const float w = std::max(ui::measureText(f, 24, "the quick").x, ui::measureText(f, 24, "brown fox").x);
   ASSERT_GT(w, 0);

@@ -7,9 +7,11 @@
 #include "engine/physics/box_collider.h"
 #include "engine/physics/collision.h"
 #include "engine/physics/sphere_collider.h"
+#include "engine/render/mesh_renderer.h"
 #include "engine/render/particle_system.h"
 #include "kits/character/character_ai.h"
 #include "kits/character/character_motor.h"
+#include "kits/effects/hit_tint.h"
 #include "kits/minimap/minimap_marker.h"
 #include "tests/game/hero/fighting_fixture.h"
 
@@ -192,6 +194,43 @@ TEST(CharHealth, CollisionDamageStartsAtExactlyTheSquaredSpeedLimit) {
     EXPECT_FLOAT_EQ(n.health->currentHealth, c.hurts ? 95 : 100);
     const auto lines = t.rt->log().lines(since);
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "Got hit."), c.hurts ? 1 : 0);
+  }
+}
+
+// A blow that lands without killing shows on the NPC: a robot's armour or a super soldier's
+// charge must not look like a miss.
+TEST(CharHealth, AHitThatDoesNotKillGlowsWarmOneShruggedOffGlowsBlue) {
+  struct Case {
+    const char* what;
+    float health;
+    bool invincible;
+    bool glows;
+    engine::Color glow;
+    float left;
+  } cases[] = {
+      {"wounded", 250, false, true, CharHealth::kWoundedGlow, 150},
+      {"invincible", 600, true, true, CharHealth::kBlockedGlow, 600},
+      {"killed", 100, false, false, {}, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Arena t;
+    t.start();
+    auto& npc = t.npc(CharHealth::type::Enemy);
+    auto& body = t.world().create("Body", &npc).addComponent<engine::MeshRenderer>();
+    auto* health = npc.getComponent<CharHealth>();
+    health->maxHealth = health->currentHealth = c.health;
+    health->invincible = c.invincible;
+    t.frames(1);
+    health->decreaseHealth(100);
+    EXPECT_FLOAT_EQ(health->currentHealth, c.left);
+    auto* tint = npc.getComponent<kits::HitTint>();
+    ASSERT_EQ(tint != nullptr, c.glows);
+    if (!tint) continue;
+    EXPECT_EQ(tint->glow(), c.glow);
+    EXPECT_GT(body.material.emission.r + body.material.emission.b, 0.9f) << "the body lights up";
+    t.frames(30);
+    EXPECT_EQ(body.material.emission, (engine::Color{0, 0, 0, 1})) << "and is itself again";
   }
 }
 

@@ -1,5 +1,6 @@
 // Soldiers: the reaction's wait and the first ray, hits in every frame of a burst, the
-// ray's length, a robot-type soldier's fixed facing, and the super soldier's attack.
+// ray's length, the chase after a burst at a hero who left, a robot-type soldier's fixed
+// facing, and the super soldier's attack.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -108,7 +109,7 @@ TEST(EnemyAI, ABurstCostsTheSameAtAnyFrameRate) {
   EXPECT_NEAR(lostAt60, 2 * 121, 1) << "one burst at 60 fps is 121 hits of 2";
 }
 
-TEST(EnemyAI, TheRayIsAsLongAsTheLastReactionMeasured) {
+TEST(EnemyAI, TheRayIsAsLongAsTheLastReactionMeasuredAndAMissSendsItBackToReact) {
   Field t;
   t.start();
   auto& hero = t.standingHero({0, 0, 4});
@@ -116,12 +117,48 @@ TEST(EnemyAI, TheRayIsAsLongAsTheLastReactionMeasured) {
   t.frames(1);
   t.enter(ai, hero.object());
   while (!ai.shooting) t.frames(1);
-  // Stepped back along the line of fire: the 4 m ray falls short.
+  // Stepped back along the line of fire: the 4 m ray falls short, so there is no burst
+  // and firing mode ends at the next shot.
   hero.object().transform().setPosition({0, 0, 6});
-  t.frames(300);
+  t.frames(2);
   EXPECT_EQ(Field::lost(hero), 0);
-  EXPECT_TRUE(ai.shooting) << "a plain soldier leaves firing mode only through a burst";
-  EXPECT_FLOAT_EQ(ai.curDistance, 4);
+  EXPECT_FALSE(ai.shooting) << "no firing at nothing";
+  // The next reaction measures again and, after its wait, hits him where he stands.
+  t.frames(1);
+  EXPECT_FLOAT_EQ(ai.curDistance, 6);
+  for (int i = 0; Field::lost(hero) == 0; ++i) {
+    t.frames(1);
+    ASSERT_LT(i, 400);
+  }
+}
+
+TEST(EnemyAI, AHeroWhoLeavesTheRangeIsChasedAfterTheBurst) {
+  struct Case {
+    const char* when;
+    bool midBurst;  // left after the first hit, or as firing mode began
+  } cases[] = {{"mid-burst", true}, {"before the first hit", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.when);
+    Field t;
+    t.start();
+    auto& hero = t.standingHero({0, 0, 4});
+    auto& ai = t.soldier();
+    auto* agent = ai.getComponent<engine::NavAgent>();
+    t.frames(1);
+    t.enter(ai, hero.object());
+    while (!ai.shooting) t.frames(1);
+    if (c.midBurst) {
+      t.frames(10);
+      ASSERT_GT(Field::lost(hero), 0);
+    }
+    hero.object().transform().setPosition({0, 0, 30});
+    ai.onTriggerExit(*hero.object().getComponent<engine::Collider>());
+    t.frames(1);
+    EXPECT_EQ(ai.shooting, c.midBurst) << "a burst plays out";
+    t.frames(3 * 60);
+    EXPECT_FALSE(ai.shooting);
+    EXPECT_FALSE(agent->isStopped()) << "chasing again";
+  }
 }
 
 TEST(EnemyAI, TurnsTowardTheHeroUnlessItIsOfTheRobotType) {

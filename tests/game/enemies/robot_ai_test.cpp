@@ -1,5 +1,6 @@
 // Robots: the 3-second wait for the hero, the stop at exactly attackDist, the bursts with
-// one frame without a shot, the 5-unit damage sphere around the ray's hit, destroySelf.
+// one frame without a shot, the damage sphere of about the hero's size around the ray's
+// hit, damage that follows the frame time, destroySelf.
 #include <gtest/gtest.h>
 
 #include "game/menus/hero_manager.h"
@@ -151,13 +152,14 @@ TEST(RobotWeapon, FiresInBurstsOfMaxDelayWithOneFrameWithoutAShot) {
   for (std::size_t i = 1; i < runs.size(); ++i) EXPECT_NEAR(runs[i], 30, 1) << i;
 }
 
-TEST(RobotWeapon, ARayThatLandsWithinFiveUnitsOfTheHeroHurtsHim) {
+TEST(RobotWeapon, OnlyARayThatLandsBesideTheHeroHurtsHim) {
   // clampRotations of zero: the aim is rotOffset alone, here straight down at the ground
-  // below the gun, whatever the hero does.
+  // below the gun, whatever the hero does. His capsule has a radius of 0.5: at 1.2 m its
+  // side is 0.7 m from the impact; at 2 m, 1.5 m off, he has stepped clear.
   struct Case {
     float heroX;
     bool hurt;
-  } cases[] = {{3, true}, {4.6f, true}, {7, false}};
+  } cases[] = {{0.3f, true}, {1.2f, true}, {2, false}, {4.6f, false}, {7, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.heroX);
     Field t;
@@ -175,6 +177,55 @@ TEST(RobotWeapon, ARayThatLandsWithinFiveUnitsOfTheHeroHurtsHim) {
     EXPECT_NEAR(r.gun->transform().forward().y, -1, 1e-3);
     EXPECT_EQ(Field::lost(hero) > 0, c.hurt) << Field::lost(hero);
   }
+}
+
+TEST(RobotWeapon, ACarBetweenTheRobotAndTheHeroShieldsHim) {
+  for (const bool covered : {false, true}) {
+    SCOPED_TRACE(covered ? "behind the car" : "in the open");
+    Field t;
+    t.start();
+    auto& hero = t.standingHero({6, 0, 0});
+    roster(t, hero.object());
+    if (covered) {
+      // A car-sized block 1.8 m through, the hero close behind it.
+      auto& car = t.world().create("Car");
+      car.transform().setPosition({4.6f, 0.75f, 0});
+      car.addComponent<engine::BoxCollider>().setSize({1.8f, 1.5f, 4.2f});
+    }
+    Robot r = robot(t);
+    r.gun->clampRotations = {0, 0, 0};
+    r.gun->rotOffset = {1, -2.0f / 6, 0};  // from 2 m up down to the hero's feet
+    t.frames(300);
+    ASSERT_TRUE(r.ai->closeEnough);
+    EXPECT_EQ(Field::lost(hero) > 0, !covered) << Field::lost(hero);
+  }
+}
+
+// The guns hit in every frame of a burst, so their damage follows the frame time: 10 s
+// under fire cost the hero the same at a phone's 30 fps, at 60 and at 144.
+TEST(RobotWeapon, TenSecondsUnderFireCostTheSameAtAnyFrameRate) {
+  float lostAt60 = 0;
+  for (const double fps : {60.0, 30.0, 144.0}) {
+    SCOPED_TRACE(fps);
+    Field t;
+    t.start();
+    auto& hero = t.standingHero({4, 0, 0});
+    roster(t, hero.object());
+    Robot r = robot(t);
+    for (int i = 0; !r.ai->closeEnough; ++i) {
+      t.frames(1, 1.0 / fps);
+      ASSERT_LT(i, 2000);
+    }
+    t.frames(static_cast<int>(fps), 1.0 / fps);  // the gun has turned onto him
+    hero.currentHealth = 1000;  // fine enough a float for the fractions of a hit
+    t.frames(static_cast<int>(10 * fps), 1.0 / fps);
+    const float lost = 1000 - hero.currentHealth;
+    if (fps == 60.0) lostAt60 = lost;
+    EXPECT_GT(lost, 0);
+    EXPECT_NEAR(lost, lostAt60, lostAt60 * 0.03) << "at " << fps << " fps";
+  }
+  // Bursts of 5 s with one frame off: 599 hits of 1 in 600 frames.
+  EXPECT_NEAR(lostAt60, 599, 2);
 }
 
 TEST(RobotWeapon, StepsOutOfRangeStopNewShotsAndDestroySelfShutsTheGunDown) {

@@ -10,6 +10,7 @@
 #include "engine/physics/collider.h"
 #include "engine/physics/physics.h"
 #include "engine/input/input.h"
+#include "engine/navigation/nav_agent.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/particle_system.h"
 #include "engine/runtime/runtime.h"
@@ -21,6 +22,7 @@
 #include "game/flow/ui_controller.h"
 #include "game/hero/char_combat.h"
 #include "game/menus/hero_manager.h"
+#include "kits/effects/hit_tint.h"
 #include "tests/game/flow/shipped_game.h"
 
 namespace {
@@ -194,6 +196,55 @@ TEST(ShippedLevel, ThePressOfTheRoarKeyShowsFireWithinAFifthOfASecond) {
     for (; frames < 60 && !fire->isPlaying(); ++frames) rt->frame(1.0 / 60);
     EXPECT_LE(frames / 60.0, 0.2) << "frames from the press to the fire: " << frames;
     EXPECT_GE(frames / 60.0, 0.05) << "the roar's opening still comes first";
+  }
+}
+
+// Level 4's slam: the soldiers 2.5 m around the hero fall, while its robot (250 health)
+// and its super soldier (600, and invincible while it charges) stand. They glow where
+// the blow landed, so the player sees it did reach them.
+TEST(ShippedLevel, InLevelFourTheSlamKillsTheSoldiersAroundAndShowsItReachedTheTougherOnes) {
+  game_test::ShippedGame game;
+  auto rt = game.start();
+  rt->prefs().setInt("level", 3);
+  rt->prefs().setInt("totallevel", 3);
+  rt->prefs().setString("Grimhold", "purchased");
+  rt->prefs().setInt("selectedHero", 0);
+  ASSERT_TRUE(rt->scenes().loadNow("env"));
+  for (int f = 0; f < 3; ++f) rt->frame(1.0 / 60);
+  rt->world().findFirst<game::uiController>()->showObjectiveDialogue();  // Start
+  for (int f = 0; f < 60; ++f) rt->frame(1.0 / 60);
+  SceneObject* hero = rt->world().findFirst<game::heroManager>()->selectedCharacter.get();
+  ASSERT_TRUE(hero);
+  const engine::Vec3 at = hero->transform().position();
+  SceneObject* group = rt->world().find("Group 4", true);
+  ASSERT_TRUE(group);
+  std::vector<SceneObject*> ring;
+  for (SceneObject* m : group->children()) {
+    m->setActive(true);  // the super soldier too, as at the threshold
+    const float a = static_cast<float>(ring.size()) * 1.1f;
+    const engine::Vec3 p = at + engine::Vec3(2.5f * std::cos(a), 0, 2.5f * std::sin(a));
+    m->transform().setPosition(p);
+    if (auto* agent = m->getComponent<engine::NavAgent>()) agent->warp(p);
+    ring.push_back(m);
+  }
+  ASSERT_EQ(ring.size(), 6u);
+  for (int f = 0; f < 2; ++f) rt->frame(1.0 / 60);
+  auto* combat = hero->getComponent<game::charCombat>();
+  rt->input().setKey(combat->jumpAttackKey, true);
+  rt->frame(1.0 / 60);
+  rt->input().setKey(combat->jumpAttackKey, false);
+  for (int f = 0; f < 50; ++f) rt->frame(1.0 / 60);  // the impact, with the glow still on
+  for (SceneObject* m : ring) {
+    SCOPED_TRACE(m->name());
+    auto* health = m->getComponent<game::CharHealth>();
+    const bool tough = health->maxHealth > 100;
+    EXPECT_EQ(health->dead, !tough);
+    if (!tough) continue;
+    if (health->invincible) EXPECT_FLOAT_EQ(health->currentHealth, health->maxHealth) << "charging: it took nothing";
+    else EXPECT_LE(health->currentHealth, health->maxHealth - 100) << "it took the blow";
+    auto* tint = m->getComponent<kits::HitTint>();
+    ASSERT_TRUE(tint) << "the blow shows on it";
+    EXPECT_EQ(tint->glow(), health->invincible ? game::CharHealth::kBlockedGlow : game::CharHealth::kWoundedGlow);
   }
 }
 

@@ -209,6 +209,26 @@ TEST(CharCombat, AreaDamageReachesAnNpcOncePerColliderAndCreditsOneKill) {
   }
 }
 
+// The blast is centred on the hero where he stands in the world, whatever carries him.
+TEST(CharCombat, TheJumpAttackAndThePunchStrikeAroundTheHerosWorldPosition) {
+  for (const int key : {'k', 'x'}) {
+    SCOPED_TRACE(static_cast<char>(key));
+    Arena t;
+    t.start();
+    auto& carrier = t.world().create("Heroes");
+    carrier.transform().setPosition({20, 0, 0});
+    auto& hero = t.hero();
+    hero.setParent(&carrier, false);  // local (0, 0, 0): 20 m from the world's origin
+    auto& beside = t.npc(CharHealth::type::Enemy, {21, 0, 0}, "Beside");
+    auto& atOrigin = t.npc(CharHealth::type::Enemy, {0.5f, 0, 0}, "At the origin");
+    t.frames(2);
+    t.press(key);
+    t.frames(90);
+    EXPECT_TRUE(beside.getComponent<CharHealth>()->dead) << "1 m from the hero";
+    EXPECT_FALSE(atOrigin.getComponent<CharHealth>()->dead) << "where his local position points";
+  }
+}
+
 TEST(CharCombat, AreaDamageReleasesAndPushesTheHitBodyButNotAKinematicChild) {
   Arena t;
   t.start();

@@ -178,12 +178,12 @@ TEST(LionController, TheBlastHitsEveryTaggedColliderInRangeAndPushesNothing) {
   LionArena t;
   t.start();
   auto& l = t.lion();
-  l.tags = {"Enemy", "pickable"};
+  l.tags = {"Enemy", "rb"};
   auto& struck = t.tough({0, 0, 0}, "Struck");
   auto& near = t.tough({6, 0, 0}, "Near");
   auto& far = t.tough({12, 0, 0}, "Far");
   auto& prop = t.world().create("Prop");
-  prop.setTag("pickable");
+  prop.setTag("rb");
   prop.transform().setPosition({0, 0, 8});
   prop.addComponent<engine::RigidBody>().setUseGravity(false);
   prop.addComponent<engine::SphereCollider>();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
 #include <map>
 
 #include "engine/core/world.h"
@@ -270,6 +271,62 @@ TEST(AdsConsent, PersonalisedOnlyWithConsentAndNothingWhenTurnedOff) {
     ads.ShowInterstitial();
     ads.ShowBannerAd();
     EXPECT_EQ(sdk->calls, c.calls) << c.consent << " " << c.enabled;
+    AdManager::instance = nullptr;
+  }
+}
+
+// "Watch video" with no video to play says so and closes the offer, whatever the reason.
+TEST(WatchVideo, WithNoVideoThePlayerIsToldAndTheOfferCloses) {
+  struct Case {
+    const char* what;
+    const char* enabled;
+    bool initialised;
+    bool loaded;
+    bool told;
+  } cases[] = {
+      {"ads off", "false", true, true, true},
+      {"SDK still starting", "true", false, true, true},
+      {"nothing loaded", "true", true, false, true},
+      {"a video to play", "true", true, true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    game_test::GameRuntime t;
+    FakeAdSdk* sdk = nullptr;
+    t.content.write("settings.json", std::string(R"({"values": {"ads.rewardedId": "r", "ads.enabled": ")") + c.enabled +
+                                         R"("}})");
+    t.beforeKitServices = [&](engine::Runtime& rt) {
+      auto s = std::make_unique<FakeAdSdk>();
+      sdk = s.get();
+      rt.addService(std::move(s));
+    };
+    t.start();
+    t.rt->world().create("Ads_Manager").addComponent<AdManager>();
+    auto& w = t.rt->world();
+    auto& menu = w.create("uiManager").addComponent<game::uiManager>();
+    auto& offer = w.create("watchVideoPanel");
+    auto& notice = w.create("noVideoText").addComponent<engine::Text>();
+    notice.object().setActive(false);
+    menu.mainMenuItems.watchVideoPanel = &offer;
+    menu.mainMenuItems.noVideoText = &notice;
+    t.frames(1);
+    if (c.initialised) sdk->finishInitialising();
+    if (c.loaded) sdk->ready = {"r"};
+    const std::size_t since = t.rt->log().size();
+
+    menu.showWatchVideoPanel(1);
+    menu.watchVideo();
+    t.frames(1);
+    const auto lines = t.rt->log().lines(since);
+    const bool logged = std::count(lines.begin(), lines.end(), "No video right now \u2014 try again later") == 1;
+    EXPECT_EQ(logged, c.told);
+    EXPECT_EQ(notice.object().activeSelf(), c.told);
+    EXPECT_EQ(offer.activeSelf(), !c.told) << "the offer closes when there is nothing to watch";
+    if (c.told) {
+      EXPECT_EQ(notice.text, "No video right now \u2014 try again later");
+      t.frames(3 * 60 + 1);
+      EXPECT_FALSE(notice.object().activeSelf()) << "the notice goes after 3 s";
+    }
     AdManager::instance = nullptr;
   }
 }

@@ -52,20 +52,21 @@ TEST(AppDetails, RepliesMapOntoTheRecordByExactMemberNames) {
   }
 }
 
-TEST(AppDetails, VersionsCompareAsFloatsForEqualityOnly) {
+TEST(AppDetails, OnlyANewerPublishedVersionCallsForAnUpdate) {
   struct Case {
     const char* installed;
     float published;
-    std::optional<bool> differs;
+    std::optional<bool> newer;
   } cases[] = {
-      {"1.2", 1.2f, false}, {"1.2", 1.3f, true},       {"1.3", 1.2f, true},         {"1.0", 0.0f, true},
+      {"1.2", 1.2f, false}, {"1.2", 1.3f, true},       {"1.3", 1.2f, false},        {"1.0", 0.0f, false},
+      {"0.9", 1.0f, true},  {"2", 10.0f, true},
       {"1", 1.0f, false},   {"1.0.1", 1.0f, std::nullopt}, {"", 1.0f, std::nullopt}, {"v1.0", 1.0f, std::nullopt},
       {"1.0 ", 1.0f, std::nullopt},
   };
   for (const auto& c : cases) {
     AppDetails d;
     d.AppVersion = c.published;
-    EXPECT_EQ(ApiHelper::versionDiffers(c.installed, d), c.differs) << c.installed << " vs " << c.published;
+    EXPECT_EQ(ApiHelper::publishedIsNewer(c.installed, d), c.newer) << c.installed << " vs " << c.published;
   }
 }
 
@@ -121,9 +122,9 @@ TEST(GUIDataViewer, TheCheckAtStartShowsWhatTheServiceSaid) {
       {"unknown app", "1.2", {200, "null"}, "No Data found...", "", false},
       {"same version", "1.2", {200, R"({"AppVersion": 1.2})"}, "1.2", "Your app is no Need to Update..", false},
       {"newer published", "1.2", {200, R"({"AppVersion": 1.3})"}, "1.3", "", true},
-      {"older published", "1.3", {200, R"({"AppVersion": 1.2})"}, "1.2", "", true},
+      {"older published", "1.3", {200, R"({"AppVersion": 1.2})"}, "1.2", "Your app is no Need to Update..", false},
       {"three-part installed version", "1.0.1", {200, R"({"AppVersion": 2})"}, "2", "", false},
-      {"no AppVersion", "1.0", {200, R"({"AppName": "Roar"})"}, "0", "", true},
+      {"no AppVersion", "1.0", {200, R"({"AppName": "Roar"})"}, "0", "Your app is no Need to Update..", false},
       {"not JSON", "1.0", {200, "<html>"}, "", "", false},
       {"error status", "1.0", {500, R"({"AppVersion": 2})"}, "", "", false},
   };

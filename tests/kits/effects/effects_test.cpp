@@ -12,6 +12,7 @@
 #include "engine/render/particle_system.h"
 #include "engine/scene/content.h"
 #include "kits/effects/expand_ring.h"
+#include "kits/effects/hit_tint.h"
 #include "kits/effects/ray_beam.h"
 #include "kits/effects/recolour.h"
 #include "kits/kit_types.h"
@@ -224,6 +225,35 @@ TEST_F(Effects, ExpandRingGrowsFadesAndSwitchesOff) {
   ring->play();
   EXPECT_TRUE(segment->enabled());
   EXPECT_NEAR(wave->transform().localScale().x, ring->startScale.x, 1e-4f);
+}
+
+TEST(HitTint, AFlashGlowsOverEveryMeshBelowFadesAndGivesTheirOwnEmissionBack) {
+  testing_support::TempRuntime t;
+  t.start();
+  auto& body = t.rt->world().create("Body");
+  auto& torso = body.addComponent<MeshRenderer>();
+  torso.material.emission = {0.1f, 0, 0, 1};
+  auto& arm = t.rt->world().create("Arm", &body).addComponent<MeshRenderer>();
+  auto& tint = body.addComponent<kits::HitTint>();
+  tint.duration = 0.5f;
+  t.frames(1);
+
+  tint.flash({0.8f, 0.4f, 0.2f, 1});
+  EXPECT_NEAR(torso.material.emission.r, 0.9f, 1e-5);
+  EXPECT_NEAR(arm.material.emission.g, 0.4f, 1e-5);
+  t.frames(15);  // half way
+  EXPECT_NEAR(tint.strength(), 0.5f, 0.02f);
+  EXPECT_NEAR(arm.material.emission.r, 0.4f, 0.02f);
+  tint.flash({0, 0, 1, 1});  // a new hit starts over, from the meshes' own colours
+  EXPECT_NEAR(arm.material.emission.r, 0, 1e-5);
+  EXPECT_NEAR(arm.material.emission.b, 1, 1e-5);
+  t.frames(31);
+  EXPECT_EQ(torso.material.emission, (Color{0.1f, 0, 0, 1})) << "exactly its own again";
+  EXPECT_EQ(arm.material.emission, (Color{0, 0, 0, 1}));
+
+  tint.flash({1, 1, 1, 1});
+  tint.setEnabled(false);
+  EXPECT_EQ(torso.material.emission, (Color{0.1f, 0, 0, 1})) << "disabled mid-flash";
 }
 
 }  // namespace
