@@ -99,7 +99,7 @@ void CharHealth::decreaseHealth(float amount) { damage(amount, false); }
 void CharHealth::decreaseHealthForce(float amount) { damage(amount, true); }
 
 void CharHealth::damage(float amount, bool force) {
-  if (invincible) return;
+  if (invincible || world().time().standingStill()) return;  // nothing is hurt under a held clock
   if (dead) enableRagdoll();
   currentHealth -= amount;
   if (currentHealth > 0) return;

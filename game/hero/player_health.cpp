@@ -97,8 +97,10 @@ void playerHealth::enableRagdoll() {
     if (c) c->setEnabled(true);
 }
 
+bool playerHealth::hurtable() const { return !invincible && !spared_ && !world().time().standingStill(); }
+
 void playerHealth::decreaseHealth(float damage) {
-  if (invincible) return;
+  if (!hurtable()) return;
   if (dead) enableRagdoll();
   currentHealth -= damageMultiplier * damage;
   if (currentHealth > 0) return;
@@ -121,7 +123,7 @@ void playerHealth::decreaseHealth(float damage) {
 }
 
 void playerHealth::decreaseHealth(float damage, const engine::Vec3& from) {
-  const bool hurts = !invincible && !dead && damage > 0;  // a held clock scales a burst to nothing
+  const bool hurts = hurtable() && !dead && damage > 0;  // a held clock scales a burst to nothing
   decreaseHealth(damage);
   if (!hurts) return;
   if (!hitFlash_) hitFlash_ = world().findFirst<engine::EdgeFlash>();
@@ -144,7 +146,8 @@ void playerHealth::onUpdate() {
   if (dead) {
     // Reported once: the component stops here, and later hits only hurt the ragdoll.
     if (!UIController) UIController = world().findFirst<uiController>(true);
-    if (auto* ui = UIController.get()) ui->showLoseMenu(gameOverMessage);
+    // Under the pause screen it waits for Resume.
+    if (auto* ui = UIController.get(); ui && !ui->showLoseMenu(gameOverMessage)) return;
     setEnabled(false);
     return;
   }
