@@ -613,8 +613,8 @@ TEST(Roster, PurchaseAndSelection) {
        {{"charNameText", "Grimhold"}, {"costText", "Purchased."}, {"purchase", false}, {"selectCharacter", false},
         {"selectCharacter Label", "Selected"}},
        {{"selectedHero", 0}}, {{"watchVideoPanel", false}}},
-      {"opens on hero 0 while another is selected", owns({{"Tessa Vale", "purchased"}, {"selectedHero", 1}}),
-       json::array(), {{"charNameText", "Grimhold"}, {"selectCharacter", true}, {"selectCharacter Label", "Select"}},
+      {"opens on the selected hero, not the first", owns({{"Tessa Vale", "purchased"}, {"selectedHero", 1}}),
+       json::array(), {{"charNameText", "Tessa Vale"}, {"selectCharacter", false}, {"selectCharacter Label", "Selected"}},
        {{"selectedHero", 1}}, json::object()},
       {"prev wraps to the last hero", owns({{"coins", 10}}), {click("prev")},
        {{"charNameText", "Nightreed"}, {"costText", "3000"}, {"purchase", true}, {"selectCharacter", false},
@@ -660,6 +660,51 @@ TEST(Roster, PurchaseAndSelection) {
     if (c.active.value("watchVideoPanel", true) == false)
       EXPECT_FALSE(logged(d[0], "Not enough coins, watch video to earn free coins."));
   }
+}
+
+// The menu's plinth shows the selected hero, at the start and after browsing the shop,
+// whether it is closed by its button or by Escape.
+TEST(Roster, ThePlinthShowsTheSelectedHero) {
+  Player player;
+  json prefs = kOwnsTheFirstHero;
+  prefs["Tessa Vale"] = "purchased";
+  prefs["selectedHero"] = 1;
+  player.preset(prefs);
+  const json heroes = {"Grimhold Preview", "Tessa Vale Preview", "Skyforge Preview"};
+  const json d = player.play({
+      {{"load", "mainMenu"}},
+      {{"frames", 2}},
+      {{"dump", {{"active", heroes}}}},
+      click("showCharSelection"),
+      click("next"),
+      click("showCharSelection"),
+      {{"frames", 1}},
+      {{"dump", {{"active", heroes}}}},
+      click("showCharSelection"),
+      click("prev"),
+      {{"press", "escape"}},
+      {{"frames", 2}},
+      {{"dump", {{"active", heroes}}}},
+  });
+  ASSERT_EQ(d.size(), 3u);
+  const json selected = {{"Grimhold Preview", false}, {"Tessa Vale Preview", true}, {"Skyforge Preview", false}};
+  EXPECT_EQ(d[0]["active"], selected) << "at the start";
+  EXPECT_EQ(d[1]["active"], selected) << "after browsing, closed by its button";
+  EXPECT_EQ(d[2]["active"], selected) << "after browsing, closed by Escape";
+}
+
+// A level started on its own on a fresh store places the free hero.
+TEST(Roster, ALevelStartedOnAFreshStorePlacesTheFreeHero) {
+  Player player;
+  const json d = player.play({
+      {{"load", "env"}},
+      {{"frames", 2}},
+      {{"dump", {{"active", {"Grimhold", "Tessa Vale"}}, {"log", true}, {"positions", {"Grimhold", "Start Point 1"}}}}},
+  });
+  ASSERT_EQ(d.size(), 1u);
+  EXPECT_EQ(d[0]["active"], (json{{"Grimhold", true}, {"Tessa Vale", false}}));
+  EXPECT_FALSE(logged(d[0], "Selected player is null."));
+  EXPECT_EQ(d[0]["positions"]["Grimhold"][0], d[0]["positions"]["Start Point 1"][0]);
 }
 
 TEST(Roster, TheLevelPlacesTheBoughtHero) {
