@@ -9,6 +9,7 @@
 #include "engine/physics/rigid_body.h"
 #include "engine/ui/edge_flash.h"
 #include "engine/ui/ui_image.h"
+#include "game/flow/playable_ground.h"
 #include "game/flow/ui_controller.h"
 #include "game/hero/char_combat.h"
 #include "game/hero/rig_limbs.h"
@@ -151,11 +152,24 @@ void playerHealth::onUpdate() {
     setEnabled(false);
     return;
   }
+  returnIfFallen();
   if (auto* bar = healthBar.get()) {
     bar->setFillAmount(currentHealth / maxHealth);
     return;
   }
   if (engine::SceneObject* o = world().findWithTag("healthBar")) healthBar = o->getComponent<engine::UiImage>();
+}
+
+// Through a gap in the ground he would fall for ever under the city, out of the fight:
+// he is put back on the nearest street.
+void playerHealth::returnIfFallen() {
+  constexpr float kDepth = 10;  // m under the road surface, well past any step or jump
+  if (!belowCity(world(), transform().position(), kDepth)) return;
+  engine::Vec3 street;
+  nearestPlayable(world(), transform().position(), street);
+  transform().setPosition(street + engine::Vec3(0, 0.05f, 0));
+  if (auto* b = rb_.get()) b->setVelocity(engine::Vec3(0));
+  log("The hero fell below the city; put back on the street.");
 }
 
 void enableProjection::onEnable() {

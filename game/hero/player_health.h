@@ -71,6 +71,7 @@ class playerHealth : public engine::Component {
   void setKinematic();
   void enableRagdoll();
   bool hurtable() const;
+  void returnIfFallen();
 
   engine::Ref<engine::RigidBody> rb_;
   engine::Ref<engine::Animator> anim_;
