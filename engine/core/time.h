@@ -26,6 +26,8 @@ class Time {
   // Not a pause of the application, and the time scale the game set is kept.
   void setHeld(bool on) { held_ = on; }
   bool held() const { return held_; }
+  // No game time passes this frame: held, or scaled to nothing (a pause).
+  bool standingStill() const { return held_ || timeScale_ == 0; }
 
   // Runtime side.
   void beginFrame(double unscaledStep) {

@@ -101,6 +101,7 @@ void CharHealth::decreaseHealth(float amount) { damage(amount, false); }
 void CharHealth::decreaseHealthForce(float amount) { damage(amount, true); }
 
 void CharHealth::damage(float amount, bool force) {
+  if (world().time().standingStill()) return;  // nothing is hurt under a held clock
   if (invincible) {
     showHit(kBlockedGlow);
     return;

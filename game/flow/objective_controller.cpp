@@ -12,6 +12,7 @@
 #include "game/flow/saved_progress.h"
 #include "game/flow/ui_controller.h"
 #include "game/hero/char_combat.h"
+#include "game/hero/player_health.h"
 #include "game/menus/hero_manager.h"
 
 namespace game {
@@ -37,6 +38,7 @@ void objectiveController::describe(engine::TypeBuilder<objectiveController>& t) 
       .field("objClass", &objectiveController::objClass)
       .field("coinsString", &objectiveController::coinsString)
       .field("levelString", &objectiveController::levelString)
+      .field("totalLevelString", &objectiveController::totalLevelString)
       .field("objectiveIndex", &objectiveController::objectiveIndex)
       .field("lvlText", &objectiveController::lvlText)
       .field("objectiveDiscription", &objectiveController::objectiveDiscription)
@@ -121,7 +123,7 @@ void objectiveController::onUpdate() {
   objectives* o = current();
   if (auto* t = scoreText.get()) t->text = scoreLine(scores, o);
   uiController* ui = uiManager.get();
-  if (ui && o && !ui->win) {
+  if (ui && o && !ui->win && !ui->lost) {
     if (o->objectiveCompleted) {
       ui->win = true;
       startSequence("TypeText", TypeText(o->winMessage, winText));
@@ -133,6 +135,7 @@ void objectiveController::onUpdate() {
       if (!o->hasSuperSoldier || (health && health->dead)) {
         ui->next = false;
         o->objectiveCompleted = true;
+        spareHero();
         setScores();
       } else if (boss) {
         boss->setActive(true);
@@ -145,7 +148,8 @@ void objectiveController::onUpdate() {
 void objectiveController::decreaseTime() {
   uiController* ui = uiManager.get();
   objectives* o = current();
-  if (!ui || !o || ui->paused || !ui->playing) return;
+  // A completed level's clock stops where it was.
+  if (!ui || !o || ui->paused || !ui->playing || o->objectiveCompleted) return;
   if (!(o->timeRemaining > 0)) {
     ui->showLoseMenu(o->gameOverMessage);
     return;
@@ -154,10 +158,14 @@ void objectiveController::decreaseTime() {
   if (auto* t = timeText.get()) t->text = countdownText(o->timeRemaining, o->maxTime);
 }
 
+// Everything the win earns reaches the disk in one save, at the moment it is earned: a
+// crash after the win keeps the coins with the unlock.
 void objectiveController::setScores() {
   auto& prefs = runtime().prefs();
   if (std::string why = creditCoins(prefs, coinsString, scores); !why.empty())
     log("The win's " + std::to_string(scores) + " coins are not added: " + why + ".");
+  incrementLevel();
+  if (prefs.getInt(totalLevelString) < prefs.getInt(levelString)) prefs.setInt(totalLevelString, prefs.getInt(levelString));
   prefs.save();
   if (auto* t = coinsEarnedText.get()) t->text = coinsEarnedLine(scores);
 }
@@ -220,10 +228,14 @@ engine::Sequence objectiveController::showWin() {
     } else {
       winRoarWithoutAnimator_ = true;
     }
-    incrementLevel();
     if (auto* e = winEffect.get()) e->setActive(true);
   }
   co_await engine::wait(5.0);
+  // Not over the pause or exit dialogue: the screen opens once play resumes.
+  co_await engine::waitUntil([this] {
+    auto* ui = uiManager.get();
+    return !ui || !ui->endScreensHeld();
+  });
   if (auto* e = winEffect.get()) e->setActive(true);
   if (auto* a = anim.get()) a->setTrigger("roar");
   uiController* ui = uiManager.get();
@@ -254,14 +266,19 @@ void objectiveController::incrementLevel() {
     }
   } else {
     prefs.setInt(levelString, 0);
-    prefs.save();
     log("level string generated, incrementing.");
     if (1 < count) {
       prefs.setInt(levelString, 1);
-      prefs.save();
       log("Level incremented.");
     }
   }
+}
+
+void objectiveController::spareHero() {
+  auto* roster = world().findFirst<heroManager>();
+  engine::SceneObject* hero = roster ? roster->selectedCharacter.get() : nullptr;
+  auto* health = hero ? hero->getComponent<playerHealth>() : world().findFirst<playerHealth>();
+  if (health) health->spareForGood();
 }
 
 void objectiveController::resetObjective() {

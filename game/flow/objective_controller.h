@@ -1,6 +1,7 @@
 #pragma once
 // The level objective: reads the saved level, runs the countdown, compares the score with
-// the threshold, credits the coins and advances the level on a win.
+// the threshold, credits the coins and advances the level on a win. A completed level cannot
+// be lost: its clock stops and the hero is spared.
 // Reached by type in the level scene. Written from outside: `scores` (NPC health adds an
 // enemy's score at its death), `objectiveIndex` (the in-level screens).
 #include <cstdint>
@@ -43,6 +44,7 @@ class objectiveController : public engine::Component {
   std::vector<objectives> objClass;
   std::string coinsString = "coins";
   std::string levelString = "level";
+  std::string totalLevelString = "totallevel";  // the highest level unlocked, as the menu reads it
   std::int32_t objectiveIndex = 0;
   engine::Ref<engine::Text> lvlText;
   engine::Ref<engine::Text> objectiveDiscription;
@@ -64,7 +66,7 @@ class objectiveController : public engine::Component {
   void initialize();
   engine::Sequence showWin();
   void decreaseTime();
-  void incrementLevel();
+  void incrementLevel();  // sets the key; setScores saves it with the rest of the win
   void resetObjective();
 
   // The record being played, or null when there is none.
@@ -81,6 +83,7 @@ class objectiveController : public engine::Component {
   void onUpdate() override;
 
  private:
+  void spareHero();
   bool winRoarWithoutAnimator_ = false;  // stands in for "winRoar" on a hero with no animator
 };
 

@@ -109,6 +109,7 @@ void uiController::onUpdate() {
 void uiController::escape() {
   if (showing(ingameUiItems.exitMenu)) return showExitMenu();
   if (help) return showHelpDialogue();
+  if (showing(ingameUiItems.pauseMenu)) return showPauseMenu();  // resumes, even over a win due
   if (lost || win || showing(ingameUiItems.objectiveMenu) || !playing) return;
   showPauseMenu();
 }
@@ -150,14 +151,17 @@ void uiController::showObjectiveDialogue() {
     playing = true;
     show(ingameUiItems.playerControls, true);
     if (container) container->setActive(true);
-    if (auto* holder = enemyHolder.get()) holder->enableEnemies(runtime().prefs().getInt(levelString));
+    // The level being played: the saved one may already be the next, once this one is won.
+    auto* objective = objController ? objController.get() : world().findFirst<objectiveController>();
+    if (auto* holder = enemyHolder.get()) holder->enableEnemies(objective ? objective->objectiveIndex : lvlIndex);
     show(ingameUiItems.objectiveMenu, false);
     requestAd(*this, "HideBannerAd");
   }
 }
 
 void uiController::showPauseMenu() {
-  if (lost || win) return;
+  // No pause after the end; a pause that was open when the level was won still resumes.
+  if ((lost || win) && !paused) return;
   if (!paused) {
     requestAd(*this, "ShowInterstitial");
     paused = true;
@@ -172,7 +176,13 @@ void uiController::showPauseMenu() {
   }
 }
 
-void uiController::showLoseMenu(const std::string& reason) {
+bool uiController::endScreensHeld() const { return paused || showing(ingameUiItems.exitMenu) || world().time().standingStill(); }
+
+bool uiController::showLoseMenu(const std::string& reason) {
+  auto* objective = objController ? objController.get() : world().findFirst<objectiveController>();
+  const objectiveController::objectives* o = objective ? objective->current() : nullptr;
+  if (win || lost || (o && o->objectiveCompleted)) return true;  // a won level cannot be lost
+  if (endScreensHeld()) return false;
   requestAd(*this, "ShowRewardedAd");
   playOnce(loseClip);
   playing = false;
@@ -180,6 +190,7 @@ void uiController::showLoseMenu(const std::string& reason) {
   if (auto* t = reasonText.get()) t->text = reason;
   show(ingameUiItems.loseMenu, true);
   show(ingameUiItems.playerControls, false);
+  return true;
 }
 
 void uiController::showWinMenu() {

@@ -79,7 +79,11 @@ class uiController : public engine::Component {
   static void describe(engine::TypeBuilder<uiController>& t);
 
   void showObjectiveDialogue();
-  void showLoseMenu(const std::string& reason);  // the hero's health: "You are dead."
+  // The hero's health: "You are dead." False while game time stands still (the pause or
+  // exit dialogue is up): ask again later. A level already won or lost opens nothing.
+  bool showLoseMenu(const std::string& reason);
+  // Whether the end screens wait: game time stands still under a dialogue.
+  bool endScreensHeld() const;
   void showWinMenu();
   void swapNextButton();
 

@@ -12,6 +12,7 @@
 #include "game/enemies/char_health.h"
 #include "game/enemies/pickable_object.h"
 #include "game/flow/area_damage.h"
+#include "game/flow/playable_ground.h"
 #include "game/flow/tag_filter.h"
 #include "game/hero/player_health.h"
 #include "game/hero/rig_limbs.h"
@@ -200,18 +201,19 @@ engine::Sequence charCombat::rageAttack() {
   ExplosionDamage(transform().position(), radius, force);
 }
 
-// A lion that struck nothing may end against a building, inside its lot or past the
-// city's edge, where the hero would be stuck: he lands on the nearest walkable ground
-// instead. Where the lion ended on walkable ground, that is where he lands; with no
-// walkable ground near it, where he launched it.
+// A lion that struck nothing may end against a building, inside its lot or at the city's
+// edge, where the hero would be stuck or out of the fight: he lands on the nearest
+// walkable ground inside the city instead. Where the lion ended on it, that is where he
+// lands; with no walkable ground near, where he launched it.
 engine::Vec3 charCombat::landingPoint(const engine::Vec3& lionAt, const engine::Vec3& launchedAt) const {
-  constexpr float kSearch = 40, kOnMesh = 0.5f;
+  constexpr float kOnMesh = 0.5f;
   auto* nav = world().runtime() ? runtime().service<engine::NavigationService>() : nullptr;
   engine::Vec3 walkable;
-  if (!nav || !nav->hasMesh()) return lionAt;
-  if (!nav->samplePosition(lionAt, kSearch, engine::NavigationService::kAllAreas, walkable)) return launchedAt;
+  const bool found = nearestPlayable(world(), lionAt, walkable);
+  if (!nav || !nav->hasMesh()) return walkable;  // lionAt, brought inside the city
+  if (!found) return launchedAt;
   const engine::Vec3 off = walkable - lionAt;
-  if (off.x * off.x + off.z * off.z <= kOnMesh * kOnMesh) return lionAt;
+  if (off.x * off.x + off.z * off.z <= kOnMesh * kOnMesh && insideCity(world(), lionAt)) return lionAt;
   return walkable + engine::Vec3(0, 0.05f, 0);
 }
 

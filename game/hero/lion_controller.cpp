@@ -12,6 +12,7 @@
 #include "game/enemies/char_health.h"
 #include "game/enemies/pickable_object.h"
 #include "game/flow/area_damage.h"
+#include "game/flow/playable_ground.h"
 #include "game/flow/tag_filter.h"
 #include "game/hero/main_camera.h"
 
@@ -34,6 +35,7 @@ void lionController::describe(engine::TypeBuilder<lionController>& t) {
       .field("letRotate", &lionController::letRotate)
       .field("wallLayers", &lionController::wallLayers)
       .field("wallReach", &lionController::wallReach, {.min = 0, .max = 100, .unit = "m"})
+      .field("strikeReach", &lionController::strikeReach, {.min = 0, .max = 100, .unit = "m"})
       .method("rotate", &lionController::rotate);
 }
 
@@ -53,10 +55,35 @@ void lionController::onUpdate() {
   if (!found) {
     const float dt = world().time().deltaTime();
     const engine::Vec3 move = transform().rotation() * (10.0f * vel * dt * kTunedFrameRate);
-    if (blocked(move)) burst();
+    if (engine::SceneObject* prey = preyWithinReach()) strike(prey);
+    else if (blocked(move)) burst();
     else transform().translate(move);
   }
   if (letRotate) rotate();
+}
+
+// What it runs past this close it leaps at: its own box is narrower than a street's lane.
+engine::SceneObject* lionController::preyWithinReach() {
+  engine::Runtime* rt = world().runtime();
+  engine::Physics* physics = rt ? rt->service<engine::Physics>() : nullptr;
+  if (!physics || !(strikeReach > 0)) return nullptr;
+  const engine::Vec3 chest = transform().position() + engine::Vec3(0, 0.6f, 0);
+  engine::SceneObject* nearest = nullptr;
+  float best = 0;
+  for (engine::Collider* c : physics->overlapSphere(chest, strikeReach)) {
+    if (!c || c->isTrigger() || !passesTag(tags, c->object().tag())) continue;
+    engine::SceneObject* prey = nullptr;
+    for (engine::SceneObject* o = &c->object(); o && !prey; o = o->parent()) {
+      if (auto* npc = o->getComponent<CharHealth>()) prey = npc->dead ? nullptr : o;
+      else if (o->getComponent<pickableObject>()) prey = o;
+      if (!prey && o->getComponent<CharHealth>()) break;  // a dead one's limb
+    }
+    if (!prey) continue;
+    const engine::Vec3 d = prey->transform().position() - transform().position();
+    const float dd = glm::dot(d, d);
+    if (!nearest || dd < best) nearest = prey, best = dd;
+  }
+  return nearest;
 }
 
 bool lionController::blocked(const engine::Vec3& move) {
@@ -71,6 +98,7 @@ bool lionController::blocked(const engine::Vec3& move) {
   if (physics->raycast(chest, dir, length + wallReach, wallLayers.bits, hit, engine::QueryTriggers::Ignore, &object()))
     return true;
   const engine::Vec3 ahead = chest + dir * (length + wallReach);
+  if (!insideCity(world(), ahead)) return true;  // the open ground round the city is not the fight's
   return !physics->raycast(ahead, {0, -1, 0}, 3.0f, wallLayers.bits, hit, engine::QueryTriggers::Ignore, &object());
 }
 
@@ -81,10 +109,8 @@ void lionController::explode() {
 }
 
 void lionController::burst() {
-  found = true;
-  explode();
   log("The lion burst against a wall.");
-  object().setActive(false);
+  strike(nullptr);
 }
 
 void lionController::rotate() {
@@ -99,18 +125,22 @@ void lionController::rotate() {
 
 void lionController::onCollisionEnter(const engine::Collision& c) {
   if (!c.object || !passesTag(tags, c.object->tag())) return;
+  strike(c.bodyObject ? c.bodyObject : c.object);
+}
+
+void lionController::strike(engine::SceneObject* go) {
   if (!found) {
     found = true;
     explode();
   }
   if (engine::Animator* a = animator()) a->setTrigger(kAttack);
-  engine::SceneObject* go = c.bodyObject ? c.bodyObject : c.object;
   startSequence("attack", attack(go));
 }
 
+// With no target (a wall, the city's edge) the blow lands where the lion stands.
 engine::Sequence lionController::attack(engine::SceneObject* go) {
   engine::Ref<engine::SceneObject> target = go;
-  engine::Vec3 center = go->transform().position();
+  engine::Vec3 center = go ? go->transform().position() : transform().position();
   co_await engine::waitUntil([this] { return inAttack(0.25f); });
 
   // A target removed meanwhile is still blasted where it was last seen.

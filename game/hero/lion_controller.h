@@ -5,9 +5,10 @@
 // goes off; every such contact fires "attack" and starts a strike that waits for the
 // "attack" state on layer 0 to reach its impact point, hits the struck object and blasts
 // around it. When the attack animation is over the lion deactivates itself, which ends the
-// lion phase of the hero's attacks. A wall on `wallLayers` ahead, or no ground under its
-// next step (the city's edge), ends the run the same way at once: it bursts there instead
-// of running through the wall or off into the void.
+// lion phase of the hero's attacks. A living target within `strikeReach` counts as a
+// contact. A wall on `wallLayers` ahead, no ground under its next step, or the city's
+// outer road edge ends the run the same way: it stops and strikes there instead of
+// running through the wall or off into the open ground and the void.
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,6 +37,8 @@ class lionController : public engine::Component {
   bool letRotate = false;         // follow the camera's heading every frame
   engine::LayerMask wallLayers = engine::LayerMask::nothing();  // what it cannot run through
   float wallReach = 1.1f;  // from its origin to its nose, m
+  // A tagged, living target this close (m, from its chest) is its contact: it leaps at it.
+  float strikeReach = 2.5f;
 
   static void describe(engine::TypeBuilder<lionController>& t);
 
@@ -56,6 +59,8 @@ class lionController : public engine::Component {
   bool blocked(const engine::Vec3& move);
   void explode();
   void burst();
+  void strike(engine::SceneObject* go);  // null: at a wall, nothing struck directly
+  engine::SceneObject* preyWithinReach();
   bool inAttack(float normalizedTime);
 };
 

@@ -9,6 +9,7 @@
 #include "engine/physics/rigid_body.h"
 #include "engine/ui/edge_flash.h"
 #include "engine/ui/ui_image.h"
+#include "game/flow/playable_ground.h"
 #include "game/flow/ui_controller.h"
 #include "game/hero/char_combat.h"
 #include "game/hero/rig_limbs.h"
@@ -97,8 +98,10 @@ void playerHealth::enableRagdoll() {
     if (c) c->setEnabled(true);
 }
 
+bool playerHealth::hurtable() const { return !invincible && !spared_ && !world().time().standingStill(); }
+
 void playerHealth::decreaseHealth(float damage) {
-  if (invincible) return;
+  if (!hurtable()) return;
   if (dead) enableRagdoll();
   currentHealth -= damageMultiplier * damage;
   if (currentHealth > 0) return;
@@ -121,7 +124,7 @@ void playerHealth::decreaseHealth(float damage) {
 }
 
 void playerHealth::decreaseHealth(float damage, const engine::Vec3& from) {
-  const bool hurts = !invincible && !dead && damage > 0;  // a held clock scales a burst to nothing
+  const bool hurts = hurtable() && !dead && damage > 0;  // a held clock scales a burst to nothing
   decreaseHealth(damage);
   if (!hurts) return;
   if (!hitFlash_) hitFlash_ = world().findFirst<engine::EdgeFlash>();
@@ -144,15 +147,29 @@ void playerHealth::onUpdate() {
   if (dead) {
     // Reported once: the component stops here, and later hits only hurt the ragdoll.
     if (!UIController) UIController = world().findFirst<uiController>(true);
-    if (auto* ui = UIController.get()) ui->showLoseMenu(gameOverMessage);
+    // Under the pause screen it waits for Resume.
+    if (auto* ui = UIController.get(); ui && !ui->showLoseMenu(gameOverMessage)) return;
     setEnabled(false);
     return;
   }
+  returnIfFallen();
   if (auto* bar = healthBar.get()) {
     bar->setFillAmount(currentHealth / maxHealth);
     return;
   }
   if (engine::SceneObject* o = world().findWithTag("healthBar")) healthBar = o->getComponent<engine::UiImage>();
+}
+
+// Through a gap in the ground he would fall for ever under the city, out of the fight:
+// he is put back on the nearest street.
+void playerHealth::returnIfFallen() {
+  constexpr float kDepth = 10;  // m under the road surface, well past any step or jump
+  if (!belowCity(world(), transform().position(), kDepth)) return;
+  engine::Vec3 street;
+  nearestPlayable(world(), transform().position(), street);
+  transform().setPosition(street + engine::Vec3(0, 0.05f, 0));
+  if (auto* b = rb_.get()) b->setVelocity(engine::Vec3(0));
+  log("The hero fell below the city; put back on the street.");
 }
 
 void enableProjection::onEnable() {

@@ -1,6 +1,8 @@
 #pragma once
 // The hero's health. On the hero's object. The lion phase and the win screen set
 // `invincible`; soldiers, robot guns and the enemies' ray effects call decreaseHealth.
+// Nothing hurts him while game time stands still (pause, exit dialogue, an ad) or once
+// the level is won.
 // At death the hero falls as a ragdoll, loses his movement and attacks, and the
 // in-level screens are told once, at the next frame update.
 #include <array>
@@ -59,6 +61,8 @@ class playerHealth : public engine::Component {
   // The same, from a blow whose source stands at `from` (world): the screen's edge on that
   // side flashes red (through the scene's EdgeFlash, when it has one).
   void decreaseHealth(float damage, const engine::Vec3& from);
+  // The level is won: from now on nothing hurts him, whatever `invincible` is set to later.
+  void spareForGood() { spared_ = true; }
 
   void onCreate() override;
   void onUpdate() override;
@@ -66,6 +70,8 @@ class playerHealth : public engine::Component {
  private:
   void setKinematic();
   void enableRagdoll();
+  bool hurtable() const;
+  void returnIfFallen();
 
   engine::Ref<engine::RigidBody> rb_;
   engine::Ref<engine::Animator> anim_;
@@ -78,6 +84,7 @@ class playerHealth : public engine::Component {
   engine::Ref<engine::Component> aimBehaviour_;  // "AimBehaviourBasic"
   engine::Ref<engine::CapsuleCollider> capCollider_;
   engine::Ref<engine::EdgeFlash> hitFlash_;
+  bool spared_ = false;
 };
 
 // Applies three joint settings to every character joint below its object (not to the

@@ -126,9 +126,10 @@ void heroManager::onStart() {
   } else {
     auto* camera = world().findWithTag("MainCamera");
     auto* orbit = camera ? camera->getComponent<kits::OrbitCamera>() : nullptr;
+    const int selected = playedIndex();
     for (int k = 0; k < n; ++k) {
       character& c = characters[static_cast<std::size_t>(k)];
-      if (k == prefs.getInt(charSelectionString) && owned(c)) {
+      if (k == selected) {
         charIndex = k;
         showHero(k, true);
         selectedCharacter = c.characters.get();
@@ -165,7 +166,25 @@ void heroManager::onStart() {
     first->purchased = true;
   }
   showHero(charIndex, true);
-  previewCharacter(0);
+  previewCharacter(charIndex);  // the selected hero, not the first
+}
+
+// The first hero is free: a level started on a fresh store, or with a saved choice that
+// is not owned (an edited file), plays him.
+int heroManager::playedIndex() const {
+  const auto& prefs = runtime().prefs();
+  const int saved = prefs.getInt(charSelectionString);
+  if (saved > 0 && saved < static_cast<int>(characters.size()) &&
+      owned(characters[static_cast<std::size_t>(saved)]))
+    return saved;
+  if (saved != 0) log("The saved hero " + std::to_string(saved) + " is not owned; playing the free one.");
+  return characters.empty() ? -1 : 0;
+}
+
+void heroManager::previewSelected() {
+  if (managerType != type::selection) return;
+  const int saved = runtime().prefs().getInt(charSelectionString);
+  previewCharacter(at(saved) ? saved : 0);
 }
 
 void heroManager::previewCharacter(int index) {

@@ -64,6 +64,8 @@ class heroManager : public engine::Component {
   void purchase();
   void selectCharacter();
   void previewCharacter(int index);
+  // Back on the plinth after browsing: the selected hero, whatever was browsed last.
+  void previewSelected();
   void setActiveFalse();
   engine::Vec3 playerPosition(int index) const;
   engine::SceneObject* startPoint(int index) const;  // null when the level has none
@@ -82,6 +84,7 @@ class heroManager : public engine::Component {
   void showHero(int index, bool on);
   void refreshPreview();
   bool owned(const character& c) const;
+  int playedIndex() const;  // in the level: the roster index of the hero to place
 };
 
 }  // namespace game

@@ -228,6 +228,7 @@ void uiManager::showCharSelection() {
   if (showing(mainMenuItems.charSelection)) {
     audioPlayer::playMusic(mainMenuClip);
     show(mainMenuItems.charSelection, false);
+    if (auto* roster = world().findFirst<heroManager>()) roster->previewSelected();
   } else {
     audioPlayer::playMusic(levelSelectionClip);
     show(mainMenuItems.charSelection, true);

@@ -3,10 +3,16 @@
 // won or lost, and back.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <thread>
 
 #include "tests/support/run_binary.h"
 #include "tests/support/temp_dir.h"
@@ -86,8 +92,8 @@ TEST(LevelRoad, FreshStoreToAWonLevelAndBackToTheMenu) {
       {{"dump", {{"active", {"objectiveMenu", "playerControls", "enemyContainer", "Group 1", "Group 2"}},
                  {"fields", {text("timeText")}}}}},
       setField("objectiveController", "objectiveController", "scores", 60),
-      // The level advances once the hero's victory roar is under way (0.1 into it, about
-      // 0.4 s on), and the win screen follows 5 s later.
+      // The win is credited and saved at once; the win screen follows 5 s after the hero's
+      // victory roar is under way (0.1 into it, about 0.4 s on).
       {{"wait", 0.6}},
       {{"dump", {{"prefs", true}, {"log", true}}}},
       {{"wait", 4.2}},
@@ -129,9 +135,10 @@ TEST(LevelRoad, FreshStoreToAWonLevelAndBackToTheMenu) {
                                   {"Group 1", true}, {"Group 2", false}}));
   EXPECT_EQ(field(d[5], "timeText"), "90 / 90");
 
-  // Won: coins credited and saved once, level advanced, win screen 5 s on.
+  // Won: coins credited, level advanced and unlocked in one save, win screen 5 s on.
   EXPECT_EQ(d[6]["prefs"]["coins"], 60);
   EXPECT_EQ(d[6]["prefs"]["level"], 1);
+  EXPECT_EQ(d[6]["prefs"]["totallevel"], 1);
   EXPECT_TRUE(logged(d[6], "Level incremented."));
   EXPECT_EQ(d[7]["active"]["winMenu"], false);
   EXPECT_EQ(d[8]["active"]["winMenu"], true);
@@ -141,7 +148,7 @@ TEST(LevelRoad, FreshStoreToAWonLevelAndBackToTheMenu) {
   // Back in the menu the next level is unlocked.
   EXPECT_EQ(d[9]["scene"]["name"], "mainMenu");
   EXPECT_EQ(d[9]["prefs"]["totallevel"], 1);
-  EXPECT_TRUE(logged(d[9], "Main Level Incremented."));
+  EXPECT_FALSE(logged(d[9], "Main Level Incremented.")) << "the win unlocked it already";
   EXPECT_EQ(field(d[9], "Level 2"), true);
   EXPECT_EQ(field(d[9], "Level 3"), false);
 
@@ -165,6 +172,55 @@ TEST(LevelRoad, FreshStoreToAWonLevelAndBackToTheMenu) {
 // Escape pauses and resumes as the pause button does and steps back out of the exit
 // dialogue; the phone's back key brings the exit dialogue, which holds the clock too.
 // Neither starts the clock from the objective dialogue nor leaves a lost level.
+// Killed the moment the win's coins are on disk: the unlock is on disk with them, so no
+// crash after the win loses it.
+TEST(LevelRoad, AWinReachesTheDiskWholeBeforeAKill) {
+  Player player;
+  player.preset(kOwnsTheFirstHero);
+  player.dir.write("steps.json", json{{"steps",
+                                       {{{"load", "env"}},
+                                        {{"frames", 2}},
+                                        click("showObjectiveDialogue"),
+                                        {{"frames", 2}},
+                                        setField("objectiveController", "objectiveController", "scores", 60),
+                                        {{"wait", 100000}}}}}
+                                     .dump());
+  const auto p = player.dir.path();
+  const std::string command = "exec env ROARSTRIKE_ADS_ENABLED=false " + std::string(ROARSTRIKE_BINARY) +
+                              " --headless --script " + (p / "steps.json").string() + " --out " +
+                              (p / "out.json").string() + " --data-dir " + (p / "data").string() + " > " +
+                              (p / "log.txt").string() + " 2>&1";
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    execl("/bin/sh", "sh", "-c", command.c_str(), nullptr);
+    _exit(127);
+  }
+  // The store replaces its file whole, so every read sees one save or the one before.
+  auto saved = [&] {
+    std::ifstream in(p / "data" / "prefs.json");
+    json j = json::parse(in, nullptr, false);
+    return j.is_discarded() ? json::object() : j.value("values", json::object());
+  };
+  json values = json::object();
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (std::chrono::steady_clock::now() < until && values.value("coins", 0) != 60) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    values = saved();
+  }
+  kill(pid, SIGKILL);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "the session ended before the kill";
+  ASSERT_EQ(values.value("coins", 0), 60) << "no win saved in 30 s: " << values.dump();
+  EXPECT_EQ(values["level"], 1) << values.dump();
+  EXPECT_EQ(values["totallevel"], 1) << values.dump();
+  const json after = saved();
+  EXPECT_EQ(after["coins"], 60);
+  EXPECT_EQ(after["level"], 1);
+  EXPECT_EQ(after["totallevel"], 1);
+}
+
 TEST(LevelRoad, EscapePausesAndNoDialogueLeavesTheClockRunning) {
   Player player;
   player.preset(kOwnsTheFirstHero);
@@ -564,8 +620,8 @@ TEST(Roster, PurchaseAndSelection) {
        {{"charNameText", "Grimhold"}, {"costText", "Purchased."}, {"purchase", false}, {"selectCharacter", false},
         {"selectCharacter Label", "Selected"}},
        {{"selectedHero", 0}}, {{"watchVideoPanel", false}}},
-      {"opens on hero 0 while another is selected", owns({{"Tessa Vale", "purchased"}, {"selectedHero", 1}}),
-       json::array(), {{"charNameText", "Grimhold"}, {"selectCharacter", true}, {"selectCharacter Label", "Select"}},
+      {"opens on the selected hero, not the first", owns({{"Tessa Vale", "purchased"}, {"selectedHero", 1}}),
+       json::array(), {{"charNameText", "Tessa Vale"}, {"selectCharacter", false}, {"selectCharacter Label", "Selected"}},
        {{"selectedHero", 1}}, json::object()},
       {"prev wraps to the last hero", owns({{"coins", 10}}), {click("prev")},
        {{"charNameText", "Nightreed"}, {"costText", "3000"}, {"purchase", true}, {"selectCharacter", false},
@@ -611,6 +667,51 @@ TEST(Roster, PurchaseAndSelection) {
     if (c.active.value("watchVideoPanel", true) == false)
       EXPECT_FALSE(logged(d[0], "Not enough coins, watch video to earn free coins."));
   }
+}
+
+// The menu's plinth shows the selected hero, at the start and after browsing the shop,
+// whether it is closed by its button or by Escape.
+TEST(Roster, ThePlinthShowsTheSelectedHero) {
+  Player player;
+  json prefs = kOwnsTheFirstHero;
+  prefs["Tessa Vale"] = "purchased";
+  prefs["selectedHero"] = 1;
+  player.preset(prefs);
+  const json heroes = {"Grimhold Preview", "Tessa Vale Preview", "Skyforge Preview"};
+  const json d = player.play({
+      {{"load", "mainMenu"}},
+      {{"frames", 2}},
+      {{"dump", {{"active", heroes}}}},
+      click("showCharSelection"),
+      click("next"),
+      click("showCharSelection"),
+      {{"frames", 1}},
+      {{"dump", {{"active", heroes}}}},
+      click("showCharSelection"),
+      click("prev"),
+      {{"press", "escape"}},
+      {{"frames", 2}},
+      {{"dump", {{"active", heroes}}}},
+  });
+  ASSERT_EQ(d.size(), 3u);
+  const json selected = {{"Grimhold Preview", false}, {"Tessa Vale Preview", true}, {"Skyforge Preview", false}};
+  EXPECT_EQ(d[0]["active"], selected) << "at the start";
+  EXPECT_EQ(d[1]["active"], selected) << "after browsing, closed by its button";
+  EXPECT_EQ(d[2]["active"], selected) << "after browsing, closed by Escape";
+}
+
+// A level started on its own on a fresh store places the free hero.
+TEST(Roster, ALevelStartedOnAFreshStorePlacesTheFreeHero) {
+  Player player;
+  const json d = player.play({
+      {{"load", "env"}},
+      {{"frames", 2}},
+      {{"dump", {{"active", {"Grimhold", "Tessa Vale"}}, {"log", true}, {"positions", {"Grimhold", "Start Point 1"}}}}},
+  });
+  ASSERT_EQ(d.size(), 1u);
+  EXPECT_EQ(d[0]["active"], (json{{"Grimhold", true}, {"Tessa Vale", false}}));
+  EXPECT_FALSE(logged(d[0], "Selected player is null."));
+  EXPECT_EQ(d[0]["positions"]["Grimhold"][0], d[0]["positions"]["Start Point 1"][0]);
 }
 
 TEST(Roster, TheLevelPlacesTheBoughtHero) {

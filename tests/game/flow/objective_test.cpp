@@ -8,6 +8,7 @@
 #include "game/enemies/char_health.h"
 #include "game/flow/objective_controller.h"
 #include "game/flow/ui_controller.h"
+#include "game/hero/player_health.h"
 #include "tests/game/support/game_runtime.h"
 
 namespace {
@@ -197,6 +198,76 @@ TEST(Typewriter, AppendsOneCharacterPerStepAndEndsAfterTheLast) {
   EXPECT_EQ(o.runningSequences("TypeText"), 0);
   o.startSequence("TypeText", o.TypeText("", &label));
   EXPECT_EQ(o.runningSequences("TypeText"), 0) << "an empty string ends at once";
+}
+
+}  // namespace
+
+namespace {
+
+// A won level cannot be lost: the clock stops, the hero is spared (the lion phase's end
+// clears `invincible`, not this), and neither the clock nor a death opens the lose screen.
+TEST(Objective, AWonLevelCannotBeLost) {
+  Level l({record(10, 1.0f), record(10, 60)});
+  auto& hero = l.t.rt->world().create("hero").addComponent<game::playerHealth>();
+  l.t.frames(30);
+  l.objective->scores = 10;
+  l.t.frames(1);
+  ASSERT_TRUE(l.objective->objClass[0].objectiveCompleted);
+  const float left = l.objective->objClass[0].timeRemaining;
+  hero.invincible = false;
+  hero.decreaseHealth(1000);
+  EXPECT_FALSE(hero.dead) << "no damage after the win";
+  l.t.frames(120);  // past the clock's end
+  EXPECT_FLOAT_EQ(l.objective->objClass[0].timeRemaining, left) << "the clock stopped at the win";
+  EXPECT_FALSE(l.ui->lost);
+  EXPECT_TRUE(l.ui->showLoseMenu("You are dead.")) << "refused for good, not held";
+  EXPECT_FALSE(l.ui->lost);
+  l.t.frames(5 * 60);
+  EXPECT_TRUE(l.ui->win);
+  EXPECT_FALSE(l.ui->lost);
+}
+
+// Under the pause screen game time stands still: nothing hurts the hero or an enemy, and
+// an end screen due then opens only after Resume.
+TEST(Objective, NothingHurtsAndNoEndScreenOpensUnderThePause) {
+  Level l({record(10, 60), record(10, 60)});
+  auto& w = l.t.rt->world();
+  auto& hero = w.create("hero").addComponent<game::playerHealth>();
+  auto& enemy = w.create("enemy").addComponent<game::CharHealth>();
+  l.t.frames(1);
+  l.ui->showPauseMenu();
+  l.t.frames(1);
+  hero.decreaseHealth(5, engine::Vec3(1, 0, 0));
+  enemy.decreaseHealth(1000);
+  EXPECT_FLOAT_EQ(hero.currentHealth, hero.maxHealth);
+  EXPECT_FALSE(enemy.dead);
+  EXPECT_FALSE(l.ui->showLoseMenu("Ran out of time.")) << "held: asked again after Resume";
+  EXPECT_FALSE(l.ui->lost);
+  l.ui->showPauseMenu();
+  l.t.frames(1);
+  hero.decreaseHealth(1000);
+  ASSERT_TRUE(hero.dead);
+  l.ui->showPauseMenu();  // paused in the frame of the death
+  l.t.frames(30);
+  EXPECT_FALSE(l.ui->lost) << "no lose screen over the pause menu";
+  l.ui->showPauseMenu();
+  l.t.frames(2);
+  EXPECT_TRUE(l.ui->lost) << "the death is told once play resumes";
+}
+
+TEST(Objective, TheWinScreenWaitsForResume) {
+  Level l({record(10, 60), record(10, 60)});
+  auto& winMenu = l.t.rt->world().create("winMenu");
+  winMenu.setActive(false);
+  l.ui->ingameUiItems.winMenu = &winMenu;
+  l.objective->scores = 10;
+  l.t.frames(1);
+  l.ui->showPauseMenu();  // in the frame between the completion and the win
+  l.t.frames(7 * 60);
+  EXPECT_FALSE(winMenu.activeSelf());
+  l.ui->showPauseMenu();
+  l.t.frames(6 * 60);
+  EXPECT_TRUE(winMenu.activeSelf());
 }
 
 }  // namespace

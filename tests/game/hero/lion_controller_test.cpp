@@ -12,6 +12,7 @@
 #include "engine/render/camera.h"
 #include "game/enemies/pickable_object.h"
 #include "game/hero/lion_controller.h"
+#include "kits/city/city_generator.h"
 #include "tests/game/hero/fighting_fixture.h"
 
 namespace {
@@ -108,9 +109,10 @@ TEST(LionController, TurnsToTheCameraHeadingOnlyAndKeepsTurningAfterItStops) {
   EXPECT_EQ(l.transform().position(), at) << "a lion that found its prey stands";
 }
 
-// Through a building it would stand inside the block; off the city's edge it would fall
-// into the void with the camera after it. Either way it bursts where it is.
-TEST(LionController, BurstsAtAWallOrWhereTheGroundEnds) {
+// Through a building it would stand inside the block; off the city's edge it would run
+// onto the open ground or fall into the void with the camera after it. Either way it stops
+// where it is and strikes there: the blast reaches what stands by the wall.
+TEST(LionController, StopsAndStrikesAtAWallOrWhereTheGroundEnds) {
   struct Case {
     const char* name;
     bool wall;
@@ -128,16 +130,63 @@ TEST(LionController, BurstsAtAWallOrWhereTheGroundEnds) {
       wall.transform().setPosition({0, 3, -5});
       wall.addComponent<engine::BoxCollider>().setSize({20, 6, 10});
     }
+    auto& byTheWall = t.tough({8, 0, -11}, "By the wall");
     auto& l = t.lion({0, 0, 0.03f});  // from z = -20, heading +Z
     l.wallLayers.bits = 1;            // Default
-    t.frames(120);
+    t.frames(30);
     EXPECT_TRUE(l.found);
-    EXPECT_FALSE(l.object().activeSelf()) << "the lion phase ends at once";
-    EXPECT_EQ(t.count("Fx"), 1);
     const float z = l.transform().position().z;
     EXPECT_LT(z, -10 + 1e-3f) << "stopped short of it";
     EXPECT_GT(z, -10 - l.wallReach - 0.5f);
+    t.frames(90);
+    EXPECT_FALSE(l.object().activeSelf()) << "the lion phase ends with the strike";
+    EXPECT_EQ(t.count("Fx"), 1);
+    EXPECT_FLOAT_EQ(health(byTheWall), 900) << "the strike's blast";
   }
+}
+
+// The city's open ground round its outer roads is ground, but no street: the run ends at
+// the outer road's edge.
+TEST(LionController, StopsAtTheCitysEdgeNotOnTheOpenGroundBeyond) {
+  LionArena t;
+  t.start();
+  auto& city = t.world().create("City");
+  city.setActive(false);  // built when it comes alive, from these fields
+  auto& gen = city.addComponent<kits::CityGenerator>();
+  gen.blocksX = 1;
+  gen.blocksZ = 1;
+  gen.lampSpacing = 0;
+  gen.parkedCarDensity = 0;
+  city.setActive(true);
+  t.frames(1);
+  ASSERT_TRUE(gen.built());
+  const float edge = gen.citySize().y / 2;  // 20 m: the outer road's far edge; open ground to 36 m
+  auto& l = t.lion({0, 0, 0.03f});
+  l.transform().setPosition({16, 0, 0});  // on the east road, heading +Z along it
+  l.wallLayers.bits = 1;
+  t.frames(150);  // 18 m/s, and 36 m of ground ahead
+  EXPECT_TRUE(l.found);
+  EXPECT_LT(l.transform().position().z, edge);
+  EXPECT_GT(l.transform().position().z, edge - l.wallReach - 0.5f);
+}
+
+// Soldiers 2 m either side of its path are too close to run past: the first it reaches is
+// its contact.
+TEST(LionController, LeapsAtALivingTargetItPassesThisClose) {
+  LionArena t;
+  t.start();
+  auto& left = t.tough({-2, 0, 0}, "Left");
+  auto& right = t.tough({2, 0, 3}, "Right");
+  auto& dead = t.tough({1.5f, 0, -8}, "Dead");
+  dead.getComponent<CharHealth>()->dead = true;
+  auto& l = t.lion({0, 0, 0.03f});  // from z = -20 along x = 0, 18 m/s
+  t.frames(90);
+  EXPECT_TRUE(l.found);
+  EXPECT_GT(l.transform().position().z, -8) << "not stopped by a dead one";
+  EXPECT_LT(l.transform().position().z, 0.5f);
+  t.frames(90);
+  EXPECT_FLOAT_EQ(health(left), 800) << "struck directly and blasted";
+  EXPECT_FLOAT_EQ(health(right), 900) << "blasted";
 }
 
 TEST(LionController, StrikesEveryTaggedContactButExplodesOnceAndEndsOnce) {

@@ -2,12 +2,16 @@
 // report, invincibility, the ragdoll's limbs, the health bar and the joint settings.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "engine/core/log.h"
 #include "engine/physics/box_collider.h"
 #include "engine/physics/character_joint.h"
 #include "engine/ui/edge_flash.h"
 #include "engine/ui/ui_image.h"
+#include "engine/navigation/navigation_service.h"
 #include "kits/character/character_motor.h"
+#include "kits/city/city_generator.h"
 #include "kits/character/character_player_input.h"
 #include "kits/locomotion/flight_behaviour.h"
 #include "kits/locomotion/ground_behaviour.h"
@@ -231,6 +235,38 @@ TEST(EnableProjection, SetsEveryJointBelowButItsOwnAndLogsEachSetting) {
   p.setEnabled(false);
   p.setEnabled(true);
   EXPECT_EQ(p.joints.size(), 2u) << "rebuilt, not appended";
+}
+
+// Fallen through a gap under the city (or off its edge), he is put back on its nearest
+// street, at rest, instead of falling for ever.
+TEST(PlayerHealth, AHeroBelowTheCityIsPutBackOnItsStreets) {
+  Arena t;
+  t.start();
+  auto& city = t.world().create("City");
+  city.setActive(false);
+  auto& gen = city.addComponent<kits::CityGenerator>();
+  gen.blocksX = 1;
+  gen.blocksZ = 1;
+  gen.parkedCarDensity = 0;
+  city.setActive(true);
+  ASSERT_TRUE(gen.built());
+  auto* nav = t.rt->service<engine::NavigationService>();
+  ASSERT_TRUE(nav && nav->bake());
+  auto& h = t.hero();
+  t.frames(1);
+  h.transform().setPosition({5, -2, 5});  // a step below the road: left alone
+  t.frames(1);
+  EXPECT_FLOAT_EQ(h.transform().position().y, -2);
+  h.transform().setPosition({30, -40, 30});  // past the open ground and far below
+  h.getComponent<engine::RigidBody>()->setVelocity({0, -30, 0});
+  t.frames(1);
+  const engine::Vec3 at = h.transform().position();
+  const float edge = gen.citySize().x / 2;
+  EXPECT_LE(std::abs(at.x), edge);
+  EXPECT_LE(std::abs(at.z), edge);
+  EXPECT_NEAR(at.y, 0.05f, 0.3f) << "on the road";
+  EXPECT_FLOAT_EQ(h.getComponent<engine::RigidBody>()->velocity().y, 0);
+  EXPECT_TRUE(t.rt->log().contains("The hero fell below the city; put back on the street."));
 }
 
 }  // namespace
