@@ -27,6 +27,7 @@
 #include "engine/input/sdl_input.h"
 #include "engine/platform/run_windowed.h"
 #include "engine/render/render_service.h"
+#include "engine/scene/json_file.h"
 #include "engine/ui/ui_service.h"
 #include "engine/standard/engine_types.h"
 #include "engine/runtime/runtime.h"
@@ -60,15 +61,6 @@ std::string contentDir(const app::Options& o) {
   if (!o.contentDir.empty()) return o.contentDir;
   if (const char* env = std::getenv("ROARSTRIKE_CONTENT"); env && *env) return env;
   return ROARSTRIKE_CONTENT_DIR;
-}
-
-bool readFile(const std::string& path, std::string& out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::stringstream ss;
-  ss << in.rdbuf();
-  out = ss.str();
-  return true;
 }
 
 int validate(engine::Runtime& rt) {
@@ -134,9 +126,9 @@ void headlessScreen(engine::Runtime& rt, const app::Options& o) {
 }
 
 int script(engine::Runtime& rt, const app::Options& o) {
-  std::string text;
-  if (!readFile(o.script, text)) {
-    std::cerr << "error: cannot read the script " << o.script << "\n";
+  std::string text, why;
+  if (engine::readTextFile(o.script, text, why) != engine::FileRead::Ok) {
+    std::cerr << "error: cannot read the script " << o.script << ": " << why << "\n";
     return 2;
   }
   engine::ScriptHost host;

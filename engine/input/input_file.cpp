@@ -262,7 +262,7 @@ std::vector<std::string> loadUserInput(const fs::path& file, Input& input) {
   const std::string name = file.string();
   json doc;
   std::string reason;
-  if (readJson(file, doc, reason) != JsonRead::Ok) return {name + ": " + reason + "; the input bindings from the game are used"};
+  if (readJson(file, doc, reason, kMaxPlayerFileBytes) != JsonRead::Ok) return {name + ": " + reason + "; the input bindings from the game are used"};
   auto note = [&](const Bad& b) { messages.push_back(name + ": " + b.where + ": " + b.what + "; entry skipped"); };
   const json& d = doc;
   if (!d.is_object()) return {name + ": /: expected an object; the input bindings from the game are used"};

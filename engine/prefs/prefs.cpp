@@ -104,7 +104,7 @@ fs::path Prefs::defaultDirectory(std::string_view app) {
 Prefs::ReadResult Prefs::read(const fs::path& path) const {
   ReadResult result;
   json doc;
-  switch (readJson(path, doc, result.reason)) {
+  switch (readJson(path, doc, result.reason, kMaxPlayerFileBytes)) {
     case JsonRead::Missing: result.reason.clear(); return result;
     case JsonRead::Unreadable:
     case JsonRead::Invalid: result.status = ReadStatus::Bad; return result;

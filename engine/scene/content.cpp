@@ -435,8 +435,9 @@ bool Content::open(const std::filesystem::path& root, std::vector<std::string>& 
   open_ = false;
   std::lock_guard lock(templatesMutex_);
   templates_.clear();
-  if (!std::filesystem::is_directory(root)) {
-    errors.push_back("content folder '" + root.string() + "' does not exist");
+  std::error_code ec;
+  if (!std::filesystem::is_directory(root, ec)) {
+    errors.push_back("content folder '" + root.string() + "' does not exist" + (ec ? " (" + ec.message() + ")" : ""));
     return false;
   }
   const bool ok = project_.load(root / "project.json", shown("project.json"), errors);
@@ -556,14 +557,42 @@ std::unique_ptr<PreparedScene> Content::prepareScene(int index, std::vector<std:
   return prepareScene(project_.scenes()[index], errors);
 }
 
+// Every regular file under the content folder. An entry that cannot be looked at (a link
+// to itself, a folder that cannot be opened) is a fault of its own; links are not followed
+// into folders, so a folder that links to itself or above is listed once.
+void Content::listFiles(std::vector<std::string>& files, std::vector<std::string>& errors) const {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  auto unreadable = [&](const fs::path& p, const std::error_code& why) {
+    errors.push_back(shown(fs::path(p).lexically_relative(root_).generic_string()) + ": cannot be read: " + why.message());
+  };
+  fs::recursive_directory_iterator it(root_, ec), end;
+  if (ec) return unreadable(root_, ec);
+  for (fs::path last; it != end; it.increment(ec)) {
+    if (ec) {  // the walk cannot go on past a folder it cannot open
+      unreadable(last, ec);
+      break;
+    }
+    last = it->path();
+    std::error_code kind;
+    const fs::file_status st = it->status(kind);  // follows links
+    if (kind || st.type() == fs::file_type::not_found) {
+      unreadable(it->path(), kind ? kind : std::make_error_code(std::errc::no_such_file_or_directory));
+      continue;
+    }
+    if (fs::is_regular_file(st)) files.push_back(it->path().lexically_relative(root_).generic_string());
+    else if (!fs::is_directory(st))  // a device or pipe where a file should be: never read
+      errors.push_back(shown(it->path().lexically_relative(root_).generic_string()) +
+                       ": is not a regular file (" + (fs::is_fifo(st) ? "a pipe" : fs::is_socket(st) ? "a socket" : "a device") + ")");
+  }
+}
+
 bool Content::validateAll(std::vector<std::string>& errors) {
   const std::size_t before = errors.size();
   for (auto& s : project_.scenes())
     if (!exists(sceneFile(s))) errors.push_back(shown(sceneFile(s)) + ": missing file (listed in " + shown("project.json") + ")");
-  std::error_code ec;
   std::vector<std::string> files;
-  for (auto& e : std::filesystem::recursive_directory_iterator(root_, ec))
-    if (e.is_regular_file()) files.push_back(std::filesystem::relative(e.path(), root_).generic_string());
+  listFiles(files, errors);
   std::sort(files.begin(), files.end());  // the same order every run
   auto endsWith = [](const std::string& s, const std::string& end) {
     return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;

@@ -81,6 +81,7 @@ class Content {
   bool validateAll(std::vector<std::string>& errors);
 
  private:
+  void listFiles(std::vector<std::string>& files, std::vector<std::string>& errors) const;
   Log& log_;
   const Registry& registry_;
   std::filesystem::path root_;

@@ -28,7 +28,7 @@ std::optional<json> readSettingsFile(const fs::path& path, bool missingOk, std::
   const std::string name = path.string();
   json doc;
   std::string reason;
-  const JsonRead read = readJson(path, doc, reason);
+  const JsonRead read = readJson(path, doc, reason, kMaxPlayerFileBytes);
   missing = read == JsonRead::Missing;
   if (missing && missingOk) return std::nullopt;
   if (read != JsonRead::Ok) {
@@ -199,7 +199,7 @@ std::string Settings::saveUserValues(const std::map<std::string, std::string>& c
   const std::string name = userFile_.string();
   json doc = json::object();
   std::string reason;
-  const JsonRead read = readJson(userFile_, doc, reason);
+  const JsonRead read = readJson(userFile_, doc, reason, kMaxPlayerFileBytes);
   if (read == JsonRead::Missing) {
     doc = json::object();
   } else if (read != JsonRead::Ok) {

@@ -2,6 +2,8 @@
 // fault named with the real path, and files that used to crash it.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -74,6 +76,40 @@ TEST(Validate, ListsEveryFaultOfEveryFileWithItsRealPath) {
   for (auto& line : expected) EXPECT_EQ(count(r.output, line), 1u) << line << "\n" << r.output;
   EXPECT_NE(r.output.find("validate: 12 faults in " + g.content.path().string()), std::string::npos) << r.output;
   EXPECT_EQ(r.output.find("content/"), std::string::npos) << "no made-up paths:\n" << r.output;
+}
+
+// Files that used to abort or fill memory: each is one fault naming the file, and the
+// rest of the content is still checked.
+TEST(Validate, LinkLoopsDevicesPipesAndHugeFilesAreFaultsNotCrashes) {
+  struct Case {
+    std::string file;
+    std::string fault;
+  } cases[] = {
+      {"scenes/entry.json", "cannot be read: Too many levels of symbolic links"},  // links to itself
+      {"templates/loop", "cannot be read: Too many levels of symbolic links"},     // a folder that links to itself
+      {"templates/zero.json", "is not a regular file (a device)"},
+      {"settings.json", "is not a regular file (a device)"},
+      {"input.json", "is not a regular file (a device)"},
+      {"navigation.json", "is not a regular file (a device)"},
+      {"rigs/pipe.model.json", "is not a regular file (a pipe)"},
+      {"templates/huge.json", "is 67108865 bytes, more than the 64 MiB a file of this kind may hold"},
+  };
+  for (auto& c : cases) {
+    Game g;
+    const fs::path file = g.content.path() / c.file;
+    fs::create_directories(file.parent_path());
+    fs::remove(file);
+    if (c.fault.find("symbolic") != std::string::npos) fs::create_symlink(file, file);
+    else if (c.fault.find("device") != std::string::npos) fs::create_symlink("/dev/zero", file);
+    else if (c.fault.find("pipe") != std::string::npos) ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+    else {
+      g.content.write(c.file, "");
+      fs::resize_file(file, (64u << 20) + 1);  // sparse
+    }
+    Outcome r = run("--validate " + g.args());
+    EXPECT_EQ(r.exitCode, 1) << c.file << "\n" << r.output;
+    EXPECT_NE(r.output.find(g.at(c.file) + c.fault), std::string::npos) << c.file << "\n" << r.output;
+  }
 }
 
 TEST(Validate, BrokenContentSettingsStopTheGameABrokenConfigDoesNot) {

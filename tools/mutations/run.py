@@ -268,6 +268,12 @@ def run_case(binary, base, case, verbose):
             return "hang", out[-400:]
         elapsed = time.monotonic() - started
         out = (p.stdout + p.stderr).decode(errors="replace")
+        result = os.path.join(work, "out.json")
+        if klass == "scripts" and os.path.exists(result):
+            # A script's faults are step errors in its result, the session itself runs on.
+            errors = load(result).get("errors", [])
+            if errors and all(t in json.dumps(errors) for t in expect):
+                return "clear error", json.dumps(errors)
         if expect is None:
             return ("clear error" if help_check(name, out) else "silent"), out[-400:]
         if p.returncode < 0 or p.returncode in (134, 139):
@@ -275,7 +281,8 @@ def run_case(binary, base, case, verbose):
         named = all(t in out for t in expect)
         if p.returncode != 0:
             # A missing --out folder must be named before the level is played, not after.
-            if name == "--out in a missing folder" and elapsed > 3:
+            # (the runtime's first log line is the settings it read).
+            if name == "--out in a missing folder" and "settings: " in out:
                 return "late", out[-400:]
             return ("clear error" if named else "unclear"), out[-400:]
         if klass == "command line":  # a bad command line must not run at all
