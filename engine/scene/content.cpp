@@ -493,6 +493,12 @@ std::shared_ptr<const TemplateData> Content::loadTemplate(const std::string& rel
   const bool outerHit = std::exchange(tNestingHit, false);
   const bool nested = tNesting > 0;
   t->build(scratch, nullptr, t->errors, {}, expansion);
+  if (t->errors.empty()) {
+    std::vector<SceneObject*> roots;
+    for (auto& o : scratch)
+      if (!o->parent()) roots.push_back(o.get());
+    checkObjects(roots, name, t->errors);
+  }
   t->checked = true;
   const bool hit = std::exchange(tNestingHit, outerHit || tNestingHit);
   if (hit && nested && !t->errors.empty()) templates_.erase(rel);  // judged again on its own
@@ -542,6 +548,7 @@ std::unique_ptr<PreparedScene> Content::prepareScene(std::string_view name, std:
   for (std::size_t i = 0; i < objs.size(); ++i)
     if (SceneObject* r = d.build(objs[i], "/objects/" + std::to_string(i), nullptr)) scene->roots.push_back(r);
   d.finish();
+  if (errors.size() == before) checkObjects(scene->roots, shownName, errors);
   if (errors.size() != before) return nullptr;
   scene->objects = std::move(d.objects);
   if (progress) progress(1.0f);
@@ -555,6 +562,12 @@ std::unique_ptr<PreparedScene> Content::prepareScene(int index, std::vector<std:
     return nullptr;
   }
   return prepareScene(project_.scenes()[index], errors);
+}
+
+void Content::checkObjects(const std::vector<SceneObject*>& roots, const std::string& shownFile,
+                           std::vector<std::string>& errors) const {
+  for (auto& check : objectChecks_)
+    for (auto* r : roots) check(*r, shownFile, errors);
 }
 
 // Every regular file under the content folder. An entry that cannot be looked at (a link

@@ -112,6 +112,52 @@ TEST(Validate, LinkLoopsDevicesPipesAndHugeFilesAreFaultsNotCrashes) {
   }
 }
 
+// Models are checked whole (shapes, sizes, part count, and bones against the renderer's
+// object that draws them) and every image is decoded, so nothing --validate passes fails
+// or crawls in the game.
+TEST(Validate, ModelsAndImagesAreCheckedWhole) {
+  const std::string renderer = R"({"object": {"name": "Bot", "components": [{"type": "MeshRenderer",
+      "fields": {"shape": "model", "model": "rigs/bot.model.json"}}], "children": [{"name": "Hips"}]}})";
+  auto model = [](const std::string& part) { return R"({"parts": [)" + part + "]}"; };
+  std::string many;
+  for (int i = 0; i < 257; ++i) many += std::string(i ? "," : "") + R"({"shape": "box"})";
+  // A PNG signature and header claiming 5000 x 8 pixels.
+  const std::string wide = std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\x13\x88\0\0\0\x08\x08\x06\0\0\0", 29) +
+                           std::string(4, '\0');
+  struct Case {
+    std::string file, text, fault;  // fault: where and what, after the file's name
+    std::string also = "";
+  } cases[] = {
+      {"rigs/bot.model.json", model(R"({"shape": "box", "bone": "Hips/Nowhere"})"), "templates/bot.json: object 'Bot': ",
+       "rigs/bot.model.json: /parts/0/bone: no object 'Hips/Nowhere' below 'Bot'"},
+      {"rigs/bot.model.json", model(R"({"shape": "box", "size": [-1, 1, 1]})"),
+       "rigs/bot.model.json: /parts/0/size: each number must be above 0 and at most 1000 m, not [-1,1,1]"},
+      {"rigs/bot.model.json", model(R"({"shape": "box", "size": [1e38, 1, 1]})"),
+       "rigs/bot.model.json: /parts/0/size: each number must be above 0"},
+      {"rigs/bot.model.json", model(R"({"shape": "box", "offset": [0, 5000, 0]})"),
+       "rigs/bot.model.json: /parts/0/offset: each number must be within 1000 m"},
+      {"rigs/bot.model.json", model(many), "rigs/bot.model.json: /parts: 257 parts, more than the 256 a model may have"},
+      {"ui/empty.png", "", "ui/empty.png: cannot read the image"},
+      {"ui/junk.png", "\x89PNG\r\n\x1a\nnot an image at all", "ui/junk.png: cannot read the image"},
+      {"ui/wide.png", wide, "ui/wide.png: is 5000x8 pixels; an image may be at most 4096 on a side"},
+  };
+  for (auto& c : cases) {
+    Game g;
+    g.content.write("templates/bot.json", renderer);
+    g.content.write("rigs/bot.model.json", model(R"({"shape": "box", "bone": "Hips"})"));
+    g.content.write(c.file, c.text);
+    Outcome r = run("--validate " + g.args());
+    EXPECT_EQ(r.exitCode, 1) << c.file << "\n" << r.output;
+    EXPECT_NE(r.output.find(g.content.path().string() + "/" + c.fault), std::string::npos) << c.fault << "\n" << r.output;
+    EXPECT_NE(r.output.find(c.also), std::string::npos) << c.also << "\n" << r.output;
+  }
+  Game g;  // the sound model passes
+  g.content.write("templates/bot.json", renderer);
+  g.content.write("rigs/bot.model.json", model(R"({"shape": "box", "bone": "Hips"})"));
+  Outcome r = run("--validate " + g.args());
+  EXPECT_EQ(r.exitCode, 0) << r.output;
+}
+
 TEST(Validate, BrokenContentSettingsStopTheGameABrokenConfigDoesNot) {
   {
     Game g;

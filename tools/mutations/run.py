@@ -108,9 +108,11 @@ def model_part(rel, **changes):
 
 
 def many_parts(rel, n):
-    def fn(doc):
-        doc["parts"] = doc["parts"][:1] * n
-    return edit(rel, fn)
+    """Small parts written tight, so the file stays within the size limit."""
+    def apply(c, w):
+        with open(os.path.join(c, rel), "w") as f:
+            json.dump({"parts": [{"shape": "box", "bone": "Hips"}] * n}, f, separators=(",", ":"))
+    return apply
 
 
 def settings_value(key, value):
