@@ -4,6 +4,7 @@
 
 #include "engine/runtime/runtime.h"
 #include "engine/web/web_client.h"
+#include "game/flow/level_checks.h"
 #include "game/menus/hero_manager.h"
 #include "game/menus/options_menu.h"
 #include "kits/ads/house_ads.h"
@@ -11,6 +12,8 @@
 namespace game {
 
 void addGameServices(engine::Runtime& runtime) {
+  // A level scene whose records, enemy groups and start points disagree is refused.
+  addLevelChecks(runtime.content());
   // The app-details check asks its service over HTTPS.
   runtime.addService(std::make_unique<engine::WebClient>());
   // The player's options, read back from the user's config file.

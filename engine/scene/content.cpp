@@ -566,8 +566,7 @@ std::unique_ptr<PreparedScene> Content::prepareScene(int index, std::vector<std:
 
 void Content::checkObjects(const std::vector<SceneObject*>& roots, const std::string& shownFile,
                            std::vector<std::string>& errors) const {
-  for (auto& check : objectChecks_)
-    for (auto* r : roots) check(*r, shownFile, errors);
+  for (auto& check : objectChecks_) check(roots, shownFile, errors);
 }
 
 // Every regular file under the content folder. An entry that cannot be looked at (a link

@@ -74,8 +74,9 @@ class Content {
   void addAssetCheck(std::string suffix, AssetCheck check) { checks_.emplace_back(std::move(suffix), std::move(check)); }
   // Checks other modules make on a template's or scene's built objects (a model's bones
   // are below its renderer). Their faults refuse the file as its own faults do.
-  using ObjectCheck =
-      std::function<void(const SceneObject& root, const std::string& shownFile, std::vector<std::string>& errors)>;
+  // A check sees the file's top-level objects together.
+  using ObjectCheck = std::function<void(const std::vector<SceneObject*>& roots, const std::string& shownFile,
+                                         std::vector<std::string>& errors)>;
   void addObjectCheck(ObjectCheck check) { objectChecks_.push_back(std::move(check)); }
   // The same for one file by its path, e.g. "navigation.json" (also in the top folder).
   void addFileCheck(std::string relative, AssetCheck check) { fileChecks_.emplace_back(std::move(relative), std::move(check)); }

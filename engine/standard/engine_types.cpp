@@ -83,8 +83,8 @@ void addAssetChecks(Runtime& rt) {
     ui::Pixels pixels;
     if (std::string why = ui::readImage(c.root() / rel, pixels); !why.empty()) errors.push_back(c.shown(rel) + ": " + why);
   });
-  c.addObjectCheck([&c](const SceneObject& root, const std::string& shown, std::vector<std::string>& errors) {
-    checkModelBones(root, shown, c, errors);
+  c.addObjectCheck([&c](const std::vector<SceneObject*>& roots, const std::string& shown, std::vector<std::string>& errors) {
+    for (auto* root : roots) checkModelBones(*root, shown, c, errors);
   });
   c.addFileCheck("navigation.json", [&c](const std::string& rel, std::vector<std::string>& errors) {
     readNavSettings(c.root() / rel, errors);

@@ -85,6 +85,27 @@ def env_objective(fn):
     return edit("scenes/env.json", walk)
 
 
+def start_point_at(position):
+    """Moves the object the level's first start point names."""
+    def fn(doc):
+        ids = {}
+        start = []
+        def visit(node):
+            if isinstance(node, dict):
+                if "id" in node and "name" in node:
+                    ids[node["id"]] = node
+                if node.get("type") == "heroManager":
+                    start.append(node["fields"]["playerPos"][0])
+                for v in node.values():
+                    visit(v)
+            elif isinstance(node, list):
+                for v in node:
+                    visit(v)
+        visit(doc)
+        ids[start[0]]["position"] = position
+    return edit("scenes/env.json", fn)
+
+
 def component_field(rel, type_, field, value):
     """Sets a field of every component of a type in a scene or template."""
     def fn(doc):
@@ -205,6 +226,7 @@ CASES = [
     ("levels", "maxTime 0", env_objective(lambda r: r[0].__setitem__("maxTime", 0)), VALIDATE, ["env.json", "maxTime"], 30),
     ("levels", "soldier score -1000", component_field("templates/npcs/soldier.json", "CharHealth", "score", -1000), VALIDATE,
      ["soldier.json", "score"], 30),
+    ("levels", "start point at 1e38", start_point_at([1e38, 0, 0]), VALIDATE, ["env.json", "playerPos/0"], 30),
     ("levels", "empty objective list", env_objective(lambda r: r.clear()), VALIDATE, ["env.json", "objClass"], 30),
     ("levels", "three records, the bot plays level 8", env_objective(lambda r: r.__delitem__(slice(3, None))),
      ["--autoplay", "8", "--headless", "--content", "{c}", "--seconds", "5"], ["objClass"], 30),
