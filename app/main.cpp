@@ -67,6 +67,7 @@ int validate(engine::Runtime& rt) {
   // Start-up faults (project, settings, input) and then every other file, so one run
   // lists everything; only a project file that cannot be read leaves nothing to check.
   std::vector<std::string> errors = rt.startupErrors();
+  for (auto& f : rt.settings().checkDeclared()) errors.push_back(f);
   if (rt.content().isOpen()) rt.content().validateAll(errors);
   for (auto& w : rt.startupWarnings()) std::cerr << "warning: " << w << "\n";
   std::size_t faults = 0;
@@ -397,6 +398,7 @@ int main(int argc, char** argv) {
   game::addGameServices(rt);
 
   if (opts->validate) return validate(rt);
+  for (auto& f : rt.settings().checkDeclared()) rt.log().write(f);  // every service has declared what it reads
   if (!rt.ok()) {
     std::cerr << "error: the content in " << ro.contentDir.string() << " cannot be used (see above)\n";
     return 1;

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "engine/runtime/runtime.h"
+#include "engine/settings/settings.h"
 #include "engine/web/web_client.h"
 #include "game/flow/level_checks.h"
 #include "game/menus/hero_manager.h"
@@ -12,6 +13,14 @@
 namespace game {
 
 void addGameServices(engine::Runtime& runtime) {
+  // The settings the game reads; --validate reports any other key of the content file.
+  for (const char* key : {"privacyPolicyUrl", "developerPageUrl", "storePageUrl", "storeBaseUrl", "appDetailsUrl",
+                          "appDetails.caFile", "packageId", "ads.appKey", "ads.interstitialId", "ads.rewardedId",
+                          "ads.rewardedInterstitialId", "ads.bannerId", "ads.mrecId", "ads.appOpenId",
+                          "options.musicVolume", "options.effectsVolume", "options.shadows", "options.drawDistance",
+                          "options.particles", "options.frameCap", "options.touchControls"})
+    runtime.settings().declare(key);
+  runtime.settings().declare("ads.enabled", engine::SettingKind::Boolean);
   // A level scene whose records, enemy groups and start points disagree is refused.
   addLevelChecks(runtime.content());
   // The app-details check asks its service over HTTPS.
