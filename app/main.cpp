@@ -249,12 +249,19 @@ int windowed(engine::Runtime& rt, const app::Options& o) {
 }
 
 
+// TMPDIR when it names a folder, else /tmp (the library would throw on a bad TMPDIR).
+std::filesystem::path tempFolder() {
+  std::error_code ec;
+  std::filesystem::path dir = std::filesystem::temp_directory_path(ec);
+  return ec ? std::filesystem::path("/tmp") : dir;
+}
+
 // A folder of its own for the bot's saved progress, removed when the run ends, so the
 // player's own progress is never touched.
 class ThrowawayData {
  public:
   ThrowawayData() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "roarstrike-autoplay-XXXXXX").string();
+    std::string pattern = (tempFolder() / "roarstrike-autoplay-XXXXXX").string();
     if (mkdtemp(pattern.data())) path_ = pattern;
   }
   ~ThrowawayData() {
@@ -378,7 +385,7 @@ int main(int argc, char** argv) {
   if (opts->autoplay && opts->dataDir.empty()) {
     throwaway.emplace();
     if (throwaway->path().empty()) {
-      std::cerr << "error: cannot make a folder for the bot's progress in " << std::filesystem::temp_directory_path().string()
+      std::cerr << "error: cannot make a folder for the bot's progress in " << tempFolder().string()
                 << "\n";
       return 1;
     }

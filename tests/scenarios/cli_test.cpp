@@ -99,6 +99,15 @@ TEST(Cli, HelpListsEachOptionOnceAndOnlyTheBinarysOwn) {
   EXPECT_EQ(bench.exitCode, 2) << bench.output;
 }
 
+// A TMPDIR that names no folder used to abort the bot's run before it started.
+TEST(Cli, TheBotPlaysWithATmpdirThatIsNoFolder) {
+  Outcome r = testing_support::runBinary(std::string("TMPDIR=/nonexistent ") + ROARSTRIKE_BINARY,
+                                         "--autoplay 1 --headless --seconds 2");
+  EXPECT_NE(r.exitCode, 134) << r.output;
+  EXPECT_EQ(r.output.find("filesystem error"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("autoplay: level 1"), std::string::npos) << r.output;
+}
+
 TEST(Cli, ValidateNamesEveryFaultAndFailsOnIt) {
   TempDir content;
   content.write("project.json", R"({"scenes": ["entry"]})");
