@@ -4,8 +4,8 @@ on it and sorts what happened into clear error / warning / silent / crash / hang
 
   tools/mutations/run.py [--binary build/release/app/roarstrike] [--only TEXT] [--verbose]
 
-A case is a "clear error" when the run fails (non-zero exit) and its output names every
-text the case expects (the file, the key); a "warning" when the run succeeds but names them;
+A case is a "clear error" when the run fails (non-zero exit, or a step error in a script's
+result) and its output names every text the case expects (the file, the key); a "warning" when the run succeeds but names them;
 "silent" when nothing names them; "unclear" when it fails without naming them; "late" when
 a bad command line is refused only after the game ran. Runs are
 limited to 3 GiB of address space and a timeout, so a file that grows memory without end
@@ -180,13 +180,6 @@ ONE_FRAME = [{"frames": 1}]
 
 
 def frames_then(apply):
-    def both(c, w):
-        script(ONE_FRAME)(c, w)
-        apply(c, w)
-    return both
-
-
-def frames_with_config(apply):
     def both(c, w):
         script(ONE_FRAME)(c, w)
         apply(c, w)
