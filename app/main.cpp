@@ -29,6 +29,7 @@
 #include "engine/input/sdl_input.h"
 #include "engine/platform/run_windowed.h"
 #include "engine/render/render_service.h"
+#include "engine/scene/json_file.h"
 #include "engine/ui/ui_service.h"
 #include "engine/standard/engine_types.h"
 #include "engine/runtime/runtime.h"
@@ -64,19 +65,11 @@ std::string contentDir(const app::Options& o) {
   return ROARSTRIKE_CONTENT_DIR;
 }
 
-bool readFile(const std::string& path, std::string& out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::stringstream ss;
-  ss << in.rdbuf();
-  out = ss.str();
-  return true;
-}
-
 int validate(engine::Runtime& rt) {
   // Start-up faults (project, settings, input) and then every other file, so one run
   // lists everything; only a project file that cannot be read leaves nothing to check.
   std::vector<std::string> errors = rt.startupErrors();
+  for (auto& f : rt.settings().checkDeclared()) errors.push_back(f);
   if (rt.content().isOpen()) rt.content().validateAll(errors);
   for (auto& w : rt.startupWarnings()) std::cerr << "warning: " << w << "\n";
   std::size_t faults = 0;
@@ -136,9 +129,9 @@ void headlessScreen(engine::Runtime& rt, const app::Options& o) {
 }
 
 int script(engine::Runtime& rt, const app::Options& o) {
-  std::string text;
-  if (!readFile(o.script, text)) {
-    std::cerr << "error: cannot read the script " << o.script << "\n";
+  std::string text, why;
+  if (engine::readTextFile(o.script, text, why) != engine::FileRead::Ok) {
+    std::cerr << "error: cannot read the script " << o.script << ": " << why << "\n";
     return 2;
   }
   engine::ScriptHost host;
@@ -254,12 +247,19 @@ int windowed(engine::Runtime& rt, const app::Options& o) {
 }
 
 
+// TMPDIR when it names a folder, else /tmp (the library would throw on a bad TMPDIR).
+std::filesystem::path tempFolder() {
+  std::error_code ec;
+  std::filesystem::path dir = std::filesystem::temp_directory_path(ec);
+  return ec ? std::filesystem::path("/tmp") : dir;
+}
+
 // A folder of its own for the bot's saved progress, removed when the run ends, so the
 // player's own progress is never touched.
 class ThrowawayData {
  public:
   ThrowawayData() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "roarstrike-autoplay-XXXXXX").string();
+    std::string pattern = (tempFolder() / "roarstrike-autoplay-XXXXXX").string();
     if (mkdtemp(pattern.data())) path_ = pattern;
   }
   ~ThrowawayData() {
@@ -389,7 +389,7 @@ int main(int argc, char** argv) {
   if (opts->autoplay && opts->dataDir.empty()) {
     throwaway.emplace();
     if (throwaway->path().empty()) {
-      std::cerr << "error: cannot make a folder for the bot's progress in " << std::filesystem::temp_directory_path().string()
+      std::cerr << "error: cannot make a folder for the bot's progress in " << tempFolder().string()
                 << "\n";
       return 1;
     }
@@ -411,6 +411,7 @@ int main(int argc, char** argv) {
   if (!opts->watch.empty()) rt.addService(std::make_unique<engine::WatchService>(rt, opts->watch));
 
   if (opts->validate) return validate(rt);
+  for (auto& f : rt.settings().checkDeclared()) rt.log().write(f);  // every service has declared what it reads
   if (!rt.ok()) {
     std::cerr << "error: the content in " << ro.contentDir.string() << " cannot be used (see above)\n";
     return 1;

@@ -1,8 +1,10 @@
 #include "app/options.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 
 #include "game/autoplay/autoplay_session.h"
 
@@ -21,7 +23,7 @@ const char* usage() {
          "  --help                 this text\n"
          "  --headless             run without window, GL or audio device\n"
          "  --script STEPS.json    run a scripted session, in the window or with --headless (see README.md)\n"
-         "  --out RESULT.json      where the scripted session writes what it saw\n"
+         "  --out RESULT.json      with --script: what the session saw; with --autoplay: the outcome (the folder must exist)\n"
          "  --dt SECONDS           frame step of a headless or scripted run (0.0001 to 0.333, default 0.0166667)\n"
          "  --seconds N            stop a headless run after N seconds\n"
          "  --scene NAME           start on this scene instead of the entry scene\n"
@@ -36,9 +38,20 @@ const char* usage() {
          "  --reset-progress       delete the saved progress and start over (asks first; --yes does not)\n"
          "  --autoplay LEVEL       the bot plays level 1 to 8 (in the window, or --headless); exit 0 on a win\n"
          "  --hero N               the hero the bot plays with, by roster position (default 1, the free one)\n"
-         "  --out RESULT.json      with --autoplay: where the outcome is written\n"
-         "  --bench [NAME]         run the benchmarks (all, or those whose name contains NAME)\n";
+         "\n"
+         "./play --bench [NAME] runs the benchmarks instead of the game (all, or those whose name contains NAME).\n";
 }
+
+namespace {
+
+bool endsWithPng(const std::string& file) {
+  if (file.size() < 4) return false;
+  std::string end = file.substr(file.size() - 4);
+  for (char& c : end) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return end == ".png";
+}
+
+}  // namespace
 
 std::optional<Options> parseOptions(const std::vector<std::string>& args, std::string& error) {
   Options o;
@@ -47,6 +60,11 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
     auto value = [&](std::string& out) {
       if (i + 1 >= args.size()) {
         error = a + " needs a value";
+        return false;
+      }
+      // An empty value would quietly mean the default (for --content, the shipped content).
+      if (args[i + 1].empty()) {
+        error = a + " needs a value, not an empty text";
         return false;
       }
       out = args[++i];
@@ -166,6 +184,19 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
   if (!o.out.empty() && o.script.empty() && !o.autoplay) {
     error = "--out needs --script or --autoplay";
     return std::nullopt;
+  }
+  if (!o.screenshot.empty() && !endsWithPng(o.screenshot)) {
+    error = "--screenshot writes a PNG: name the file .png, not '" + o.screenshot + "'";
+    return std::nullopt;
+  }
+  // Checked now rather than after the whole session or level was played.
+  if (!o.out.empty()) {
+    const std::filesystem::path folder = std::filesystem::path(o.out).parent_path();
+    std::error_code ec;
+    if (!folder.empty() && !std::filesystem::is_directory(folder, ec)) {
+      error = "--out " + o.out + ": the folder " + folder.string() + " does not exist";
+      return std::nullopt;
+    }
   }
   return o;
 }

@@ -3,7 +3,9 @@
 #include <memory>
 
 #include "engine/runtime/runtime.h"
+#include "engine/settings/settings.h"
 #include "engine/web/web_client.h"
+#include "game/flow/level_checks.h"
 #include "game/menus/hero_manager.h"
 #include "game/menus/options_menu.h"
 #include "kits/ads/house_ads.h"
@@ -11,6 +13,16 @@
 namespace game {
 
 void addGameServices(engine::Runtime& runtime) {
+  // The settings the game reads; --validate reports any other key of the content file.
+  for (const char* key : {"privacyPolicyUrl", "developerPageUrl", "storePageUrl", "storeBaseUrl", "appDetailsUrl",
+                          "appDetails.caFile", "packageId", "ads.appKey", "ads.interstitialId", "ads.rewardedId",
+                          "ads.rewardedInterstitialId", "ads.bannerId", "ads.mrecId", "ads.appOpenId",
+                          "options.musicVolume", "options.effectsVolume", "options.shadows", "options.drawDistance",
+                          "options.particles", "options.frameCap", "options.touchControls"})
+    runtime.settings().declare(key);
+  runtime.settings().declare("ads.enabled", engine::SettingKind::Boolean);
+  // A level scene whose records, enemy groups and start points disagree is refused.
+  addLevelChecks(runtime.content());
   // The app-details check asks its service over HTTPS.
   runtime.addService(std::make_unique<engine::WebClient>());
   // The player's options, read back from the user's config file.

@@ -245,6 +245,14 @@ class Session {
     return std::isfinite(out) && out >= 0;
   }
 
+  // A wait, hold or limit longer than a day of game time would run until killed.
+  static constexpr double kMaxStepSeconds = 24 * 60 * 60;
+  bool tooLong(int i, const char* member, double secs) {
+    if (secs <= kMaxStepSeconds) return false;
+    error(i, std::string("\"") + member + "\" is at most 86400 s (a day of game time), not " + json(secs).dump());
+    return true;
+  }
+
   SceneObject* lookup(const std::string& name) { return findActiveFirst(rt_.world(), name); }
 
   SceneObject* findObject(int i, const json& v) {
@@ -325,6 +333,7 @@ class Session {
       if (!ok) error(i, "scene " + v.dump() + " was refused; see the log");
     } else if (k == "wait") {
       if (!number(s["wait"], secs)) return error(i, "\"wait\" takes a number of seconds");
+      if (tooLong(i, "wait", secs)) return;
       runFor(secs);
     } else if (k == "frames") {
       // Read wide: a count beyond int must be refused, not wrapped to a few frames.
@@ -340,6 +349,7 @@ class Session {
       const json& u = s["until"];
       double max = 10;
       if (s.contains("max") && !number(s["max"], max)) return error(i, "\"max\" takes a number of seconds");
+      if (tooLong(i, "max", max)) return;
       if (!u.is_object() || !u.contains("scene") || !u["scene"].is_string())
         return error(i, "\"until\" takes {\"scene\": \"name\"}");
       auto want = u["scene"].get<std::string>();
@@ -360,6 +370,7 @@ class Session {
       int code = s["hold"].is_string() ? key::fromName(s["hold"].get<std::string>()) : 0;
       if (!code) return error(i, "unknown key " + s["hold"].dump());
       if (!s.contains("for") || !number(s["for"], secs)) return error(i, "\"hold\" needs \"for\": seconds");
+      if (tooLong(i, "for", secs)) return;
       rt_.input().setKey(code, true);
       runFor(secs);
       rt_.input().setKey(code, false);
@@ -374,6 +385,7 @@ class Session {
       if (!(value >= -1.0 && value <= 1.0))
         return error(i, "axis '" + name + "': \"value\" " + s["value"].dump() + " is outside -1 to 1");
       if (!s.contains("for") || !number(s["for"], secs)) return error(i, "\"axis\" needs \"for\": seconds");
+      if (tooLong(i, "for", secs)) return;
       rt_.input().setAxis(name, static_cast<float>(value));
       runFor(secs);
       rt_.input().setAxis(name, 0);

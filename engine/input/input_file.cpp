@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cmath>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -34,6 +35,8 @@ void members(const json& j, const std::string& where, std::initializer_list<std:
     if (!ok) throw Bad{jsonPath(where, k), "unknown member"};
   }
 }
+
+constexpr float kMaxAnalogScale = 100;
 
 float number(const json& j, const std::string& where) {
   if (!j.is_number()) throw Bad{where, "expected a number, found " + quoted(j)};
@@ -76,7 +79,13 @@ AxisBinding axisBinding(const json& j, const std::string& where) {
         members(list[i], at, {"source", "scale", "invert"});
         if (!list[i].contains("source")) throw Bad{at, "needs \"source\""};
         an.source = source(list[i]["source"], jsonPath(at, "source"));
-        if (list[i].contains("scale")) an.scale = number(list[i]["scale"], jsonPath(at, "scale"));
+        if (list[i].contains("scale")) {
+          an.scale = number(list[i]["scale"], jsonPath(at, "scale"));
+          // Past this one mouse count turns the camera around many times; 0 is a dead input.
+          if (!(std::abs(an.scale) > 0 && std::abs(an.scale) <= kMaxAnalogScale))
+            throw Bad{jsonPath(at, "scale"), "must be from -100 to 100 and not 0 (\"invert\" turns it round), not " +
+                                                 list[i]["scale"].dump()};
+        }
         if (list[i].contains("invert")) {
           if (!list[i]["invert"].is_boolean()) throw Bad{jsonPath(at, "invert"), "expected true or false"};
           an.invert = list[i]["invert"].get<bool>();
@@ -262,7 +271,7 @@ std::vector<std::string> loadUserInput(const fs::path& file, Input& input) {
   const std::string name = file.string();
   json doc;
   std::string reason;
-  if (readJson(file, doc, reason) != JsonRead::Ok) return {name + ": " + reason + "; the input bindings from the game are used"};
+  if (readJson(file, doc, reason, kMaxPlayerFileBytes) != JsonRead::Ok) return {name + ": " + reason + "; the input bindings from the game are used"};
   auto note = [&](const Bad& b) { messages.push_back(name + ": " + b.where + ": " + b.what + "; entry skipped"); };
   const json& d = doc;
   if (!d.is_object()) return {name + ": /: expected an object; the input bindings from the game are used"};

@@ -143,6 +143,17 @@ NavSettings readNavSettings(const std::filesystem::path& file, std::vector<std::
       faults.push_back(where + ": " + jsonPath("", name) + ": unknown key (known: " + known + ")");
       continue;
     }
+    if (name == "maxAgents") {
+      // A crowd holds a fixed array of agents: a whole number, and one a phone can hold.
+      const bool whole = value.is_number_integer() && value.get<std::int64_t>() >= 1 && value.get<std::int64_t>() <= kMaxNavAgents;
+      if (!whole) {
+        faults.push_back(where + ": " + jsonPath("", name) + ": must be a whole number from 1 to " + std::to_string(kMaxNavAgents) +
+                         ", not " + value.dump() + "; using " + std::to_string(settings.maxAgents));
+        continue;
+      }
+      maxAgents = static_cast<float>(value.get<std::int64_t>());
+      continue;
+    }
     const bool slope = name == "maxSlope";
     const bool ok = value.is_number() && (k->inclusive ? value.get<double>() >= k->min : value.get<double>() > k->min) &&
                     (!slope || value.get<double>() < 90);

@@ -42,6 +42,9 @@ class Log;
 class NavAgent;
 class Runtime;
 
+// The most agents a crowd makes room for at the start (a phone holds that many).
+inline constexpr int kMaxNavAgents = 4096;
+
 // Settings from a navigation.json (see above); faults are logged, naming the file and
 // key, and leave that setting at its default. A missing file gives the defaults.
 NavSettings readNavSettings(const std::filesystem::path& file, Log& log);

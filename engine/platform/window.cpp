@@ -196,7 +196,8 @@ void Window::saveF12Capture() {
   char stamp[32];
   std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
   std::filesystem::path file = screenshotFolder / ("screenshot-" + std::string(stamp) + ".png");
-  for (int i = 2; std::filesystem::exists(file) && i < 100; ++i)
+  std::error_code ec;
+  for (int i = 2; std::filesystem::exists(file, ec) && i < 100; ++i)
     file = screenshotFolder / ("screenshot-" + std::string(stamp) + "-" + std::to_string(i) + ".png");
   requestCapture(file);
 }

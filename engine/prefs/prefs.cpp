@@ -221,11 +221,10 @@ fs::path Prefs::defaultDirectory(std::string_view app) {
 Prefs::ReadResult Prefs::read(const fs::path& path) const {
   ReadResult result;
   std::string text;
-  switch (readFileText(path, text, result.reason)) {
-    case JsonRead::Missing: result.reason.clear(); return result;
-    case JsonRead::Unreadable:
-    case JsonRead::Invalid: result.status = ReadStatus::Bad; return result;
-    case JsonRead::Ok: break;
+  switch (readTextFile(path, text, result.reason, kMaxPlayerFileBytes)) {
+    case FileRead::Missing: result.reason.clear(); return result;
+    case FileRead::Unreadable: result.status = ReadStatus::Bad; return result;
+    case FileRead::Ok: break;
   }
   result.status = ReadStatus::Bad;
   std::vector<Member> top;

@@ -24,7 +24,10 @@ class Environment : public Component {
         .field("fogEnd", &Environment::fogEnd, {.min = 0, .max = 1e6, .unit = "m"})
         .field("skyTop", &Environment::skyTop)
         .field("skyHorizon", &Environment::skyHorizon)
-        .field("skyBottom", &Environment::skyBottom);
+        .field("skyBottom", &Environment::skyBottom)
+        .check([](const Environment& e, std::vector<FieldFault>& out) {
+          if (e.fogStart >= e.fogEnd) out.push_back({"fogStart", "must be nearer than fogEnd"});
+        });
   }
 
   void onEnable() override;

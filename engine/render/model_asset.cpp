@@ -1,8 +1,12 @@
 #include "engine/render/model_asset.h"
 
+#include <cmath>
+
 #include <glm/gtc/matrix_transform.hpp>
 #include <nlohmann/json.hpp>
 
+#include "engine/core/scene_object.h"
+#include "engine/scene/content.h"
 #include "engine/scene/json_file.h"
 
 namespace engine {
@@ -38,6 +42,20 @@ bool readColour(const json& j, Color& out) {
   return true;
 }
 
+// Sizes and offsets in metres, rotations in degrees: anything past these is a typo that
+// would draw nothing or fill the screen.
+std::string vectorFault(const std::string& key, const Vec3& v) {
+  for (int i = 0; i < 3; ++i) {
+    if (!std::isfinite(v[i])) return "each number must be finite";
+    if (key == "size" && !(v[i] > 0 && v[i] <= kMaxModelMetres))
+      return "each number must be above 0 and at most " + std::to_string(static_cast<int>(kMaxModelMetres)) + " m";
+    if (key == "offset" && std::abs(v[i]) > kMaxModelMetres)
+      return "each number must be within " + std::to_string(static_cast<int>(kMaxModelMetres)) + " m";
+    if (key == "rotation" && std::abs(v[i]) > 360) return "each angle must be within 360 degrees";
+  }
+  return {};
+}
+
 }  // namespace
 
 namespace {
@@ -51,6 +69,11 @@ bool decodeModel(const json& doc, const std::string& shown, ModelAsset& out, std
   for (auto& [key, v] : doc.items())
     if (key != "parts") errors.push_back(shown + ": " + jsonPath("", key) + ": unknown key (a model holds \"parts\")");
   const json& parts = doc["parts"];
+  if (parts.size() > kMaxModelParts) {
+    errors.push_back(shown + ": /parts: " + std::to_string(parts.size()) + " parts, more than the " +
+                     std::to_string(kMaxModelParts) + " a model may have (each part is drawn on its own)");
+    return false;
+  }
   for (std::size_t i = 0; i < parts.size(); ++i) {
     const std::string at = jsonPath("/parts", i);
     const std::string where = shown + ": " + at;
@@ -75,6 +98,8 @@ bool decodeModel(const json& doc, const std::string& shown, ModelAsset& out, std
       } else if (key == "size" || key == "offset" || key == "rotation") {
         Vec3& dst = key == "size" ? part.size : key == "offset" ? part.offset : part.rotation;
         if (!readVec3(v, dst)) errors.push_back(shown + ": " + jsonPath(at, key) + ": expected [x, y, z] numbers, got " + v.dump());
+        else if (std::string why = vectorFault(key, dst); !why.empty())
+          errors.push_back(shown + ": " + jsonPath(at, key) + ": " + why + ", not " + v.dump());
       } else if (key == "colour") {
         if (!readColour(v, part.colour)) errors.push_back(shown + ": " + jsonPath(at, "colour") + ": expected [r, g, b] or [r, g, b, a], got " + v.dump());
       } else if (key == "bone") {
@@ -106,6 +131,30 @@ bool loadModel(const std::filesystem::path& file, const std::string& shown, Mode
                std::vector<std::string>& errors) {
   json doc;
   return readJsonFile(file, shown, doc, errors) && decodeModel(doc, shown, out, errors);
+}
+
+void checkModelBones(const SceneObject& root, const std::string& shownFile, const Content& content,
+                     std::vector<std::string>& errors) {
+  std::vector<const SceneObject*> todo{&root};
+  while (!todo.empty()) {
+    const SceneObject* o = todo.back();
+    todo.pop_back();
+    for (auto* ch : o->children()) todo.push_back(ch);
+    for (auto* r : o->getComponents<MeshRenderer>()) {
+      if (r->shape != MeshShape::Model || r->model.path.empty()) continue;
+      const std::filesystem::path file = content.resolve(r->model.path);
+      if (file.empty()) continue;  // a missing file is the field's own fault
+      ModelAsset model;
+      std::vector<std::string> faults;  // the model's own faults are its file's
+      if (!loadModel(file, content.shown(r->model.path), model, faults)) continue;
+      for (std::size_t i = 0; i < model.parts.size(); ++i) {
+        const std::string& bone = model.parts[i].bone;
+        if (!bone.empty() && !o->findChild(bone))
+          errors.push_back(shownFile + ": object '" + o->name() + "': " + content.shown(r->model.path) + ": " +
+                           jsonPath(jsonPath("/parts", i), "bone") + ": no object '" + bone + "' below '" + o->name() + "'");
+      }
+    }
+  }
 }
 
 }  // namespace engine

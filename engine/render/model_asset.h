@@ -15,6 +15,13 @@
 
 namespace engine {
 
+class Content;
+class SceneObject;
+
+// Limits a phone still draws at a steady frame rate: each part is a draw of its own.
+inline constexpr std::size_t kMaxModelParts = 256;
+inline constexpr float kMaxModelMetres = 1000;  // a part's size and its offset from its bone
+
 struct ModelPart {
   MeshShape shape = MeshShape::Box;
   Vec3 size{1, 1, 1};
@@ -36,5 +43,10 @@ bool parseModel(const std::string& text, const std::string& shownPath, ModelAsse
 // The same for a file ("<shownPath>: missing file" when there is none).
 bool loadModel(const std::filesystem::path& file, const std::string& shownPath, ModelAsset& out,
                std::vector<std::string>& errors);
+
+// Every model a MeshRenderer in `root`'s tree draws names bones that are there: one line
+// per part whose bone is missing, naming `shownFile`, the object and the model's part.
+void checkModelBones(const SceneObject& root, const std::string& shownFile, const Content& content,
+                     std::vector<std::string>& errors);
 
 }  // namespace engine

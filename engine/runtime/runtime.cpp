@@ -23,6 +23,7 @@ Runtime::Runtime(const Registry& registry, const RuntimeOptions& o)
       !settings_.contentMissing())
     startupErrors_.insert(startupErrors_.end(), settings_.faults().begin(), settings_.faults().end());
   startupWarnings_ = settings_.userFaults();
+  settings_.declare("appVersion", SettingKind::Decimal);  // compared with the published one
   app_.version = settings_.get("appVersion");
   loadInput(o);
   prefs_ = std::make_unique<Prefs>(log_, o.dataDir.empty() ? Prefs::defaultDirectory() : o.dataDir);

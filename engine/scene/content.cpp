@@ -448,8 +448,9 @@ bool Content::open(const std::filesystem::path& root, std::vector<std::string>& 
   open_ = false;
   std::lock_guard lock(templatesMutex_);
   templates_.clear();
-  if (!std::filesystem::is_directory(root)) {
-    errors.push_back("content folder '" + root.string() + "' does not exist");
+  std::error_code ec;
+  if (!std::filesystem::is_directory(root, ec)) {
+    errors.push_back("content folder '" + root.string() + "' does not exist" + (ec ? " (" + ec.message() + ")" : ""));
     return false;
   }
   const bool ok = project_.load(root / "project.json", shown("project.json"), errors);
@@ -505,6 +506,12 @@ std::shared_ptr<const TemplateData> Content::loadTemplate(const std::string& rel
   const bool outerHit = std::exchange(tNestingHit, false);
   const bool nested = tNesting > 0;
   t->build(scratch, nullptr, t->errors, {}, expansion);
+  if (t->errors.empty()) {
+    std::vector<SceneObject*> roots;
+    for (auto& o : scratch)
+      if (!o->parent()) roots.push_back(o.get());
+    checkObjects(roots, name, t->errors);
+  }
   t->checked = true;
   const bool hit = std::exchange(tNestingHit, outerHit || tNestingHit);
   if (hit && nested && !t->errors.empty()) templates_.erase(rel);  // judged again on its own
@@ -554,6 +561,7 @@ std::unique_ptr<PreparedScene> Content::prepareScene(std::string_view name, std:
   for (std::size_t i = 0; i < objs.size(); ++i)
     if (SceneObject* r = d.build(objs[i], "/objects/" + std::to_string(i), nullptr)) scene->roots.push_back(r);
   d.finish();
+  if (errors.size() == before) checkObjects(scene->roots, shownName, errors);
   if (errors.size() != before) return nullptr;
   scene->objects = std::move(d.objects);
   if (progress) progress(1.0f);
@@ -569,14 +577,47 @@ std::unique_ptr<PreparedScene> Content::prepareScene(int index, std::vector<std:
   return prepareScene(project_.scenes()[index], errors);
 }
 
+void Content::checkObjects(const std::vector<SceneObject*>& roots, const std::string& shownFile,
+                           std::vector<std::string>& errors) const {
+  for (auto& check : objectChecks_) check(roots, shownFile, errors);
+}
+
+// Every regular file under the content folder. An entry that cannot be looked at (a link
+// to itself, a folder that cannot be opened) is a fault of its own; links are not followed
+// into folders, so a folder that links to itself or above is listed once.
+void Content::listFiles(std::vector<std::string>& files, std::vector<std::string>& errors) const {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  auto unreadable = [&](const fs::path& p, const std::error_code& why) {
+    errors.push_back(shown(fs::path(p).lexically_relative(root_).generic_string()) + ": cannot be read: " + why.message());
+  };
+  fs::recursive_directory_iterator it(root_, ec), end;
+  if (ec) return unreadable(root_, ec);
+  for (fs::path last; it != end; it.increment(ec)) {
+    if (ec) {  // the walk cannot go on past a folder it cannot open
+      unreadable(last, ec);
+      break;
+    }
+    last = it->path();
+    std::error_code kind;
+    const fs::file_status st = it->status(kind);  // follows links
+    if (kind || st.type() == fs::file_type::not_found) {
+      unreadable(it->path(), kind ? kind : std::make_error_code(std::errc::no_such_file_or_directory));
+      continue;
+    }
+    if (fs::is_regular_file(st)) files.push_back(it->path().lexically_relative(root_).generic_string());
+    else if (!fs::is_directory(st))  // a device or pipe where a file should be: never read
+      errors.push_back(shown(it->path().lexically_relative(root_).generic_string()) +
+                       ": is not a regular file (" + (fs::is_fifo(st) ? "a pipe" : fs::is_socket(st) ? "a socket" : "a device") + ")");
+  }
+}
+
 bool Content::validateAll(std::vector<std::string>& errors) {
   const std::size_t before = errors.size();
   for (auto& s : project_.scenes())
     if (!exists(sceneFile(s))) errors.push_back(shown(sceneFile(s)) + ": missing file (listed in " + shown("project.json") + ")");
-  std::error_code ec;
   std::vector<std::string> files;
-  for (auto& e : std::filesystem::recursive_directory_iterator(root_, ec))
-    if (e.is_regular_file()) files.push_back(std::filesystem::relative(e.path(), root_).generic_string());
+  listFiles(files, errors);
   std::sort(files.begin(), files.end());  // the same order every run
   auto endsWith = [](const std::string& s, const std::string& end) {
     return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;

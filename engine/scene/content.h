@@ -74,6 +74,12 @@ class Content {
   // models): by the end of the file name, e.g. ".controller.json".
   using AssetCheck = std::function<void(const std::string& relative, std::vector<std::string>& errors)>;
   void addAssetCheck(std::string suffix, AssetCheck check) { checks_.emplace_back(std::move(suffix), std::move(check)); }
+  // Checks other modules make on a template's or scene's built objects (a model's bones
+  // are below its renderer). Their faults refuse the file as its own faults do.
+  // A check sees the file's top-level objects together.
+  using ObjectCheck = std::function<void(const std::vector<SceneObject*>& roots, const std::string& shownFile,
+                                         std::vector<std::string>& errors)>;
+  void addObjectCheck(ObjectCheck check) { objectChecks_.push_back(std::move(check)); }
   // The same for one file by its path, e.g. "navigation.json" (also in the top folder).
   void addFileCheck(std::string relative, AssetCheck check) { fileChecks_.emplace_back(std::move(relative), std::move(check)); }
 
@@ -93,6 +99,7 @@ class Content {
  private:
   void checkNames(std::vector<std::string>& errors);
 
+  void listFiles(std::vector<std::string>& files, std::vector<std::string>& errors) const;
   Log& log_;
   const Registry& registry_;
   std::filesystem::path root_;
@@ -106,6 +113,9 @@ class Content {
   std::mutex namesMutex_;
   std::set<std::pair<int, std::string>> carried_;
   std::set<std::tuple<int, std::string, std::string>> named_;  // kind, value, where
+  std::vector<ObjectCheck> objectChecks_;
+  void checkObjects(const std::vector<SceneObject*>& roots, const std::string& shownFile,
+                    std::vector<std::string>& errors) const;
 };
 
 }  // namespace engine

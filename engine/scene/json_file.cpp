@@ -1,6 +1,7 @@
 #include "engine/scene/json_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -121,44 +122,94 @@ std::string parseJson(std::string_view text, json& out) {
   }
 }
 
-JsonRead readFileText(const std::filesystem::path& file, std::string& text, std::string& reason) {
+namespace {
+
+std::string sizeText(std::uint64_t bytes) {
+  if (bytes >= (1u << 20)) return std::to_string(bytes >> 20) + " MiB";
+  if (bytes >= (1u << 10)) return std::to_string(bytes >> 10) + " KiB";
+  return std::to_string(bytes) + " bytes";
+}
+
+std::string tooLarge(std::uint64_t bytes, std::size_t maxBytes) {
+  return "is " + std::to_string(bytes) + " bytes, more than the " + sizeText(maxBytes) + " a file of this kind may hold";
+}
+
+const char* kindOf(mode_t mode) {
+  if (S_ISDIR(mode)) return "a folder";
+  if (S_ISFIFO(mode)) return "a pipe";
+  if (S_ISSOCK(mode)) return "a socket";
+  return "a device";
+}
+
+}  // namespace
+
+FileRead readTextFile(const std::filesystem::path& file, std::string& text, std::string& reason,
+                      std::size_t maxBytes) {
   text.clear();
-  int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  // Non-blocking, so that opening a pipe with no writer returns at once; it is refused below.
+  int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
     // ENOTDIR: a folder on the way is a file, so nothing is there either.
     const bool missing = errno == ENOENT || errno == ENOTDIR;
     reason = missing ? "missing file" : std::string("cannot be read: ") + std::strerror(errno);
-    return missing ? JsonRead::Missing : JsonRead::Unreadable;
+    return missing ? FileRead::Missing : FileRead::Unreadable;
   }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    reason = std::string("cannot be read: ") + std::strerror(errno);
+    ::close(fd);
+    return FileRead::Unreadable;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    reason = std::string("is not a regular file (") + kindOf(st.st_mode) + ")";
+    ::close(fd);
+    return FileRead::Unreadable;
+  }
+  if (static_cast<std::uint64_t>(st.st_size) > maxBytes) {
+    reason = tooLarge(static_cast<std::uint64_t>(st.st_size), maxBytes);
+    ::close(fd);
+    return FileRead::Unreadable;
+  }
+  text.reserve(static_cast<std::size_t>(st.st_size));
   char buffer[16 * 1024];
   for (;;) {
     ssize_t n = ::read(fd, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
-      // A folder opens but does not read (EISDIR).
       reason = std::string("cannot be read: ") + std::strerror(errno);
       ::close(fd);
-      return JsonRead::Unreadable;
+      text.clear();
+      return FileRead::Unreadable;
     }
     if (n == 0) break;
+    // The file may grow while it is read.
+    if (text.size() + static_cast<std::size_t>(n) > maxBytes) {
+      reason = tooLarge(text.size() + static_cast<std::size_t>(n), maxBytes);
+      ::close(fd);
+      text.clear();
+      return FileRead::Unreadable;
+    }
     text.append(buffer, static_cast<std::size_t>(n));
   }
   ::close(fd);
-  reason.clear();
-  return JsonRead::Ok;
+  return FileRead::Ok;
 }
 
-JsonRead readJson(const std::filesystem::path& file, json& out, std::string& reason) {
+JsonRead readJson(const std::filesystem::path& file, json& out, std::string& reason, std::size_t maxBytes) {
   std::string text;
-  if (JsonRead read = readFileText(file, text, reason); read != JsonRead::Ok) return read;
+  switch (readTextFile(file, text, reason, maxBytes)) {
+    case FileRead::Missing: return JsonRead::Missing;
+    case FileRead::Unreadable: return JsonRead::Unreadable;
+    case FileRead::Ok: break;
+  }
   reason = parseJson(text, out);
   return reason.empty() ? JsonRead::Ok : JsonRead::Invalid;
 }
 
 bool readJsonFile(const std::filesystem::path& file, const std::string& shown, json& out,
-                  std::vector<std::string>& errors) {
+                  std::vector<std::string>& errors, std::size_t maxBytes) {
   std::string reason;
-  if (readJson(file, out, reason) == JsonRead::Ok) return true;
+  if (readJson(file, out, reason, maxBytes) == JsonRead::Ok) return true;
   errors.push_back(shown + ": " + reason);
   return false;
 }

@@ -28,7 +28,7 @@ std::optional<json> readSettingsFile(const fs::path& path, bool missingOk, std::
   const std::string name = path.string();
   json doc;
   std::string reason;
-  const JsonRead read = readJson(path, doc, reason);
+  const JsonRead read = readJson(path, doc, reason, kMaxPlayerFileBytes);
   missing = read == JsonRead::Missing;
   if (missing && missingOk) return std::nullopt;
   if (read != JsonRead::Ok) {
@@ -71,6 +71,8 @@ fs::path Settings::userConfigPath(const Getenv& getenv) {
 
 bool Settings::load(const fs::path& contentFile, const fs::path& userFile) {
   values_.clear();
+  contentKeys_.clear();
+  secretList_.clear();
   secrets_.clear();
   faults_.clear();
   userFaults_.clear();
@@ -97,7 +99,7 @@ bool Settings::load(const fs::path& contentFile, const fs::path& userFile) {
     } else {
       for (std::size_t i = 0; i < secret->size(); ++i) {
         const json& key = (*secret)[i];
-        if (key.is_string()) secrets_.insert(key.get<std::string>());
+        if (key.is_string()) secretList_.push_back(key.get<std::string>()), secrets_.insert(key.get<std::string>());
         else fault(at + jsonPath("/secret", i) + ": " + key.type_name() + ", not a key name; ignored it");
       }
     }
@@ -108,7 +110,9 @@ bool Settings::load(const fs::path& contentFile, const fs::path& userFile) {
       continue;
     }
     values_[key] = value.get<std::string>();
+    contentKeys_.insert(key);
   }
+  contentName_ = contentName;
   const std::set<std::string, std::less<>> known = [&] {
     std::set<std::string, std::less<>> keys;
     for (const auto& [key, value] : values_) keys.insert(key);
@@ -199,7 +203,7 @@ std::string Settings::saveUserValues(const std::map<std::string, std::string>& c
   const std::string name = userFile_.string();
   json doc = json::object();
   std::string reason;
-  const JsonRead read = readJson(userFile_, doc, reason);
+  const JsonRead read = readJson(userFile_, doc, reason, kMaxPlayerFileBytes);
   if (read == JsonRead::Missing) {
     doc = json::object();
   } else if (read != JsonRead::Ok) {
@@ -233,6 +237,48 @@ std::vector<std::string> Settings::keys() const {
   std::vector<std::string> keys;
   for (const auto& [key, value] : values_) keys.push_back(key);
   return keys;
+}
+
+void Settings::declare(std::string key, SettingKind kind) { declared_[std::move(key)] = kind; }
+
+namespace {
+
+bool plainDecimal(const std::string& v) {
+  std::size_t i = 0, digits = 0;
+  while (i < v.size() && std::isdigit(static_cast<unsigned char>(v[i]))) ++i, ++digits;
+  if (digits == 0) return false;
+  if (i == v.size()) return true;
+  if (v[i] != '.') return false;
+  const std::size_t dot = ++i;
+  while (i < v.size() && std::isdigit(static_cast<unsigned char>(v[i]))) ++i;
+  return i == v.size() && i > dot;
+}
+
+}  // namespace
+
+std::vector<std::string> Settings::checkDeclared() const {
+  std::vector<std::string> out;
+  if (declared_.empty()) return out;
+  const std::string at = "settings: " + contentName_ + ": ";
+  for (const auto& key : contentKeys_) {
+    const auto d = declared_.find(key);
+    const std::string where = at + jsonPath("/values", key) + ": ";
+    if (d == declared_.end()) {
+      out.push_back(where + "unknown key; nothing in the game reads it");
+      continue;
+    }
+    const std::string& v = values_.at(key);
+    if (d->second == SettingKind::Boolean && v != "true" && v != "false")
+      out.push_back(where + "\"" + (isSecret(key) ? "<secret>" : v) + "\" is neither true nor false");
+    if (d->second == SettingKind::Decimal && !plainDecimal(v))
+      out.push_back(where + "\"" + (isSecret(key) ? "<secret>" : v) + "\" is not a plain decimal like 1.2");
+  }
+  // A misspelt name would leave the real key's value open to the log. A secret may be set
+  // by the user's file or the environment only, but it is still one the game reads.
+  for (std::size_t i = 0; i < secretList_.size(); ++i)
+    if (!contentKeys_.count(secretList_[i]) && !declared_.count(secretList_[i]))
+      out.push_back(at + jsonPath("/secret", i) + ": \"" + secretList_[i] + "\" names no key the game reads");
+  return out;
 }
 
 }  // namespace engine

@@ -18,6 +18,9 @@ namespace engine {
 
 class Log;
 
+// How a declared setting's value is read.
+enum class SettingKind { Text, Boolean, Decimal };
+
 class Settings {
  public:
   // Looks up an environment variable; returns nullptr when it is unset.
@@ -49,6 +52,14 @@ class Settings {
   // else empty. `getenv` defaults to the process environment.
   static std::filesystem::path userConfigPath(const Getenv& getenv = {});
 
+  // The keys the game reads, declared by the modules that read them. checkDeclared lists,
+  // one line each as load does, every key of the content file nothing declared, a secret
+  // naming neither a key of the file nor a declared one, a Boolean that is neither "true"
+  // nor "false", and a Decimal that is not plain digits with at most one point ("1.2").
+  // Nothing when nothing was declared.
+  void declare(std::string key, SettingKind kind = SettingKind::Text);
+  std::vector<std::string> checkDeclared() const;
+
   // The user file the last load was given (may be empty or absent on disk).
   const std::filesystem::path& userFile() const { return userFile_; }
   // Sets `changes` here and in the user's file, keeping every other key and member that
@@ -61,6 +72,10 @@ class Settings {
   Getenv getenv_;
   std::map<std::string, std::string, std::less<>> values_;
   std::set<std::string, std::less<>> secrets_;
+  std::set<std::string, std::less<>> contentKeys_;
+  std::vector<std::string> secretList_;  // as listed, for the faults' paths
+  std::map<std::string, SettingKind, std::less<>> declared_;
+  std::string contentName_;
   std::vector<std::string> faults_, userFaults_;
   bool contentMissing_ = false;
   std::filesystem::path userFile_;

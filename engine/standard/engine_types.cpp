@@ -34,6 +34,7 @@
 #include "engine/ui/edge_flash.h"
 #include "engine/ui/log_console.h"
 #include "engine/ui/text.h"
+#include "engine/ui/texture.h"
 #include "engine/ui/ui_image.h"
 #include "engine/ui/ui_rect.h"
 #include "engine/ui/ui_service.h"
@@ -77,6 +78,13 @@ void addAssetChecks(Runtime& rt) {
   c.addAssetCheck(".model.json", [&c](const std::string& rel, std::vector<std::string>& errors) {
     ModelAsset model;
     loadModel(c.root() / rel, c.shown(rel), model, errors);
+  });
+  c.addAssetCheck(".png", [&c](const std::string& rel, std::vector<std::string>& errors) {
+    ui::Pixels pixels;
+    if (std::string why = ui::readImage(c.root() / rel, pixels); !why.empty()) errors.push_back(c.shown(rel) + ": " + why);
+  });
+  c.addObjectCheck([&c](const std::vector<SceneObject*>& roots, const std::string& shown, std::vector<std::string>& errors) {
+    for (auto* root : roots) checkModelBones(*root, shown, c, errors);
   });
   c.addFileCheck("navigation.json", [&c](const std::string& rel, std::vector<std::string>& errors) {
     readNavSettings(c.root() / rel, errors);

@@ -25,8 +25,14 @@ struct Pixels {
   std::vector<std::uint8_t> rgba;
 };
 
+// The largest side every phone's GPU takes as a texture.
+inline constexpr int kMaxImageSide = 4096;
+
 // Any file stb_image reads (PNG in practice). False, with why in `error`, otherwise.
 bool decodeImage(const std::filesystem::path& file, Pixels& out, std::string& error);
+// The same, with only why ("cannot read the image (…)", "is not a regular file (a
+// device)") or empty on success.
+std::string readImage(const std::filesystem::path& file, Pixels& out);
 
 struct Texture {
   void* id = nullptr;  // an ImTextureID

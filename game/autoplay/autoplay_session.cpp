@@ -39,6 +39,14 @@ AutoPlayer* startAutoplay(engine::Runtime& rt, int level, int hero, std::string&
     error = "the level scene '" + std::string(kLevelScene) + "' was refused (see the log)";
     return nullptr;
   }
+  // The records come from content: a level without one would be played as another.
+  const auto* objective = rt.world().findFirst<objectiveController>(true);
+  const int records = objective ? static_cast<int>(objective->objClass.size()) : 0;
+  if (level > records) {
+    error = "the level scene '" + std::string(kLevelScene) + "' holds " + std::to_string(records) +
+            " level records; there is none for level " + std::to_string(level);
+    return nullptr;
+  }
   auto* roster = rt.world().findFirst<heroManager>(true);
   const int heroes = roster ? static_cast<int>(roster->characters.size()) : 0;
   if (hero < 0 || hero >= heroes) {
@@ -64,7 +72,10 @@ AutoplayResult autoplayResult(engine::Runtime& rt, int level) {
     r.won = bot->won();
   }
   if (auto* objective = w.findFirst<objectiveController>(true))
-    if (const auto* rec = objective->current()) r.seconds = rec->maxTime - std::max(0.0f, rec->timeRemaining);
+    if (const auto* rec = objective->current()) {
+      r.seconds = rec->maxTime - std::max(0.0f, rec->timeRemaining);
+      r.level = objective->objectiveIndex + 1;  // the one really played
+    }
   auto* roster = w.findFirst<heroManager>(true);
   engine::SceneObject* hero = roster ? roster->selectedCharacter.get() : nullptr;
   if (auto* h = hero ? hero->getComponent<playerHealth>() : nullptr) {

@@ -41,7 +41,7 @@ void CharHealth::describe(engine::TypeBuilder<CharHealth>& t) {
       .field("destroyWhenDead", &CharHealth::destroyWhenDead)
       .field("destroyTimer", &CharHealth::destroyTimer)
       .field("gameOverMessage", &CharHealth::gameOverMessage)
-      .field("score", &CharHealth::score);
+      .field("score", &CharHealth::score, {.min = 0, .max = 100000});  // a negative one could make a level unwinnable
 }
 
 void CharHealth::onCreate() {

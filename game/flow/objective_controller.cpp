@@ -6,6 +6,7 @@
 #include "engine/animation/animator.h"
 #include "engine/core/world.h"
 #include "engine/runtime/runtime.h"
+#include "engine/scene/quoted.h"
 #include "engine/ui/ui_image.h"
 #include "game/enemies/char_health.h"
 #include "game/flow/enemy_groups.h"
@@ -30,7 +31,15 @@ void objectiveController::objectives::describe(engine::TypeBuilder<objectives>& 
       .field("gameOverMessage", &objectives::gameOverMessage)
       .field("hasSuperSoldier", &objectives::hasSuperSoldier)
       .field("maxTime", &objectives::maxTime)
-      .field("timeRemaining", &objectives::timeRemaining);
+      .field("timeRemaining", &objectives::timeRemaining)
+      // Checked with the defaults too: a record that leaves them out is won or lost at once.
+      .check([](const objectives& o, std::vector<engine::FieldFault>& out) {
+        if (o.maxScores < 1)
+          out.push_back({"maxScores", std::to_string(o.maxScores) + ": the score to reach must be at least 1 (a level at 0 is won at once)"});
+        if (!(o.maxTime >= 1 && o.maxTime <= kMaxLevelSeconds))
+          out.push_back({"maxTime", engine::shortNumber(o.maxTime) + " s: a level lasts from 1 to " +
+                                        std::to_string(static_cast<int>(kMaxLevelSeconds)) + " s (at 0 it is lost at once)"});
+      });
 }
 
 void objectiveController::describe(engine::TypeBuilder<objectiveController>& t) {

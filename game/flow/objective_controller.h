@@ -22,6 +22,8 @@ class uiController;
 class objectiveController : public engine::Component {
  public:
   // One level's objective.
+  static constexpr float kMaxLevelSeconds = 3600;
+
   struct objectives {
     std::vector<engine::Ref<CharHealth>> enemies;  // not consulted by the objective
     engine::Ref<engine::SceneObject> superSoldier;

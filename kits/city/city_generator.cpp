@@ -56,8 +56,8 @@ void CityGenerator::describe(engine::TypeBuilder<CityGenerator>& t) {
           out.push_back({"sidewalkWidth", n(g.sidewalkWidth) + " m is more than half of blockSize " + n(g.blockSize) +
                                               " m"});
         // Closer lamps would flood the block edges with objects.
-        if (g.lampSpacing > 0 && g.lampSpacing < 2)
-          out.push_back({"lampSpacing", n(g.lampSpacing) + " m: lamps stand at least 2 m apart (0: no lamps)"});
+        if (g.lampSpacing < 2)
+          out.push_back({"lampSpacing", n(g.lampSpacing) + " m: lamps stand at least 2 m apart"});
       });
 }
 

@@ -32,7 +32,7 @@ class CityGenerator : public engine::Component {
   float sidewalkHeight = 0.15f;     // the kerb step
   float minBuildingHeight = 6.0f;
   float maxBuildingHeight = 28.0f;
-  float lampSpacing = 16.0f;        // along each block edge; 0: no lamps
+  float lampSpacing = 16.0f;        // along each block edge, at least 2 m
   float parkedCarDensity = 0.25f;   // share of kerb parking spots taken, 0..1
   float groundMargin = 16.0f;       // open ground around the outer roads
   std::vector<engine::Color> buildingColours;  // empty: a built-in palette

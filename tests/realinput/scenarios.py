@@ -30,11 +30,14 @@ class QuickLevels:
         scene = os.path.join(self.path, "scenes", "env.json")
         with open(scene) as f:
             s = json.load(f)
-        records = objective_records(s["objects"])
-        if records is None:
+        fields = objective_fields(s["objects"])
+        if fields is None:
             raise Failure("no objectiveController in %s" % scene)
+        records = fields["objClass"]
         records[0]["maxTime"] = 5
-        records[1]["maxScores"] = 0
+        # A score to reach is at least 1: the level starts with that point already made.
+        records[1]["maxScores"] = 1
+        fields["scores"] = 1
         with open(scene, "w") as f:
             json.dump(s, f)
 
@@ -46,12 +49,12 @@ class QuickLevels:
         return False
 
 
-def objective_records(objects):
+def objective_fields(objects):
     for o in objects:
         for c in o.get("components", []):
             if c.get("type") == "objectiveController":
-                return c["fields"]["objClass"]
-        found = objective_records(o.get("children", []))
+                return c["fields"]
+        found = objective_fields(o.get("children", []))
         if found is not None:
             return found
     return None

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <thread>
@@ -70,12 +71,41 @@ TEST(Cli, BadInvocationsSayWhatWasWrong) {
       {"--dt 1e-300", 2, "--dt is at least 0.0001 s"},
       {"--script s.json --screenshot x.png", 2, "--screenshot does not go with --script"},
       {"--content /nonexistent --validate", 1, "content folder '/nonexistent' does not exist"},
+      {"--content '' --validate", 2, "--content needs a value, not an empty text"},
+      {"--screenshot shot.txt", 2, "--screenshot writes a PNG: name the file .png, not 'shot.txt'"},
+      // Refused before the level is played.
+      {"--autoplay 1 --headless --out /nonexistent/out.json", 2,
+       "--out /nonexistent/out.json: the folder /nonexistent does not exist"},
   };
   for (auto& c : cases) {
     Outcome r = run(c.args);
     EXPECT_EQ(r.exitCode, c.exitCode) << c.args << "\n" << r.output;
     EXPECT_NE(r.output.find(c.says), std::string::npos) << c.args << "\n" << r.output;
   }
+}
+
+// The binary's help lists what the binary takes, each option once.
+TEST(Cli, HelpListsEachOptionOnceAndOnlyTheBinarysOwn) {
+  Outcome r = run("--help");
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  std::istringstream lines(r.output);
+  std::map<std::string, int> seen;
+  for (std::string line; std::getline(lines, line);)
+    if (line.rfind("  --", 0) == 0) ++seen[line.substr(2, line.find(' ', 2) - 2)];
+  for (auto& [option, n] : seen) EXPECT_EQ(n, 1) << option;
+  EXPECT_EQ(seen.count("--bench"), 0u) << "only ./play takes --bench";
+  EXPECT_NE(r.output.find("./play --bench"), std::string::npos);
+  Outcome bench = run("--bench");
+  EXPECT_EQ(bench.exitCode, 2) << bench.output;
+}
+
+// A TMPDIR that names no folder used to abort the bot's run before it started.
+TEST(Cli, TheBotPlaysWithATmpdirThatIsNoFolder) {
+  Outcome r = testing_support::runBinary(std::string("TMPDIR=/nonexistent ") + ROARSTRIKE_BINARY,
+                                         "--autoplay 1 --headless --seconds 2");
+  EXPECT_NE(r.exitCode, 134) << r.output;
+  EXPECT_EQ(r.output.find("filesystem error"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("autoplay: level 1"), std::string::npos) << r.output;
 }
 
 TEST(Cli, ValidateNamesEveryFaultAndFailsOnIt) {
@@ -148,7 +178,7 @@ TEST(Cli, ScriptedSessionRunsInAWindowAndTakesScreenshots) {
 // says so, the prefs are saved, and a script still writes what it saw.
 TEST(Cli, SignalsEndRunsInOrder) {
   TempDir dir;
-  dir.write("steps.json", R"({"steps": [{"dump": {"scene": true}}, {"wait": 100000}, {"dump": {"scene": true}}]})");
+  dir.write("steps.json", R"({"steps": [{"dump": {"scene": true}}, {"wait": 86400}, {"dump": {"scene": true}}]})");
   const std::string bin = ROARSTRIKE_BINARY, data = (dir.path() / "data").string();
   const std::string script = " --script " + (dir.path() / "steps.json").string() + " --out " +
                              (dir.path() / "out.json").string() + " --data-dir " + data;

@@ -169,9 +169,6 @@ TEST(LevelRoad, FreshStoreToAWonLevelAndBackToTheMenu) {
   EXPECT_EQ(again[2]["prefs"]["coins"], 60) << "progress is kept between runs";
 }
 
-// Escape pauses and resumes as the pause button does and steps back out of the exit
-// dialogue; the phone's back key brings the exit dialogue, which holds the clock too.
-// Neither starts the clock from the objective dialogue nor leaves a lost level.
 // Killed the moment the win's coins are on disk: the unlock is on disk with them, so no
 // crash after the win loses it.
 TEST(LevelRoad, AWinReachesTheDiskWholeBeforeAKill) {
@@ -183,7 +180,7 @@ TEST(LevelRoad, AWinReachesTheDiskWholeBeforeAKill) {
                                         click("showObjectiveDialogue"),
                                         {{"frames", 2}},
                                         setField("objectiveController", "objectiveController", "scores", 60),
-                                        {{"wait", 100000}}}}}
+                                        {{"wait", 80000}}}}}
                                      .dump());
   const auto p = player.dir.path();
   const std::string command = "exec env ROARSTRIKE_ADS_ENABLED=false " + std::string(ROARSTRIKE_BINARY) +
@@ -221,6 +218,9 @@ TEST(LevelRoad, AWinReachesTheDiskWholeBeforeAKill) {
   EXPECT_EQ(after["totallevel"], 1);
 }
 
+// Escape pauses and resumes as the pause button does and steps back out of the exit
+// dialogue; the phone's back key brings the exit dialogue, which holds the clock too.
+// Neither starts the clock from the objective dialogue nor leaves a lost level.
 TEST(LevelRoad, EscapePausesAndNoDialogueLeavesTheClockRunning) {
   Player player;
   player.preset(kOwnsTheFirstHero);

@@ -2,6 +2,8 @@
 // fault named with the real path, and files that used to crash it.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -74,6 +76,86 @@ TEST(Validate, ListsEveryFaultOfEveryFileWithItsRealPath) {
   for (auto& line : expected) EXPECT_EQ(count(r.output, line), 1u) << line << "\n" << r.output;
   EXPECT_NE(r.output.find("validate: 12 faults in " + g.content.path().string()), std::string::npos) << r.output;
   EXPECT_EQ(r.output.find("content/"), std::string::npos) << "no made-up paths:\n" << r.output;
+}
+
+// Files that used to abort or fill memory: each is one fault naming the file, and the
+// rest of the content is still checked.
+TEST(Validate, LinkLoopsDevicesPipesAndHugeFilesAreFaultsNotCrashes) {
+  struct Case {
+    std::string file;
+    std::string fault;
+  } cases[] = {
+      {"scenes/entry.json", "cannot be read: Too many levels of symbolic links"},  // links to itself
+      {"templates/loop", "cannot be read: Too many levels of symbolic links"},     // a folder that links to itself
+      {"templates/zero.json", "is not a regular file (a device)"},
+      {"settings.json", "is not a regular file (a device)"},
+      {"input.json", "is not a regular file (a device)"},
+      {"navigation.json", "is not a regular file (a device)"},
+      {"rigs/pipe.model.json", "is not a regular file (a pipe)"},
+      {"templates/huge.json", "is 67108865 bytes, more than the 64 MiB a file of this kind may hold"},
+  };
+  for (auto& c : cases) {
+    Game g;
+    const fs::path file = g.content.path() / c.file;
+    fs::create_directories(file.parent_path());
+    fs::remove(file);
+    if (c.fault.find("symbolic") != std::string::npos) fs::create_symlink(file, file);
+    else if (c.fault.find("device") != std::string::npos) fs::create_symlink("/dev/zero", file);
+    else if (c.fault.find("pipe") != std::string::npos) ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+    else {
+      g.content.write(c.file, "");
+      fs::resize_file(file, (64u << 20) + 1);  // sparse
+    }
+    Outcome r = run("--validate " + g.args());
+    EXPECT_EQ(r.exitCode, 1) << c.file << "\n" << r.output;
+    EXPECT_NE(r.output.find(g.at(c.file) + c.fault), std::string::npos) << c.file << "\n" << r.output;
+  }
+}
+
+// Models are checked whole (shapes, sizes, part count, and bones against the renderer's
+// object that draws them) and every image is decoded, so nothing --validate passes fails
+// or crawls in the game.
+TEST(Validate, ModelsAndImagesAreCheckedWhole) {
+  const std::string renderer = R"({"object": {"name": "Bot", "components": [{"type": "MeshRenderer",
+      "fields": {"shape": "model", "model": "rigs/bot.model.json"}}], "children": [{"name": "Hips"}]}})";
+  auto model = [](const std::string& part) { return R"({"parts": [)" + part + "]}"; };
+  std::string many;
+  for (int i = 0; i < 257; ++i) many += std::string(i ? "," : "") + R"({"shape": "box"})";
+  // A PNG signature and header claiming 5000 x 8 pixels.
+  const std::string wide = std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\x13\x88\0\0\0\x08\x08\x06\0\0\0", 29) +
+                           std::string(4, '\0');
+  struct Case {
+    std::string file, text, fault;  // fault: where and what, after the file's name
+    std::string also = "";
+  } cases[] = {
+      {"rigs/bot.model.json", model(R"({"shape": "box", "bone": "Hips/Nowhere"})"), "templates/bot.json: object 'Bot': ",
+       "rigs/bot.model.json: /parts/0/bone: no object 'Hips/Nowhere' below 'Bot'"},
+      {"rigs/bot.model.json", model(R"({"shape": "box", "size": [-1, 1, 1]})"),
+       "rigs/bot.model.json: /parts/0/size: each number must be above 0 and at most 1000 m, not [-1,1,1]"},
+      {"rigs/bot.model.json", model(R"({"shape": "box", "size": [1e38, 1, 1]})"),
+       "rigs/bot.model.json: /parts/0/size: each number must be above 0"},
+      {"rigs/bot.model.json", model(R"({"shape": "box", "offset": [0, 5000, 0]})"),
+       "rigs/bot.model.json: /parts/0/offset: each number must be within 1000 m"},
+      {"rigs/bot.model.json", model(many), "rigs/bot.model.json: /parts: 257 parts, more than the 256 a model may have"},
+      {"ui/empty.png", "", "ui/empty.png: cannot read the image"},
+      {"ui/junk.png", "\x89PNG\r\n\x1a\nnot an image at all", "ui/junk.png: cannot read the image"},
+      {"ui/wide.png", wide, "ui/wide.png: is 5000x8 pixels; an image may be at most 4096 on a side"},
+  };
+  for (auto& c : cases) {
+    Game g;
+    g.content.write("templates/bot.json", renderer);
+    g.content.write("rigs/bot.model.json", model(R"({"shape": "box", "bone": "Hips"})"));
+    g.content.write(c.file, c.text);
+    Outcome r = run("--validate " + g.args());
+    EXPECT_EQ(r.exitCode, 1) << c.file << "\n" << r.output;
+    EXPECT_NE(r.output.find(g.content.path().string() + "/" + c.fault), std::string::npos) << c.fault << "\n" << r.output;
+    EXPECT_NE(r.output.find(c.also), std::string::npos) << c.also << "\n" << r.output;
+  }
+  Game g;  // the sound model passes
+  g.content.write("templates/bot.json", renderer);
+  g.content.write("rigs/bot.model.json", model(R"({"shape": "box", "bone": "Hips"})"));
+  Outcome r = run("--validate " + g.args());
+  EXPECT_EQ(r.exitCode, 0) << r.output;
 }
 
 TEST(Validate, BrokenContentSettingsStopTheGameABrokenConfigDoesNot) {

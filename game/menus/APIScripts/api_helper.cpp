@@ -93,8 +93,11 @@ std::optional<AppDetails> ApiHelper::parse(std::string_view body, std::string& e
     }
   }
   if (auto it = j.find("AppVersion"); it != j.end()) {
+    // Read wide: a double beyond a float's range would become infinity and differ from every version.
+    const double v = it->is_number() ? it->get<double>() : 0;
     if (!it->is_number()) wrong("AppVersion", "a number");
-    else d.AppVersion = it->get<float>();
+    else if (!(v >= 0 && v <= 1e6)) wrong("AppVersion", "a version from 0 to 1000000");
+    else d.AppVersion = static_cast<float>(v);
   }
   if (!error.empty()) return std::nullopt;
   return d;

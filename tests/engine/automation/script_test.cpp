@@ -271,6 +271,11 @@ TEST_F(Automation, AmbiguousOrOutOfRangeStepsRunNothing) {
       {{{"axis", "Horizontal"}, {"value", -1e300}, {"for", 1}}, "is outside -1 to 1"},
       {{{"button", "Fly"}}, "no button named 'Fly' (the buttons are 'Jump')"},
       {{{"screenshot", "menu.png"}}, "a screenshot needs the window"},
+      // Beyond a day of game time a step would run until killed.
+      {{{"wait", 1e300}}, "\"wait\" is at most 86400 s (a day of game time), not 1e+300"},
+      {{{"hold", "k"}, {"for", 86400.5}}, "\"for\" is at most 86400 s"},
+      {{{"axis", "Horizontal"}, {"value", 1}, {"for", 1e300}}, "\"for\" is at most 86400 s"},
+      {{{"until", {{"scene", "nowhere"}}}, {"max", 1e300}}, "\"max\" is at most 86400 s"},
   };
   json steps = json::array();
   for (auto& c : cases) steps.push_back(c.first);

@@ -469,6 +469,17 @@ TEST(NavigationSettings, ReadFromTheContentFileWithFaultsNamed) {
   EXPECT_TRUE(log.contains(at + "/agentHieght: unknown key (known: agentRadius, agentHeight, "
                                 "maxClimb, maxSlope, cellSize, cellHeight, maxAgents, repathDistance)"));
 
+  // The crowd's capacity is a whole number a phone can hold, never a float cut to an int.
+  for (auto [bad, shown] : {std::pair{"1e12", "1000000000000.0"}, {"2.5", "2.5"}, {"0", "0"}, {"5000", "5000"}}) {
+    std::ofstream(file) << R"({"maxAgents": )" << bad << "}";
+    log.clear();
+    EXPECT_EQ(engine::readNavSettings(file, log).maxAgents, engine::NavSettings().maxAgents) << bad;
+    EXPECT_TRUE(log.contains(at + "/maxAgents: must be a whole number from 1 to 4096, not " + shown + "; using 1024"))
+        << bad << ": " << testing::PrintToString(log.lines());
+  }
+  std::ofstream(file) << R"({"maxAgents": 64})";
+  EXPECT_EQ(engine::readNavSettings(file, log).maxAgents, 64);
+
   std::ofstream(file) << "{ broken";
   log.clear();
   EXPECT_EQ(engine::readNavSettings(file, log).agentHeight, 2.0f);

@@ -2,6 +2,7 @@
 #include "engine/scene/json_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "tests/support/temp_dir.h"
 
@@ -40,22 +41,45 @@ TEST(JsonReader, RefusesWhatWouldCrashAndNamesWhere) {
   }
 }
 
+// Only a regular file within its kind's size is read: a link loop, a device that never
+// ends, a pipe with no writer or an oversized file is refused before any of it is read.
 TEST(JsonReader, FilesSayMissingUnreadableOrWhyNotJson) {
+  namespace fs = std::filesystem;
   testing_support::TempDir dir;
   dir.write("good.json", R"({"a": 1})");
   dir.write("bad.json", "[1e999]");
-  std::filesystem::create_directories(dir.path() / "folder.json");
-  std::vector<std::string> errors;
-  json out;
-  EXPECT_TRUE(engine::readJsonFile(dir.path() / "good.json", "G", out, errors));
-  EXPECT_EQ(out["a"], 1);
-  EXPECT_FALSE(engine::readJsonFile(dir.path() / "none.json", "N", out, errors));
-  EXPECT_FALSE(engine::readJsonFile(dir.path() / "bad.json", "B", out, errors));
-  EXPECT_FALSE(engine::readJsonFile(dir.path() / "folder.json", "F", out, errors));
-  ASSERT_EQ(errors.size(), 3u);
-  EXPECT_EQ(errors[0], "N: missing file");
-  EXPECT_EQ(errors[1].rfind("B: not valid JSON: number overflow", 0), 0u) << errors[1];
-  EXPECT_EQ(errors[2].rfind("F: cannot be read: ", 0), 0u) << errors[2];
+  fs::create_directories(dir.path() / "folder.json");
+  fs::create_symlink(dir.path() / "loop.json", dir.path() / "loop.json");
+  fs::create_symlink("/dev/zero", dir.path() / "zero.json");
+  ASSERT_EQ(::mkfifo((dir.path() / "pipe.json").c_str(), 0600), 0);
+  dir.write("huge.json", "");
+  fs::resize_file(dir.path() / "huge.json", engine::kMaxContentFileBytes + 1);  // sparse: no disk used
+  dir.write("big.json", "[" + std::string(engine::kMaxPlayerFileBytes, ' ') + "]");
+  struct Case {
+    const char* file;
+    std::size_t limit;
+    const char* error;  // the start of the message; null: read
+  } cases[] = {
+      {"good.json", engine::kMaxContentFileBytes, nullptr},
+      {"big.json", engine::kMaxContentFileBytes, nullptr},
+      {"none.json", engine::kMaxContentFileBytes, "F: missing file"},
+      {"bad.json", engine::kMaxContentFileBytes, "F: not valid JSON: number overflow"},
+      {"folder.json", engine::kMaxContentFileBytes, "F: is not a regular file (a folder)"},
+      {"loop.json", engine::kMaxContentFileBytes, "F: cannot be read: Too many levels of symbolic links"},
+      {"zero.json", engine::kMaxContentFileBytes, "F: is not a regular file (a device)"},
+      {"pipe.json", engine::kMaxContentFileBytes, "F: is not a regular file (a pipe)"},
+      {"huge.json", engine::kMaxContentFileBytes, "F: is 67108865 bytes, more than the 64 MiB a file of this kind may hold"},
+      {"big.json", engine::kMaxPlayerFileBytes, "F: is 1048578 bytes, more than the 1 MiB a file of this kind may hold"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> errors;
+    json out;
+    const bool read = engine::readJsonFile(dir.path() / c.file, "F", out, errors, c.limit);
+    EXPECT_EQ(read, c.error == nullptr) << c.file;
+    if (!c.error) continue;
+    ASSERT_EQ(errors.size(), 1u) << c.file;
+    EXPECT_EQ(errors[0].rfind(c.error, 0), 0u) << c.file << ": " << errors[0];
+  }
 }
 
 TEST(JsonReader, PathsEscapeKeys) {

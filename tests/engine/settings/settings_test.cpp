@@ -130,6 +130,35 @@ TEST(Settings, SecretValuesNeverReachTheLog) {
   }
 }
 
+// What the modules declare they read: any other key of the content file, and a value of
+// the wrong kind, is a fault naming the file and the key (a secret's value stays hidden).
+TEST(Settings, DeclaredKeysAndKindsAreChecked) {
+  TempDir dir;
+  const fs::path content = dir.path() / "content.json";
+  writeText(content, R"({"values": {"appVersion": "1.0-beta", "ads.enabled": "maybe", "ads.key": "k", "typo": "x",
+                                    "good.flag": "false", "good.version": "12.05"},
+                        "secret": ["ads.key", "ads.apKey", "ads.envOnly"]})");
+  QuietLog log;
+  const Env env;
+  Settings settings(log, fakeEnv(env));
+  ASSERT_TRUE(settings.load(content, {}));
+  EXPECT_TRUE(settings.checkDeclared().empty()) << "nothing declared, nothing to check";
+  settings.declare("appVersion", engine::SettingKind::Decimal);
+  settings.declare("good.version", engine::SettingKind::Decimal);
+  settings.declare("ads.enabled", engine::SettingKind::Boolean);
+  settings.declare("good.flag", engine::SettingKind::Boolean);
+  settings.declare("ads.key", engine::SettingKind::Boolean);
+  settings.declare("ads.envOnly");
+  const std::string at = "settings: " + content.string() + ": /values/";
+  EXPECT_EQ(settings.checkDeclared(), (std::vector<std::string>{
+                                          at + "ads.enabled: \"maybe\" is neither true nor false",
+                                          at + "ads.key: \"<secret>\" is neither true nor false",
+                                          at + "appVersion: \"1.0-beta\" is not a plain decimal like 1.2",
+                                          at + "typo: unknown key; nothing in the game reads it",
+                                          "settings: " + content.string() + ": /secret/1: \"ads.apKey\" names no key the game reads",
+                                      }));
+}
+
 TEST(Settings, BrokenFilesAreNamedInTheLog) {
   const std::string goodContent = R"({"values": {"a": "content-a"}})";
   struct Case {

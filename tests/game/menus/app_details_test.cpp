@@ -37,6 +37,8 @@ TEST(AppDetails, RepliesMapOntoTheRecordByExactMemberNames) {
       {R"({"AppId": 4294967296})", false, "member 'AppId' is not a 32-bit integer", {}},
       {R"({"AppName": 3})", false, "member 'AppName' is not text", {}},
       {R"({"AppVersion": 1e400})", false, "the reply is not JSON", {}},
+      {R"({"AppVersion": 1e39})", false, "member 'AppVersion' is not a version from 0 to 1000000", {}},
+      {R"({"AppVersion": -1})", false, "member 'AppVersion' is not a version from 0 to 1000000", {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.body);
