@@ -477,7 +477,7 @@ def main_menu():
     for i, (caption, name, controls) in enumerate(rows):
         option_rows += option_row(i, caption, name, controls)
     options_panel = panel(s, "optionsPanel", [
-        card(s, "Options Card", (1500, 1000), [
+        card(s, "Options Card", (1500, 940), offset=(0, 50), children=[
             label(s, "Options Title", "Options", anchor=(0.5, 0.08), size=(1100, 90), font=64, colour=GOLD),
         ] + option_rows + [
             button(s, "hideOptions", "Back", oid, "hideOptions", anchor=(0.5, 0.93), size=(440, 100), colour=QUIET),
@@ -765,7 +765,7 @@ def env():
                     extra={"keepAspect": True}, children=[obj(s, "Picture Frame")])
     picture["components"].append(comp("Animator", {"controller": "animation/level_picture.controller.json"}))
     objective_menu = panel(s, "objectiveMenu", [
-        card(s, "Objective Card", (1400, 960), [
+        card(s, "Objective Card", (1400, 900), offset=(0, 45), children=[
             picture,
             label(s, "lvlText", "", anchor=(0.5, 0.63), size=(1300, 80), font=56, colour=GOLD),
             label(s, "objectiveDiscription", "", anchor=(0.5, 0.76), size=(1250, 150), font=38, valign="Top",
@@ -775,7 +775,7 @@ def env():
         ], colour=SOLID_CARD)], active=False)
     # Pause, win and lose: a card over the dimmed level, so no HUD text shows through titles.
     pause = panel(s, "pauseMenu", [
-        card(s, "Pause Card", (900, 960), [
+        card(s, "Pause Card", (900, 900), offset=(0, 45), children=[
             label(s, "Pause Title", "Paused", anchor=(0.5, 0.1), size=(800, 120), font=90, colour=GOLD),
             button(s, "showPauseMenu Resume", "Resume", uid, "showPauseMenu", anchor=(0.5, 0.245), size=(560, 105),
                    colour=ACCENT),
