@@ -11,7 +11,7 @@
 namespace app {
 
 const char* usage() {
-  return "Usage: ./play [options]\n"
+  return "Usage: roarstrike [options]   (./play [options] in the source tree)\n"
          "\n"
          "Starts Roarstrike in a window.\n"
          "\n"
