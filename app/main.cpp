@@ -29,6 +29,7 @@
 #include "engine/input/sdl_input.h"
 #include "engine/platform/run_windowed.h"
 #include "engine/render/render_service.h"
+#include "engine/scene/content_location.h"
 #include "engine/scene/json_file.h"
 #include "engine/ui/ui_service.h"
 #include "engine/standard/engine_types.h"
@@ -59,10 +60,33 @@ int signalExit(engine::Runtime& rt, int sig) {
   return 128 + sig;
 }
 
-std::string contentDir(const app::Options& o) {
-  if (!o.contentDir.empty()) return o.contentDir;
-  if (const char* env = std::getenv("ROARSTRIKE_CONTENT"); env && *env) return env;
-  return ROARSTRIKE_CONTENT_DIR;
+// The content named by --content or ROARSTRIKE_CONTENT, else the installed layout beside
+// the binary, else the source tree; the sounds made at build time come from the first of
+// those places that has them. Empty content with `error` set when no place has content.
+struct ContentFolders {
+  std::filesystem::path content, generated;
+  std::string error;
+};
+ContentFolders findContent(const app::Options& o) {
+  std::filesystem::path named = o.contentDir;
+  if (const char* env = std::getenv("ROARSTRIKE_CONTENT"); named.empty() && env && *env) named = env;
+  auto places = engine::contentPlaces(engine::executablePath().parent_path(), ROARSTRIKE_INSTALLED_CONTENT,
+                                      ROARSTRIKE_INSTALLED_GENERATED,
+                                      {ROARSTRIKE_CONTENT_DIR, ROARSTRIKE_GENERATED_DIR});
+  ContentFolders out;
+  const engine::ContentPlace* found = engine::firstWithContent(places);
+  if (!named.empty()) {
+    out.content = named;
+    std::error_code ec;
+    for (const auto& p : places)
+      if (std::filesystem::is_directory(p.generated, ec)) { out.generated = p.generated; break; }
+  } else if (found) {
+    out.content = found->content;
+    out.generated = found->generated;
+  } else {
+    out.error = engine::noContentMessage(places);
+  }
+  return out;
 }
 
 int validate(engine::Runtime& rt) {
@@ -396,8 +420,13 @@ int main(int argc, char** argv) {
   }
 
   engine::RuntimeOptions ro;
-  ro.contentDir = contentDir(*opts);
-  ro.generatedDir = ROARSTRIKE_GENERATED_DIR;
+  ContentFolders folders = findContent(*opts);
+  if (!folders.error.empty()) {
+    std::cerr << "error: " << folders.error << "\n";
+    return 1;
+  }
+  ro.contentDir = folders.content;
+  ro.generatedDir = folders.generated;
   ro.dataDir = throwaway ? throwaway->path() : std::filesystem::path(opts->dataDir);
   ro.userConfig = opts->userConfig;
   ro.logFile = opts->logFile;

@@ -11,7 +11,7 @@
 namespace app {
 
 const char* usage() {
-  return "Usage: ./play [options]\n"
+  return "Usage: roarstrike [options]   (./play [options] in the source tree)\n"
          "\n"
          "Starts Roarstrike in a window.\n"
          "\n"
@@ -29,7 +29,7 @@ const char* usage() {
          "  --scene NAME           start on this scene instead of the entry scene\n"
          "  --data-dir DIR         keep saved progress in DIR (default: the user's data directory)\n"
          "  --config FILE          the user's settings file (default: ~/.config/roarstrike/settings.json)\n"
-         "  --content DIR          the content folder (default: the one beside the sources)\n"
+         "  --content DIR          the content folder (default: the installed one beside the binary, else the source tree's)\n"
          "  --log-file FILE        also append the log to FILE\n"
          "  --watch NAME           log when the object NAME is shown or hidden and when its label, gauge\n"
          "                         or animator switches change (\"watch: NAME shown\"); NAME may also be a\n"
