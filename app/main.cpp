@@ -142,6 +142,8 @@ int script(engine::Runtime& rt, const app::Options& o) {
   if (o.windowed()) {
     engine::WindowOptions w;
     w.fullscreen = o.fullscreen;
+    if (o.gles) w.gles = *o.gles;
+    w.glDebug = o.glDebug;
     w.width = o.width;
     w.height = o.height;
     engine::SdlInput sdl(rt.input());
@@ -220,6 +222,8 @@ bool lookWanted(engine::Runtime& rt) {
 int windowed(engine::Runtime& rt, const app::Options& o) {
   engine::WindowOptions w;
   w.fullscreen = o.fullscreen;
+  if (o.gles) w.gles = *o.gles;
+  w.glDebug = o.glDebug;
   w.width = o.width;
   w.height = o.height;
   w.scene = o.scene;
@@ -304,6 +308,8 @@ int autoplay(engine::Runtime& rt, const app::Options& o) {
   }
   engine::WindowOptions w;
   w.fullscreen = o.fullscreen;
+  if (o.gles) w.gles = *o.gles;
+  w.glDebug = o.glDebug;
   w.width = o.width;
   w.height = o.height;
   engine::SdlInput sdl(rt.input());
