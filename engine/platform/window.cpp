@@ -200,12 +200,22 @@ void Window::pumpEvents(Runtime* runtime, const std::function<void(const SDL_Eve
           closeRequested_ = true;
           if (runtime) runtime->app().quit();
         } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST || e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
-          const bool focused = e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED;
-          if (focused != focused_) {
-            focused_ = focused;
-            if (runtime) runtime->setAppPaused(!focused);
-          }
+          setAppState(runtime, e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED, background_);
         }
+        break;
+      // The phone's life cycle (SDL sends the same on Android): the save cannot wait for
+      // the next frame, the app may be ended in the background without another word.
+      case SDL_APP_WILLENTERBACKGROUND:
+      case SDL_APP_DIDENTERBACKGROUND:
+        if (!background_ && runtime) runtime->enteringBackground();
+        setAppState(runtime, focused_, true);
+        break;
+      case SDL_APP_WILLENTERFOREGROUND:
+      case SDL_APP_DIDENTERFOREGROUND:
+        setAppState(runtime, focused_, false);
+        break;
+      case SDL_APP_LOWMEMORY:
+        if (runtime) runtime->lowMemory();
         break;
       case SDL_KEYDOWN:
         if (e.key.keysym.scancode == SDL_SCANCODE_F12 && !e.key.repeat && !screenshotFolder.empty()) saveF12Capture();
@@ -214,6 +224,15 @@ void Window::pumpEvents(Runtime* runtime, const std::function<void(const SDL_Eve
         break;
     }
   }
+}
+
+// Paused while out of focus or in the background; the runtime hears only the changes.
+void Window::setAppState(Runtime* runtime, bool focused, bool background) {
+  const bool wasPaused = !focused_ || background_;
+  focused_ = focused;
+  background_ = background;
+  const bool paused = !focused_ || background_;
+  if (paused != wasPaused && runtime) runtime->setAppPaused(paused);
 }
 
 void Window::saveF12Capture() {

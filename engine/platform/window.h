@@ -70,8 +70,10 @@ class Window final : public RenderSurface {
   const std::vector<std::string>& glMessages() const { return glMessages_; }
 
   // Drains SDL's queue: every event goes to ImGui and then to `handler`. Focus changes
-  // reach `runtime` as the app pause, closing the window asks it to quit, F12 saves a
-  // capture into screenshotFolder (when set). Null runtime: only the handler is told.
+  // and the trips to the background reach `runtime` as the app pause (going to the
+  // background saves first), low-memory warnings as lowMemory(), closing the window asks
+  // it to quit, F12 saves a capture into screenshotFolder (when set). Null runtime: only
+  // the handler is told.
   void pumpEvents(Runtime* runtime, const std::function<void(const SDL_Event&)>& handler = {});
   bool closeRequested() const { return closeRequested_; }
   std::filesystem::path screenshotFolder;
@@ -103,6 +105,7 @@ class Window final : public RenderSurface {
  private:
   Window() = default;
   void saveF12Capture();
+  void setAppState(Runtime* runtime, bool focused, bool background);
   void keepFrame();
   void releaseKept();
   Image readFramebuffer(unsigned framebuffer) const;
@@ -113,6 +116,7 @@ class Window final : public RenderSurface {
   bool vsync_ = false;
   bool closeRequested_ = false;
   bool focused_ = true;
+  bool background_ = false;
   bool gles_ = false;
   std::string driver_, glRenderer_, glVersion_;
   std::vector<std::string> glMessages_;

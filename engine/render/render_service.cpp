@@ -238,6 +238,12 @@ void RenderService::render() {
   }
 }
 
+void RenderService::lowMemory() {
+  const std::size_t n = interfaceTextures_ ? interfaceTextures_->loaded() : 0;
+  if (interfaceTextures_) interfaceTextures_->drop();
+  runtime_.log().write("render: low memory; " + std::to_string(n) + " interface textures dropped");
+}
+
 void RenderService::endFrame() {
   if (!gpu_ || !surface_) return;
   if (interfaceFrameOpen_) {
