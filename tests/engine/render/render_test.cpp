@@ -550,8 +550,9 @@ TEST_P(Picture, EventPumpReportsFocusSavesF12AndQuits) {
 }
 
 // The same scene on the desktop and the ES context: apart from rounding, one picture.
-TEST_P(Picture, DesktopAndEsContextsDrawTheSamePicture) {
-  if (gles()) GTEST_SKIP() << "compared from the desktop run of this driver";
+class BothContexts : public Picture {};
+
+TEST_P(BothContexts, DrawTheSamePicture) {
   auto draw = [&](bool es) {
     std::optional<Image> img;
     openRenderer(640, 360, es);
@@ -589,6 +590,8 @@ TEST_P(Picture, DesktopAndEsContextsDrawTheSamePicture) {
   EXPECT_LT(meanPercent, 1.0) << "largest channel difference " << worst;
 }
 
+INSTANTIATE_TEST_SUITE_P(Drivers, BothContexts, ::testing::Values("x11", "offscreen"),
+                         [](const auto& info) { return std::string(info.param); });
 INSTANTIATE_TEST_SUITE_P(Drivers, Picture, ::testing::Values("x11", "offscreen", "x11-gles", "offscreen-gles"),
                          [](const auto& info) {
                            std::string n = info.param;
