@@ -48,7 +48,8 @@ struct GlDebugSink {
                        : type == GL_DEBUG_TYPE_PERFORMANCE ? "performance"
                        : type == GL_DEBUG_TYPE_DEPRECATED_BEHAVIOR || type == GL_DEBUG_TYPE_UNDEFINED_BEHAVIOR ? "misuse"
                        : "note";
-    std::string line = std::string("GL ") + kind + ": " + std::string(text, length < 0 ? std::strlen(text) : static_cast<std::size_t>(length));
+    const std::size_t n = length < 0 ? std::strlen(text) : static_cast<std::size_t>(length);
+    std::string line = std::string("GL ") + kind + ": " + std::string(text, n);
     std::fprintf(stderr, "window: %s\n", line.c_str());
     if (w->glMessages_.size() < 256) w->glMessages_.push_back(std::move(line));
   }

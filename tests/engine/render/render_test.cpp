@@ -72,6 +72,8 @@ class Picture : public ::testing::TestWithParam<const char*> {
       if (!xvfb_->running()) GTEST_SKIP() << "skipped: " << xvfb_->why();
     }
     ::setenv("SDL_VIDEODRIVER", driver.c_str(), 1);  // say which path runs
+    // Mesa offers ES 3.2; held to 3.0, a call or shader feature from later refuses to work.
+    ::setenv("MESA_GLES_VERSION_OVERRIDE", "3.0", 1);
     registry_.add<Camera>("Camera");
     registry_.add<DirectionalLight>("DirectionalLight");
     registry_.add<Environment>("Environment");
@@ -159,7 +161,7 @@ TEST_P(Picture, SkyLitBoxShadowAndLabelAreWhereTheyShouldBe) {
   auto& window = window_;
   EXPECT_EQ(window->videoDriver(), driver());
   EXPECT_EQ(window->gles(), gles());
-  EXPECT_EQ(window->glVersion().rfind("OpenGL ES 3.", 0) == 0, gles()) << window->glVersion();
+  EXPECT_EQ(window->glVersion().rfind("OpenGL ES 3.0", 0) == 0, gles()) << window->glVersion();
   RenderService& render = *render_;
 
   ImVec2 labelMin, labelMax;
