@@ -166,6 +166,8 @@ int script(engine::Runtime& rt, const app::Options& o) {
   if (o.windowed()) {
     engine::WindowOptions w;
     w.fullscreen = o.fullscreen;
+    if (o.gles) w.gles = *o.gles;
+    w.glDebug = o.glDebug;
     w.width = o.width;
     w.height = o.height;
     engine::SdlInput sdl(rt.input());
@@ -244,6 +246,8 @@ bool lookWanted(engine::Runtime& rt) {
 int windowed(engine::Runtime& rt, const app::Options& o) {
   engine::WindowOptions w;
   w.fullscreen = o.fullscreen;
+  if (o.gles) w.gles = *o.gles;
+  w.glDebug = o.glDebug;
   w.width = o.width;
   w.height = o.height;
   w.scene = o.scene;
@@ -328,6 +332,8 @@ int autoplay(engine::Runtime& rt, const app::Options& o) {
   }
   engine::WindowOptions w;
   w.fullscreen = o.fullscreen;
+  if (o.gles) w.gles = *o.gles;
+  w.glDebug = o.glDebug;
   w.width = o.width;
   w.height = o.height;
   engine::SdlInput sdl(rt.input());

@@ -17,6 +17,9 @@ const char* usage() {
          "\n"
          "  --fullscreen           fill the screen\n"
          "  --size WxH             window size (default 1280x720); headless, the screen the interface is laid out for\n"
+         "  --gles                 draw on an OpenGL ES 3.0 context, as a phone does\n"
+         "  --desktop-gl           draw on a desktop OpenGL 3.3 core context (the default unless built with ROARSTRIKE_GLES)\n"
+         "  --gl-debug             ask for a debug GL context and log its messages\n"
          "  --touch                on-screen touch controls, as on a phone (the mouse acts as a finger)\n"
          "  --screenshot FILE      save the picture at --after seconds of game time as a PNG, then exit\n"
          "  --after SECONDS        when --screenshot takes its picture (default 1)\n"
@@ -126,6 +129,9 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
     }
     else if (a == "--fullscreen") o.fullscreen = true;
     else if (a == "--touch") o.touch = true;
+    else if (a == "--gles") o.gles = true;
+    else if (a == "--desktop-gl") o.gles = false;
+    else if (a == "--gl-debug") o.glDebug = true;
     else if (a == "--screenshot") { if (!value(o.screenshot)) return std::nullopt; }
     else if (a == "--after") { if (!number(o.screenshotAfter)) return std::nullopt; }
     else if (a == "--size") {
@@ -164,6 +170,10 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
       error = "unknown option '" + a + "' (see --help)";
       return std::nullopt;
     }
+  }
+  if ((o.gles || o.glDebug) && o.headless) {
+    error = "--gles, --desktop-gl and --gl-debug choose the window's GL context; --headless has none";
+    return std::nullopt;
   }
   if (!o.screenshot.empty() && o.headless) {
     error = "--screenshot needs the window; leave out --headless (with no display, set SDL_VIDEODRIVER=offscreen)";

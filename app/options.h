@@ -21,6 +21,8 @@ struct Options {
   // The window.
   bool fullscreen = false;
   bool touch = false;
+  std::optional<bool> gles;  // --gles / --desktop-gl; unset: the build's default
+  bool glDebug = false;
   int width = 1280, height = 720;
   bool sizeGiven = false;  // headless runs lay the interface out for it (else 1920x1080)
   std::string screenshot;

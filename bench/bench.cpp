@@ -27,6 +27,8 @@ double percentile(std::vector<double> v, double p) {
   return v[std::min(i, v.size() - 1)];
 }
 
+std::optional<bool> windowGles;
+
 std::unique_ptr<engine::Window> openWindow(const std::string& who) {
   ::setenv("SDL_VIDEODRIVER", "offscreen", 0);
   std::string error;
@@ -34,12 +36,13 @@ std::unique_ptr<engine::Window> openWindow(const std::string& who) {
   ws.width = 1280;
   ws.height = 720;
   ws.vsync = false;
+  if (windowGles) ws.gles = *windowGles;
   auto window = engine::Window::open(ws, error);
   if (!window) throw std::runtime_error("cannot open a window for the " + who + " benchmark: " + error);
   static std::set<std::string> told;
   if (told.insert(who).second)
-    std::fprintf(stderr, "%s bench: video driver %s, GL renderer %s\n", who.c_str(), window->videoDriver().c_str(),
-                 window->glRenderer().c_str());
+    std::fprintf(stderr, "%s bench: video driver %s, GL renderer %s, %s\n", who.c_str(), window->videoDriver().c_str(),
+                 window->glRenderer().c_str(), window->glVersion().c_str());
   return window;
 }
 

@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -70,7 +71,9 @@ double percentile(std::vector<double> v, double p);
 
 // A 1280x720 window without vsync on SDL's offscreen driver (unless SDL_VIDEODRIVER says
 // otherwise), its driver and renderer told on stderr once per `who`; throws when none opens.
+// The context is OpenGL ES 3.0 when windowGles says so (--gles), else the build's default.
 std::unique_ptr<engine::Window> openWindow(const std::string& who);
+extern std::optional<bool> windowGles;
 
 // Every registered benchmark, in registration order.
 std::vector<Benchmark>& registered();

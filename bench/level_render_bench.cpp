@@ -121,6 +121,7 @@ bench::Figures measureLevelRender(bool everyoneLive) {
   bench::Figures f;
   const double medianFps = bench::median(fps);
   f.set("group", run->level + 1);
+  f.setText("gl", window->gles() ? "es" : "desktop");
   f.set("fps", medianFps, 1);
   f.set("draw_calls", maxDrawCalls);  // the most any measured frame took
   f.set("cpu_ms", bench::median(cpuMs), 3);

@@ -1,4 +1,4 @@
-// roarstrike_bench [NAME] [--benchmark_* flags]
+// roarstrike_bench [NAME] [--gles | --desktop-gl] [--benchmark_* flags]
 // Runs the registered benchmarks whose name contains NAME (all without it) and prints
 // one line per benchmark on stdout, nothing else, so runs can be compared:
 //   bench=frame_10k objects=10000 sequences=1000 ms_per_frame=0.213 target_ms=0.5 ok=1
@@ -80,8 +80,10 @@ std::string names() {
 }
 
 void usage(std::ostream& out) {
-  out << "Usage: roarstrike_bench [NAME] [--benchmark_min_time=S ...]\n"
-         "Runs the benchmarks whose name contains NAME (all without it): " << names() << "\n";
+  out << "Usage: roarstrike_bench [NAME] [--gles | --desktop-gl] [--benchmark_min_time=S ...]\n"
+         "Runs the benchmarks whose name contains NAME (all without it): " << names() << "\n"
+         "Windows get an OpenGL ES 3.0 context with --gles, a desktop 3.3 core one with --desktop-gl\n"
+         "(default: the build's).\n";
 }
 
 }  // namespace
@@ -100,6 +102,10 @@ int main(int argc, char** argv) {
   bool haveFilter = false;
   for (int i = 1; i < argc; ++i) {
     std::string_view a = argv[i];
+    if (a == "--gles" || a == "--desktop-gl") {
+      bench::windowGles = a == "--gles";
+      continue;
+    }
     if (a.starts_with("-")) {
       std::cerr << "roarstrike_bench: unknown option '" << a << "'\n";
       usage(std::cerr);

@@ -121,7 +121,7 @@ int runWindowed(Runtime& rt, const WindowOptions& o) {
       rt.log().write("screenshot saved: " + o.screenshot.string());
       std::cerr << "screenshot: " << o.screenshot.string() << " (" << window->lastCapture()->width << "x"
                 << window->lastCapture()->height << ", after " << elapsed << " s, video driver " << window->videoDriver()
-                << ", " << window->glRenderer() << ")\n";
+                << ", " << window->glRenderer() << ", " << window->glVersion() << ")\n";
       return 0;
     }
     report.update(rt, *window);

@@ -3,7 +3,6 @@
 #include "engine/platform/window.h"
 
 #include <SDL.h>
-#include <backends/imgui_impl_opengl3.h>
 #include <backends/imgui_impl_sdl.h>
 #include <imgui.h>
 #include <stb_image_write.h>
@@ -12,9 +11,11 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <system_error>
 
+#include "engine/render/interface_gl.h"
 #include "engine/runtime/runtime.h"
 
 namespace engine {
@@ -36,6 +37,23 @@ bool driverChosenExplicitly() {
 }
 
 }  // namespace
+
+// Debug-context messages: logged and kept, so a test can ask for none.
+struct GlDebugSink {
+  static void GLAPIENTRY message(GLenum, GLenum type, GLuint, GLenum severity, GLsizei length, const GLchar* text,
+                                 const void* user) {
+    if (severity == GL_DEBUG_SEVERITY_NOTIFICATION) return;
+    auto* w = static_cast<Window*>(const_cast<void*>(user));
+    const char* kind = type == GL_DEBUG_TYPE_ERROR ? "error"
+                       : type == GL_DEBUG_TYPE_PERFORMANCE ? "performance"
+                       : type == GL_DEBUG_TYPE_DEPRECATED_BEHAVIOR || type == GL_DEBUG_TYPE_UNDEFINED_BEHAVIOR ? "misuse"
+                       : "note";
+    const std::size_t n = length < 0 ? std::strlen(text) : static_cast<std::size_t>(length);
+    std::string line = std::string("GL ") + kind + ": " + std::string(text, n);
+    std::fprintf(stderr, "window: %s\n", line.c_str());
+    if (w->glMessages_.size() < 256) w->glMessages_.push_back(std::move(line));
+  }
+};
 
 bool writePng(const std::filesystem::path& file, const Image& image, std::string& error) {
   if (image.width <= 0 || image.height <= 0 || image.rgba.size() < static_cast<std::size_t>(image.width) * image.height * 4) {
@@ -85,10 +103,13 @@ std::unique_ptr<Window> Window::open(const WindowSettings& s, std::string& error
     return nullptr;
   }
 
+  w->gles_ = s.gles;
+  const char* const wanted = s.gles ? "an OpenGL ES 3.0" : "an OpenGL 3.3 core";
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, SDL_GL_CONTEXT_FORWARD_COMPATIBLE_FLAG);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, s.gles ? 0 : 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, s.gles ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, (s.gles ? 0 : SDL_GL_CONTEXT_FORWARD_COMPATIBLE_FLAG) |
+                                                (s.glDebug ? SDL_GL_CONTEXT_DEBUG_FLAG : 0));
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
   SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
@@ -104,16 +125,28 @@ std::unique_ptr<Window> Window::open(const WindowSettings& s, std::string& error
   }
   w->context_ = SDL_GL_CreateContext(w->window_);
   if (!w->context_) {
-    error = "cannot create an OpenGL 3.3 core context (video driver " + w->driver_ + "): " + SDL_GetError();
+    error = std::string("cannot create ") + wanted + " context (video driver " + w->driver_ + "): " + SDL_GetError();
     return nullptr;
   }
   SDL_GL_MakeCurrent(w->window_, w->context_);
-  if (epoxy_gl_version() < 33) {
-    error = "the OpenGL driver offers version " + std::to_string(epoxy_gl_version() / 10) + "." +
-            std::to_string(epoxy_gl_version() % 10) + "; the game needs 3.3";
+  if (epoxy_is_desktop_gl() == s.gles || epoxy_gl_version() < (s.gles ? 30 : 33)) {
+    error = std::string("the OpenGL driver offers ") + (epoxy_is_desktop_gl() ? "desktop " : "ES ") +
+            std::to_string(epoxy_gl_version() / 10) + "." + std::to_string(epoxy_gl_version() % 10) + "; the game needs " +
+            (s.gles ? "ES 3.0" : "3.3");
     return nullptr;
   }
   if (const auto* r = reinterpret_cast<const char*>(glGetString(GL_RENDERER))) w->glRenderer_ = r;
+  if (const auto* v = reinterpret_cast<const char*>(glGetString(GL_VERSION))) w->glVersion_ = v;
+  if (s.glDebug) {
+    // Core from desktop 4.3 and ES 3.2; an extension before.
+    if (epoxy_gl_version() >= (s.gles ? 32 : 43) || epoxy_has_gl_extension("GL_KHR_debug")) {
+      glEnable(GL_DEBUG_OUTPUT);
+      glEnable(GL_DEBUG_OUTPUT_SYNCHRONOUS);
+      glDebugMessageCallback(&GlDebugSink::message, w.get());
+    } else {
+      std::fprintf(stderr, "window: the GL driver has no debug output (GL_KHR_debug); its messages are not logged\n");
+    }
+  }
 
   if (s.vsync) {
     // Adaptive first (late frames tear instead of halving the rate), then plain.
@@ -136,12 +169,7 @@ std::unique_ptr<Window> Window::open(const WindowSettings& s, std::string& error
     error = "cannot start ImGui's SDL2 backend";
     return nullptr;
   }
-  if (!ImGui_ImplOpenGL3_Init("#version 330 core")) {
-    ImGui_ImplSDL2_Shutdown();
-    ImGui::DestroyContext();
-    error = "cannot start ImGui's OpenGL 3 backend";
-    return nullptr;
-  }
+  interfaceGlInit();
   w->imgui_ = true;
   return w;
 }
@@ -149,7 +177,7 @@ std::unique_ptr<Window> Window::open(const WindowSettings& s, std::string& error
 Window::~Window() {
   if (context_) releaseKept();
   if (imgui_) {
-    ImGui_ImplOpenGL3_Shutdown();
+    interfaceGlShutdown();
     ImGui_ImplSDL2_Shutdown();
     ImGui::DestroyContext();
   }
@@ -173,12 +201,22 @@ void Window::pumpEvents(Runtime* runtime, const std::function<void(const SDL_Eve
           closeRequested_ = true;
           if (runtime) runtime->app().quit();
         } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST || e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
-          const bool focused = e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED;
-          if (focused != focused_) {
-            focused_ = focused;
-            if (runtime) runtime->setAppPaused(!focused);
-          }
+          setAppState(runtime, e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED, background_);
         }
+        break;
+      // The phone's life cycle (SDL sends the same on Android): the save cannot wait for
+      // the next frame, the app may be ended in the background without another word.
+      case SDL_APP_WILLENTERBACKGROUND:
+      case SDL_APP_DIDENTERBACKGROUND:
+        if (!background_ && runtime) runtime->enteringBackground();
+        setAppState(runtime, focused_, true);
+        break;
+      case SDL_APP_WILLENTERFOREGROUND:
+      case SDL_APP_DIDENTERFOREGROUND:
+        setAppState(runtime, focused_, false);
+        break;
+      case SDL_APP_LOWMEMORY:
+        if (runtime) runtime->lowMemory();
         break;
       case SDL_KEYDOWN:
         if (e.key.keysym.scancode == SDL_SCANCODE_F12 && !e.key.repeat && !screenshotFolder.empty()) saveF12Capture();
@@ -187,6 +225,15 @@ void Window::pumpEvents(Runtime* runtime, const std::function<void(const SDL_Eve
         break;
     }
   }
+}
+
+// Paused while out of focus or in the background; the runtime hears only the changes.
+void Window::setAppState(Runtime* runtime, bool focused, bool background) {
+  const bool wasPaused = !focused_ || background_;
+  focused_ = focused;
+  background_ = background;
+  const bool paused = !focused_ || background_;
+  if (paused != wasPaused && runtime) runtime->setAppPaused(paused);
 }
 
 void Window::saveF12Capture() {

@@ -1,5 +1,5 @@
 #pragma once
-// The desktop window: SDL2 video, an OpenGL 3.3 core context (through libepoxy), the
+// The desktop window: SDL2 video, an OpenGL 3.3 core or ES 3.0 context (through libepoxy), the
 // Dear ImGui context with its SDL2 and OpenGL3 backends, the event pump and screen
 // captures. One window per process; the renderer draws into it (see RenderSurface).
 #include <cstdint>
@@ -26,6 +26,14 @@ struct WindowSettings {
   bool fullscreen = false;
   bool vsync = true;  // when the driver offers it
   bool visible = true;
+  // OpenGL ES 3.0 instead of desktop 3.3 core: the phones' path, with the ES shader header.
+#if defined(ROARSTRIKE_GLES_DEFAULT) || defined(__ANDROID__)
+  bool gles = true;
+#else
+  bool gles = false;
+#endif
+  // A debug context whose messages go to stderr (and to `onGlMessage` when set).
+  bool glDebug = false;
 };
 
 // Rows top to bottom, RGBA8.
@@ -44,7 +52,7 @@ bool parseWindowSize(std::string_view text, int& width, int& height, std::string
 class Window final : public RenderSurface {
  public:
   // Null, with a message in `error`, when there is no display (the message points to
-  // --headless and --screenshot), SDL cannot start, or OpenGL 3.3 is unavailable.
+  // --headless and --screenshot), SDL cannot start, or OpenGL 3.3 (ES 3.0) is unavailable.
   // SDL's offscreen driver counts as "no display" unless SDL_VIDEODRIVER asks for it.
   static std::unique_ptr<Window> open(const WindowSettings& settings, std::string& error);
   ~Window() override;
@@ -55,10 +63,17 @@ class Window final : public RenderSurface {
   const std::string& videoDriver() const { return driver_; }
   const std::string& glRenderer() const { return glRenderer_; }
   bool vsync() const { return vsync_; }
+  bool gles() const { return gles_; }
+  // "OpenGL ES 3.0 Mesa ..." or "4.5 (Core Profile) Mesa ...".
+  const std::string& glVersion() const { return glVersion_; }
+  // Messages of a debug context, as logged ("GL error: ..."); most recent last.
+  const std::vector<std::string>& glMessages() const { return glMessages_; }
 
   // Drains SDL's queue: every event goes to ImGui and then to `handler`. Focus changes
-  // reach `runtime` as the app pause, closing the window asks it to quit, F12 saves a
-  // capture into screenshotFolder (when set). Null runtime: only the handler is told.
+  // and the trips to the background reach `runtime` as the app pause (going to the
+  // background saves first), low-memory warnings as lowMemory(), closing the window asks
+  // it to quit, F12 saves a capture into screenshotFolder (when set). Null runtime: only
+  // the handler is told.
   void pumpEvents(Runtime* runtime, const std::function<void(const SDL_Event&)>& handler = {});
   bool closeRequested() const { return closeRequested_; }
   std::filesystem::path screenshotFolder;
@@ -90,6 +105,7 @@ class Window final : public RenderSurface {
  private:
   Window() = default;
   void saveF12Capture();
+  void setAppState(Runtime* runtime, bool focused, bool background);
   void keepFrame();
   void releaseKept();
   Image readFramebuffer(unsigned framebuffer) const;
@@ -100,7 +116,11 @@ class Window final : public RenderSurface {
   bool vsync_ = false;
   bool closeRequested_ = false;
   bool focused_ = true;
-  std::string driver_, glRenderer_;
+  bool background_ = false;
+  bool gles_ = false;
+  std::string driver_, glRenderer_, glVersion_;
+  std::vector<std::string> glMessages_;
+  friend struct GlDebugSink;
 
   bool captureRequested_ = false;
   std::filesystem::path captureFile_, lastCaptureFile_;

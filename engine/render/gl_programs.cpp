@@ -10,7 +10,7 @@ namespace {
 
 GLuint compileShader(GLenum type, const char* body, const char* name, std::string& error) {
   const GLuint s = glCreateShader(type);
-  const char* parts[2] = {shaders::glslHeader(), body};
+  const char* parts[2] = {shaders::glslHeader(!epoxy_is_desktop_gl()), body};
   glShaderSource(s, 2, parts, nullptr);
   glCompileShader(s);
   GLint ok = 0;

@@ -2,7 +2,6 @@
 
 #include "engine/render/render_service.h"
 
-#include <backends/imgui_impl_opengl3.h>
 #include <imgui.h>
 
 #include <algorithm>
@@ -12,6 +11,7 @@
 #include <sstream>
 
 #include "engine/render/camera.h"
+#include "engine/render/interface_gl.h"
 #include "engine/render/directional_light.h"
 #include "engine/render/environment.h"
 #include "engine/render/gl_texture_cache.h"
@@ -227,7 +227,7 @@ void RenderService::render() {
   stats_.passesMs = std::chrono::duration<double, std::milli>(drawn - built).count();
 
   if (ImGui::GetCurrentContext()) {
-    ImGui_ImplOpenGL3_NewFrame();
+    interfaceGlNewFrame();
     surface_->beginInterfaceFrame();
     ImGui::NewFrame();
     interfaceFrameOpen_ = true;
@@ -236,6 +236,12 @@ void RenderService::render() {
       drawInterface(*ImGui::GetForegroundDrawList(), Vec2(s.x, s.y));
     }
   }
+}
+
+void RenderService::lowMemory() {
+  const std::size_t n = interfaceTextures_ ? interfaceTextures_->loaded() : 0;
+  if (interfaceTextures_) interfaceTextures_->drop();
+  runtime_.log().write("render: low memory; " + std::to_string(n) + " interface textures dropped");
 }
 
 void RenderService::endFrame() {
@@ -252,7 +258,7 @@ void RenderService::endFrame() {
     stats_.interfaceDrawCalls = calls;
     stats_.drawCalls += calls;
     const auto started = std::chrono::steady_clock::now();
-    ImGui_ImplOpenGL3_RenderDrawData(data);
+    interfaceGlRender(data);
     stats_.interfaceMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
   }
   surface_->present();

@@ -76,6 +76,8 @@ class RenderService : public Service {
 
   void render() override;
   void endFrame() override;
+  // The interface textures go; they come back from their files when next drawn.
+  void lowMemory() override;
 
   RenderQuality& quality() { return quality_; }
   // Particles fade in from nothing at x metres from the camera to whole at y, so dust or

@@ -2,12 +2,9 @@
 
 namespace engine::shaders {
 
-const char* glslHeader() {
-#if defined(__ANDROID__)
-  return "#version 300 es\nprecision highp float;\nprecision highp int;\nprecision highp sampler2DShadow;\n";
-#else
+const char* glslHeader(bool es) {
+  if (es) return "#version 300 es\nprecision highp float;\nprecision highp int;\nprecision highp sampler2DShadow;\n";
   return "#version 330 core\n";
-#endif
 }
 
 // Instances: the model matrix in 2..5, base colour in 6, emission in 7 (rgb), both with

@@ -3,7 +3,8 @@
 // GLSL 3.30 core (desktop) and GLSL ES 3.00 (phones), so only glslHeader() differs.
 namespace engine::shaders {
 
-const char* glslHeader();
+// The header for the context in use: ES 3.00 on an OpenGL ES context.
+const char* glslHeader(bool es);
 
 extern const char* const kLitVertex;
 extern const char* const kLitFragment;

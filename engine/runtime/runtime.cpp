@@ -60,6 +60,17 @@ void Runtime::setAppPaused(bool paused) {
   world_.appPause(paused);
 }
 
+void Runtime::enteringBackground() {
+  const bool saved = !prefs_ || !prefs_->dirty() || prefs_->save();
+  log_.write(saved ? "app: going to the background; progress saved"
+                   : "app: going to the background; the progress could not be saved (see above)");
+}
+
+void Runtime::lowMemory() {
+  for (auto& s : services_) s->lowMemory();
+  log_.write("app: low memory; rebuildable caches dropped");
+}
+
 void Runtime::frame(double step) {
   time_.beginFrame(step);
   input_.beginFrame();

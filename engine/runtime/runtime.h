@@ -70,6 +70,12 @@ class Runtime {
 
   // Focus lost / regained on the device.
   void setAppPaused(bool paused);
+  // The system is about to send the app to the background (a phone may then end it
+  // without warning): what is unsaved reaches the disk now. The pause comes through
+  // setAppPaused.
+  void enteringBackground();
+  // The system asks for memory back: services drop their rebuildable caches.
+  void lowMemory();
 
  private:
   void loadInput(const RuntimeOptions& o);

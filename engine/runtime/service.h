@@ -14,6 +14,8 @@ class Service {
   virtual void endFrame() {}
   // The app lost (true) or regained (false) the foreground.
   virtual void appPaused(bool /*paused*/) {}
+  // The system is short of memory: drop whatever can be rebuilt when next needed.
+  virtual void lowMemory() {}
 };
 
 }  // namespace engine

@@ -51,6 +51,8 @@ class TextureCache {
   // once (naming it) and reads as an empty texture from then on; so does an empty ref.
   Texture get(const AssetRef& texture);
   std::size_t loaded() const { return textures_.size(); }
+  // Frees every texture (low memory); each is decoded and uploaded again when next asked for.
+  void drop() { releaseAll(); }
 
  protected:
   // The renderer's half: a texture of `pixels` ImGui can draw with; null on failure.

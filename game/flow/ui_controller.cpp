@@ -95,6 +95,17 @@ void uiController::holdPlayUnderDialogues() {
 
 void uiController::onDisable() { runtime().input().setPlayHeld(false); }
 
+void uiController::onAppPause(bool appPaused) {
+  if (!appPaused || !playing || paused || lost || win || help) return;
+  if (showing(ingameUiItems.objectiveMenu) || showing(ingameUiItems.exitMenu)) return;
+  // Not showPauseMenu: no interstitial for a player who is not looking.
+  paused = true;
+  show(ingameUiItems.pauseMenu, true);
+  show(ingameUiItems.playerControls, false);
+  runtime().time().setTimeScale(0);
+  runtime().log().write("ui: the level is paused while the app is away");
+}
+
 void uiController::onUpdate() {
   holdPlayUnderDialogues();
   requestAd(*this, "ShowBannerAd");

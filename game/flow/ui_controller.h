@@ -107,6 +107,9 @@ class uiController : public engine::Component {
   void onUpdate() override;
   void onLateUpdate() override;
   void onDisable() override;
+  // Out of focus or in the background, a level in play waits on the pause menu, its
+  // countdown held; coming back does not resume it.
+  void onAppPause(bool paused) override;
 
  private:
   void playOnce(const engine::AssetRef& clip);

@@ -66,18 +66,36 @@ float brightness(Vec3 c) { return c.x + c.y + c.z; }
 class Picture : public ::testing::TestWithParam<const char*> {
  protected:
   void SetUp() override {
-    const std::string driver = GetParam();
+    const std::string driver = this->driver();
     if (driver == "x11") {
       xvfb_ = std::make_unique<render_testing::Xvfb>();
       if (!xvfb_->running()) GTEST_SKIP() << "skipped: " << xvfb_->why();
     }
     ::setenv("SDL_VIDEODRIVER", driver.c_str(), 1);  // say which path runs
+    // Mesa offers ES 3.2; held to 3.0, a call or shader feature from later refuses to work.
+    ::setenv("MESA_GLES_VERSION_OVERRIDE", "3.0", 1);
     registry_.add<Camera>("Camera");
     registry_.add<DirectionalLight>("DirectionalLight");
     registry_.add<Environment>("Environment");
     registry_.add<MeshRenderer>("MeshRenderer");
     content_.write("project.json", R"({"scenes": ["shot"], "tags": ["MainCamera"]})");
     content_.write("scenes/shot.json", kScene);
+    ASSERT_NO_FATAL_FAILURE(makeRuntime());
+  }
+
+  // A debug context on every path: whatever the driver says about our calls fails the test.
+  void TearDown() override {
+    if (window_) EXPECT_EQ(window_->glMessages(), std::vector<std::string>{}) << "on " << GetParam();
+  }
+
+  // "x11", "offscreen", each with "-gles" for the OpenGL ES 3.0 context.
+  std::string driver() const {
+    const std::string p = GetParam();
+    return p.substr(0, p.find('-'));
+  }
+  bool gles() const { return std::string(GetParam()).find("-gles") != std::string::npos; }
+
+  void makeRuntime() {
     RuntimeOptions o;
     o.contentDir = content_.path();
     o.dataDir = data_.path();
@@ -89,11 +107,13 @@ class Picture : public ::testing::TestWithParam<const char*> {
   }
 
   // Opens a window of the given size and puts the renderer on it.
-  void openRenderer(int width, int height) {
+  void openRenderer(int width, int height, std::optional<bool> es = std::nullopt) {
     std::string error;
     WindowSettings ws;
     ws.width = width;
     ws.height = height;
+    ws.gles = es.value_or(gles());
+    ws.glDebug = true;
     window_ = Window::open(ws, error);
     ASSERT_TRUE(window_) << error;
     rt_->addService(std::make_unique<RenderService>(*rt_, *window_));
@@ -139,7 +159,9 @@ class Picture : public ::testing::TestWithParam<const char*> {
 TEST_P(Picture, SkyLitBoxShadowAndLabelAreWhereTheyShouldBe) {
   ASSERT_NO_FATAL_FAILURE(openRenderer(640, 360));
   auto& window = window_;
-  EXPECT_EQ(window->videoDriver(), GetParam());
+  EXPECT_EQ(window->videoDriver(), driver());
+  EXPECT_EQ(window->gles(), gles());
+  EXPECT_EQ(window->glVersion().rfind("OpenGL ES 3.0", 0) == 0, gles()) << window->glVersion();
   RenderService& render = *render_;
 
   ImVec2 labelMin, labelMax;
@@ -529,8 +551,55 @@ TEST_P(Picture, EventPumpReportsFocusSavesF12AndQuits) {
   EXPECT_TRUE(rt_->app().quitRequested());
 }
 
-INSTANTIATE_TEST_SUITE_P(Drivers, Picture, ::testing::Values("x11", "offscreen"),
+// The same scene on the desktop and the ES context: apart from rounding, one picture.
+class BothContexts : public Picture {};
+
+TEST_P(BothContexts, DrawTheSamePicture) {
+  auto draw = [&](bool es) {
+    std::optional<Image> img;
+    openRenderer(640, 360, es);
+    if (!window_) return img;
+    render_->drawInterface = [&](ImDrawList& list, Vec2) {
+      list.AddText(ImGui::GetFont(), 32, {24, 20}, kLabel, "ROAR");
+    };
+    if (!rt_->scenes().loadNow("shot")) return img;
+    aim();
+    rt_->frame(1.0 / 60);
+    window_->requestCapture(fs::path(RENDER_TEST_OUTPUT) / ("both-" + driver() + (es ? "-gles" : "") + ".png"));
+    rt_->frame(1.0 / 60);
+    img = window_->lastCapture();
+    EXPECT_EQ(window_->glMessages(), std::vector<std::string>{}) << (es ? "ES" : "desktop");
+    release_.reset();
+    window_.reset();
+    return img;
+  };
+  const auto desktop = draw(false);
+  ASSERT_TRUE(desktop);
+  rt_.reset();
+  ASSERT_NO_FATAL_FAILURE(makeRuntime());
+  const auto es = draw(true);
+  ASSERT_TRUE(es);
+  ASSERT_EQ(desktop->rgba.size(), es->rgba.size());
+  double sum = 0;
+  int worst = 0;
+  for (std::size_t i = 0; i < es->rgba.size(); ++i) {
+    const int d = std::abs(int(desktop->rgba[i]) - int(es->rgba[i]));
+    sum += d;
+    worst = std::max(worst, d);
+  }
+  const double meanPercent = sum / static_cast<double>(es->rgba.size()) / 255.0 * 100.0;
+  RecordProperty("meanDifferencePercent", std::to_string(meanPercent));
+  EXPECT_LT(meanPercent, 1.0) << "largest channel difference " << worst;
+}
+
+INSTANTIATE_TEST_SUITE_P(Drivers, BothContexts, ::testing::Values("x11", "offscreen"),
                          [](const auto& info) { return std::string(info.param); });
+INSTANTIATE_TEST_SUITE_P(Drivers, Picture, ::testing::Values("x11", "offscreen", "x11-gles", "offscreen-gles"),
+                         [](const auto& info) {
+                           std::string n = info.param;
+                           for (char& c : n) if (c == '-') c = '_';
+                           return n;
+                         });
 
 // A screenshot run goes through runWindowed: the scene loads, frames run, the PNG is
 // written and the run ends by itself.
@@ -541,6 +610,7 @@ TEST_P(Picture, ScreenshotRunWritesThePngAndEnds) {
   o.scene = "shot";
   o.screenshot = data_.path() / "shots" / "shot.png";
   o.screenshotAfter = 0.25;
+  o.gles = gles();
   int frames = 0;
   o.onReady = [&](Window&, RenderService& r) {
     r.drawInterface = [&](ImDrawList&, Vec2) { ++frames; };
