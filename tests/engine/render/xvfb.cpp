@@ -48,8 +48,10 @@ Xvfb::Xvfb() {
       ::dup2(devnull, 1);
       ::dup2(devnull, 2);
     }
+    // -noreset: a test that closes its window and opens another would otherwise meet the
+    // server resetting as its last client left, and fail to connect.
     ::execl(exe.c_str(), "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x720x24", "-nolisten", "tcp",
-            static_cast<char*>(nullptr));
+            "-noreset", static_cast<char*>(nullptr));
     ::_exit(127);
   }
   ::close(fds[1]);
