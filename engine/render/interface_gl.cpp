@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "engine/render/shaders.h"
+#include "engine/render/gl_programs.h"
 
 namespace engine {
 
@@ -43,40 +43,9 @@ layout(location = 0) out vec4 fragColour;
 void main() { fragColour = vColour * texture(uTexture, vUv); }
 )";
 
-GLuint compile(GLenum type, const char* body, std::string& error) {
-  const GLuint s = glCreateShader(type);
-  const char* parts[2] = {shaders::glslHeader(!epoxy_is_desktop_gl()), body};
-  glShaderSource(s, 2, parts, nullptr);
-  glCompileShader(s);
-  GLint ok = 0;
-  glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-  if (!ok) {
-    char log[1024] = {};
-    glGetShaderInfoLog(s, sizeof log, nullptr, log);
-    error = std::string("the interface ") + (type == GL_VERTEX_SHADER ? "vertex" : "fragment") +
-            " shader does not compile: " + log;
-  }
-  return s;
-}
-
 bool create(std::string& error) {
-  const GLuint vs = compile(GL_VERTEX_SHADER, kVertex, error);
-  const GLuint fs = compile(GL_FRAGMENT_SHADER, kFragment, error);
-  g.program = glCreateProgram();
-  glAttachShader(g.program, vs);
-  glAttachShader(g.program, fs);
-  glLinkProgram(g.program);
-  glDeleteShader(vs);
-  glDeleteShader(fs);
-  GLint linked = 0;
-  glGetProgramiv(g.program, GL_LINK_STATUS, &linked);
-  if (!error.empty()) return false;
-  if (!linked) {
-    char log[1024] = {};
-    glGetProgramInfoLog(g.program, sizeof log, nullptr, log);
-    error = std::string("the interface shaders do not link: ") + log;
-    return false;
-  }
+  g.program = linkProgram(kVertex, kFragment, "interface", error);
+  if (!g.program) return false;
   g.projection = glGetUniformLocation(g.program, "uProjection");
   g.texture = glGetUniformLocation(g.program, "uTexture");
 
