@@ -85,23 +85,23 @@ def env_objective(fn):
     return edit("scenes/env.json", walk)
 
 
+def dicts(node):
+    """Every JSON object in a document, depth first."""
+    if isinstance(node, dict):
+        yield node
+        for v in node.values():
+            yield from dicts(v)
+    elif isinstance(node, list):
+        for v in node:
+            yield from dicts(v)
+
+
 def start_point_at(position):
     """Moves the object the level's first start point names."""
     def fn(doc):
-        ids = {}
-        start = []
-        def visit(node):
-            if isinstance(node, dict):
-                if "id" in node and "name" in node:
-                    ids[node["id"]] = node
-                if node.get("type") == "heroManager":
-                    start.append(node["fields"]["playerPos"][0])
-                for v in node.values():
-                    visit(v)
-            elif isinstance(node, list):
-                for v in node:
-                    visit(v)
-        visit(doc)
+        nodes = list(dicts(doc))
+        ids = {n["id"]: n for n in nodes if "id" in n and "name" in n}
+        start = [n["fields"]["playerPos"][0] for n in nodes if n.get("type") == "heroManager"]
         ids[start[0]]["position"] = position
     return edit("scenes/env.json", fn)
 
@@ -109,16 +109,9 @@ def start_point_at(position):
 def component_field(rel, type_, field, value):
     """Sets a field of every component of a type in a scene or template."""
     def fn(doc):
-        def visit(node):
-            if isinstance(node, dict):
-                if node.get("type") == type_ and "fields" in node:
-                    node["fields"][field] = value
-                for v in node.values():
-                    visit(v)
-            elif isinstance(node, list):
-                for v in node:
-                    visit(v)
-        visit(doc)
+        for node in dicts(doc):
+            if node.get("type") == type_ and "fields" in node:
+                node["fields"][field] = value
     return edit(rel, fn)
 
 

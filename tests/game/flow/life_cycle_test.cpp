@@ -39,35 +39,54 @@ std::string fileText(const std::filesystem::path& p) {
   return s.str();
 }
 
-TEST(LifeCycle, BackgroundSavesAtOncePausesTheLevelAndStaysPausedOnReturn) {
-  ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
+// The shipped game in an offscreen window, with the renderer and the interface on it.
+struct WindowedGame {
   game_test::ShippedGame game;
-  auto rt = game.start();
-  rt->settings().set("ads.enabled", "false");
-  rt->prefs().setInt("level", 0);
-  rt->prefs().setInt("selectedHero", 0);
+  std::unique_ptr<engine::Runtime> rt;
+  std::unique_ptr<engine::Window> window;
+  engine::RenderService* render = nullptr;
+  std::optional<engine::GpuReleaseGuard> release;
 
-  std::string error;
-  engine::WindowSettings ws;
-  ws.width = 640;
-  ws.height = 360;
-  ws.visible = false;
-  auto window = engine::Window::open(ws, error);
-  ASSERT_TRUE(window) << error;
-  rt->addService(std::make_unique<engine::RenderService>(*rt, *window));
-  auto& render = *rt->service<engine::RenderService>();
-  engine::GpuReleaseGuard release{render};
-  auto* ui = rt->service<engine::UiService>();
-  ASSERT_TRUE(ui);
-  ui->loadFonts(*ImGui::GetIO().Fonts);
-  ui->setTextures(&render.interfaceTextures());
-  render.drawInterface = [ui](ImDrawList& list, engine::Vec2 size) { ui->draw(list, size); };
-  auto frames = [&](int n) {
+  // Fatal failures inside: callers check `ready()`.
+  void open() {
+    ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    rt = game.start();
+    rt->settings().set("ads.enabled", "false");
+    rt->prefs().setInt("level", 0);
+    rt->prefs().setInt("selectedHero", 0);
+    std::string error;
+    engine::WindowSettings ws;
+    ws.width = 640;
+    ws.height = 360;
+    ws.visible = false;
+    window = engine::Window::open(ws, error);
+    ASSERT_TRUE(window) << error;
+    rt->addService(std::make_unique<engine::RenderService>(*rt, *window));
+    render = rt->service<engine::RenderService>();
+    release.emplace(*render);
+    auto* ui = rt->service<engine::UiService>();
+    ASSERT_TRUE(ui);
+    ui->loadFonts(*ImGui::GetIO().Fonts);
+    ui->setTextures(&render->interfaceTextures());
+    render->drawInterface = [ui](ImDrawList& list, engine::Vec2 size) { ui->draw(list, size); };
+  }
+  bool ready() const { return release.has_value(); }
+  void frames(int n) {
     for (int i = 0; i < n; ++i) {
       window->pumpEvents(rt.get());
       rt->frame(kDt);
     }
-  };
+  }
+};
+
+TEST(LifeCycle, BackgroundSavesAtOncePausesTheLevelAndStaysPausedOnReturn) {
+  WindowedGame w;
+  ASSERT_NO_FATAL_FAILURE(w.open());
+  ASSERT_TRUE(w.ready());
+  auto& rt = w.rt;
+  auto& window = w.window;
+  auto& game = w.game;
+  auto frames = [&](int n) { w.frames(n); };
 
   ASSERT_TRUE(rt->scenes().loadNow("env"));
   frames(2);
@@ -112,36 +131,18 @@ TEST(LifeCycle, BackgroundSavesAtOncePausesTheLevelAndStaysPausedOnReturn) {
 }
 
 TEST(LifeCycle, LowMemoryDropsTheInterfaceTexturesAndTheyComeBack) {
-  ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
-  game_test::ShippedGame game;
-  auto rt = game.start();
-  rt->settings().set("ads.enabled", "false");
-  std::string error;
-  engine::WindowSettings ws;
-  ws.width = 640;
-  ws.height = 360;
-  ws.visible = false;
-  auto window = engine::Window::open(ws, error);
-  ASSERT_TRUE(window) << error;
-  rt->addService(std::make_unique<engine::RenderService>(*rt, *window));
-  auto& render = *rt->service<engine::RenderService>();
-  engine::GpuReleaseGuard release{render};
-  auto* ui = rt->service<engine::UiService>();
-  ui->loadFonts(*ImGui::GetIO().Fonts);
-  ui->setTextures(&render.interfaceTextures());
-  render.drawInterface = [ui](ImDrawList& list, engine::Vec2 size) { ui->draw(list, size); };
-  rt->prefs().setInt("level", 0);
-  rt->prefs().setInt("selectedHero", 0);
+  WindowedGame w;
+  ASSERT_NO_FATAL_FAILURE(w.open());
+  ASSERT_TRUE(w.ready());
+  auto& rt = w.rt;
+  auto& render = *w.render;
   ASSERT_TRUE(rt->scenes().loadNow("env"));
-  for (int i = 0; i < 3; ++i) {
-    window->pumpEvents(rt.get());
-    rt->frame(kDt);
-  }
+  w.frames(3);
   const std::size_t loaded = render.interfaceTextures().loaded();
   ASSERT_GT(loaded, 0u) << "the objective dialogue shows the level's picture";
 
   push(SDL_APP_LOWMEMORY);
-  window->pumpEvents(rt.get());
+  w.window->pumpEvents(rt.get());
   EXPECT_EQ(render.interfaceTextures().loaded(), 0u);
   EXPECT_TRUE(rt->log().contains("render: low memory; " + std::to_string(loaded) + " interface textures dropped"));
   EXPECT_TRUE(rt->log().contains("app: low memory; rebuildable caches dropped"));
