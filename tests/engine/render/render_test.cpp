@@ -63,6 +63,23 @@ float brightness(Vec3 c) { return c.x + c.y + c.z; }
                                        << tolerance << " of (" << want.x << ", " << want.y << ", " << want.z << ")";
 }
 
+// One particle that stays where it is born, for as long as a test looks at it.
+ParticleSystem& stillParticle(World& w, const char* name, Vec3 at, float size, ParticleBlend blend, Color colour) {
+  SceneObject& o = w.create(name);
+  o.transform().setPosition(at);
+  auto& p = o.addComponent<ParticleSystem>();
+  p.emissionRate = 0;
+  p.bursts = {{0, 1}};
+  p.looping = false;
+  p.lifetime = {100, 100};
+  p.startSpeed = {0, 0};
+  p.radius = 0;
+  p.startSize = p.endSize = size;
+  p.startColour = p.endColour = colour;
+  p.blend = blend;
+  return p;
+}
+
 class Picture : public ::testing::TestWithParam<const char*> {
  protected:
   void SetUp() override {
@@ -390,23 +407,8 @@ TEST_P(Picture, ParticlesDrawAndReportTheirHits) {
   cam.setTag("MainCamera");
   cam.addComponent<Camera>();
   cam.transform().setPosition({0, 1, -6});
-  auto still = [&](const char* name, Vec3 at, ParticleBlend blend, Color colour) -> ParticleSystem& {
-    SceneObject& o = w.create(name);
-    o.transform().setPosition(at);
-    auto& p = o.addComponent<ParticleSystem>();
-    p.emissionRate = 0;
-    p.bursts = {{0, 1}};
-    p.looping = false;
-    p.lifetime = {100, 100};
-    p.startSpeed = {0, 0};
-    p.radius = 0;
-    p.startSize = p.endSize = 1.2f;
-    p.startColour = p.endColour = colour;
-    p.blend = blend;
-    return p;
-  };
-  still("Glow", {0.8f, 1, 0}, ParticleBlend::Additive, {0.6f, 0.6f, 0.6f, 1});
-  still("Smoke", {-0.8f, 1, 0}, ParticleBlend::Alpha, {0.9f, 0.1f, 0.1f, 1});
+  stillParticle(w, "Glow", {0.8f, 1, 0}, 1.2f, ParticleBlend::Additive, {0.6f, 0.6f, 0.6f, 1});
+  stillParticle(w, "Smoke", {-0.8f, 1, 0}, 1.2f, ParticleBlend::Alpha, {0.9f, 0.1f, 0.1f, 1});
 
   SceneObject& target = w.create("Target");
   auto& targetCounter = target.addComponent<HitCounter>();
@@ -460,17 +462,9 @@ TEST_P(Picture, ParticlesFadeOutNearTheCamera) {
   cam.setTag("MainCamera");
   cam.addComponent<Camera>();
   cam.transform().setPosition({0, 1, -6});
-  SceneObject& o = w.create("Smoke");
-  auto& p = o.addComponent<ParticleSystem>();
-  p.emissionRate = 0;
-  p.bursts = {{0, 1}};
-  p.looping = false;
-  p.lifetime = {100, 100};
-  p.startSpeed = {0, 0};
-  p.radius = 0;
-  p.startSize = p.endSize = 0.05f;  // small beside its distance: the fade depends on that alone
-  p.startColour = p.endColour = {0.9f, 0.1f, 0.1f, 1};
-  p.blend = ParticleBlend::Alpha;
+  // Small beside its distance: the fade depends on that alone.
+  auto& p = stillParticle(w, "Smoke", {0, 1, 0}, 0.05f, ParticleBlend::Alpha, {0.9f, 0.1f, 0.1f, 1});
+  SceneObject& o = p.object();
   const Vec2 fade = render_->particleNearFade;
   EXPECT_FLOAT_EQ(fade.x, 0.3f);
   EXPECT_FLOAT_EQ(fade.y, 2.0f);
