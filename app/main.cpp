@@ -235,8 +235,12 @@ int headless(engine::Runtime& rt, const app::Options& o) {
 // Desktop mouse look is wanted where an orbit camera looks around and no dialogue covers
 // the screen; the input layer captures on a click into the view and frees the pointer
 // once a panel that takes clicks comes up.
-bool lookWanted(engine::Runtime& rt) {
-  auto* camera = rt.world().findFirst<kits::OrbitCamera>();
+// Asked every frame while the pointer is captured: the camera is looked up again only when
+// the one found before is gone or no longer live (a scene load, a switch of hero), not by
+// walking the world each frame.
+bool lookWanted(engine::Runtime& rt, engine::Ref<kits::OrbitCamera>& found) {
+  if (!found || !found->isLive()) found = rt.world().findFirst<kits::OrbitCamera>();
+  auto* camera = found.get();
   auto* ui = rt.service<engine::UiService>();
   return camera && camera->isLive() && !(ui && ui->coversScreen());
 }
@@ -256,7 +260,8 @@ int windowed(engine::Runtime& rt, const app::Options& o) {
   w.stopRequested = [] { return g_signal != 0; };
   engine::SdlInput sdl(rt.input());
   if (o.touch) rt.input().setTouchMode(true);
-  sdl.lookWanted = [&rt] { return lookWanted(rt); };
+  engine::Ref<kits::OrbitCamera> lookCamera;
+  sdl.lookWanted = [&rt, &lookCamera] { return lookWanted(rt, lookCamera); };
   sdl.applyCapture = [&rt](bool on) {
     SDL_SetRelativeMouseMode(on ? SDL_TRUE : SDL_FALSE);
     rt.log().write(on ? "pointer captured for looking" : "pointer given back");
