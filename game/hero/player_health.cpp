@@ -124,7 +124,7 @@ void playerHealth::decreaseHealth(float damage) {
 }
 
 void playerHealth::decreaseHealth(float damage, const engine::Vec3& from) {
-  const bool hurts = hurtable() && !dead && damage > 0;  // a held clock scales a burst to nothing
+  const bool hurts = hurtable() && !dead && damage > 0;  // a blow of no damage lights nothing
   decreaseHealth(damage);
   if (!hurts) return;
   if (!hitFlash_) hitFlash_ = world().findFirst<engine::EdgeFlash>();
