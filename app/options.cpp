@@ -41,6 +41,7 @@ const char* usage() {
          "  --reset-progress       delete the saved progress and start over (asks first; --yes does not)\n"
          "  --autoplay LEVEL       the bot plays level 1 to 8 (in the window, or --headless); exit 0 on a win\n"
          "  --hero N               the hero the bot plays with, by roster position (default 1, the free one)\n"
+         "  --skill SKILL          how well the bot plays: novice, average or expert (the default)\n"
          "\n"
          "./play --bench [NAME] runs the benchmarks instead of the game (all, or those whose name contains NAME).\n";
 }
@@ -121,6 +122,15 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
         return std::nullopt;
       }
     }
+    else if (a == "--skill") {
+      std::string name;
+      if (!value(name)) return std::nullopt;
+      o.skill = game::autoplay::parseSkill(name);
+      if (!o.skill) {
+        error = "--skill takes novice, average or expert, not '" + name + "'";
+        return std::nullopt;
+      }
+    }
     else if (a == "--scene") { if (!value(o.scene)) return std::nullopt; }
     else if (a == "--watch") {
       std::string name;
@@ -189,6 +199,10 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
   }
   if (o.autoplay && !o.scene.empty()) {
     error = "--autoplay does not go with --scene; the bot plays the level scene";
+    return std::nullopt;
+  }
+  if (o.skill && !o.autoplay) {
+    error = "--skill sets how well the bot plays; it needs --autoplay";
     return std::nullopt;
   }
   if (!o.out.empty() && o.script.empty() && !o.autoplay) {

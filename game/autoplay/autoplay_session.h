@@ -2,8 +2,11 @@
 // One level played by the bot: the saved progress set so that the level is unlocked and
 // the hero owned and selected, ads off, the level scene loaded with an AutoPlayer in it;
 // then frames until the level is won or lost, and the outcome.
+#include <cstdint>
 #include <functional>
 #include <string>
+
+#include "game/autoplay/bot_skill.h"
 
 namespace engine {
 class Runtime;
@@ -15,8 +18,15 @@ class AutoPlayer;
 
 inline constexpr int kAutoplayLevels = 8;
 
+// Who plays: the bot's skill and the seed of its chances.
+struct BotSetup {
+  autoplay::Skill skill = autoplay::Skill::expert;
+  std::uint64_t seed = 1;
+};
+
 struct AutoplayResult {
   int level = 0;         // 1-based
+  autoplay::Skill skill = autoplay::Skill::expert;
   bool won = false;
   bool decided = false;  // false: the run stopped first (a signal, a closed window, the time limit)
   double seconds = 0;    // of the level's clock used
@@ -30,8 +40,9 @@ struct AutoplayResult {
 std::string checkAutoplayLevel(int level);
 
 // Sets the progress for `level` (1-based) and `hero` (roster index), turns the ads off,
-// loads the level scene and adds the bot. Returns the bot, or null with `error` set.
-AutoPlayer* startAutoplay(engine::Runtime& rt, int level, int hero, std::string& error);
+// loads the level scene and adds the bot that `bot` describes. Returns the bot, or null
+// with `error` set.
+AutoPlayer* startAutoplay(engine::Runtime& rt, int level, int hero, std::string& error, const BotSetup& bot = {});
 
 // The outcome as far as it goes.
 AutoplayResult autoplayResult(engine::Runtime& rt, int level);
@@ -43,9 +54,9 @@ std::string saveAtEnd(engine::Runtime& rt);
 // game time have passed; after a win, on until the win screen shows. The outcome is the
 // one at the moment the level was decided.
 AutoplayResult playAutoplay(engine::Runtime& rt, int level, int hero, double dt, double maxSeconds,
-                            const std::function<bool()>& stop, std::string& error);
+                            const std::function<bool()>& stop, std::string& error, const BotSetup& bot = {});
 
-// {"level", "won", "seconds", "heroHealth", "kills", "deaths", "saved"}, and "saveError"
+// {"level", "skill", "won", "seconds", "heroHealth", "kills", "deaths", "saved"}, and "saveError"
 // when the progress could not be saved.
 std::string autoplayJson(const AutoplayResult& r);
 

@@ -46,6 +46,7 @@ void playsAndWins(const Expected& e) {
   EXPECT_GT(result["seconds"].get<double>(), 0);
   EXPECT_LE(result["seconds"].get<double>(), e.seconds);
   for (const char* key : {"level", "won", "seconds", "heroHealth", "kills", "deaths"}) EXPECT_TRUE(result.contains(key)) << key;
+  EXPECT_EQ(result["skill"], "expert");
   EXPECT_EQ(result["saved"], true);
   EXPECT_FALSE(result.contains("saveError"));
   EXPECT_NE(r.output.find("autoplay: level " + std::to_string(e.level) + " won"), std::string::npos) << r.output;
@@ -143,6 +144,17 @@ TEST(Autoplay, ALevelOutsideTheListIsRefusedByName) {
   const auto r = testing_support::runBinary(ROARSTRIKE_BINARY, "--headless --autoplay 1 --script s.json");
   EXPECT_EQ(r.exitCode, 2);
   EXPECT_NE(r.output.find("--autoplay does not go with --script"), std::string::npos) << r.output;
+  const std::pair<const char*, const char*> skills[] = {
+      {"--headless --autoplay 1 --skill master", "--skill takes novice, average or expert, not 'master'"},
+      {"--headless --autoplay 1 --skill Novice", "--skill takes novice, average or expert, not 'Novice'"},
+      {"--headless --autoplay 1 --skill", "--skill needs a value"},
+      {"--headless --skill novice", "--skill sets how well the bot plays; it needs --autoplay"},
+  };
+  for (const auto& [args, says] : skills) {
+    const auto s = testing_support::runBinary(ROARSTRIKE_BINARY, args);
+    EXPECT_EQ(s.exitCode, 2) << args << "\n" << s.output;
+    EXPECT_NE(s.output.find(says), std::string::npos) << args << "\n" << s.output;
+  }
 }
 
 }  // namespace
