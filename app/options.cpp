@@ -1,6 +1,7 @@
 #include "app/options.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -29,6 +30,7 @@ const char* usage() {
          "  --out RESULT.json      with --script: what the session saw; with --autoplay: the outcome (the folder must exist)\n"
          "  --dt SECONDS           frame step of a headless or scripted run (0.0001 to 0.333, default 0.0166667)\n"
          "  --seconds N            stop a headless run after N seconds\n"
+         "  --seed N               the run's random seed (default: fixed for scripted, headless and bot runs, fresh for play)\n"
          "  --scene NAME           start on this scene instead of the entry scene\n"
          "  --data-dir DIR         keep saved progress in DIR (default: the user's data directory)\n"
          "  --config FILE          the user's settings file (default: ~/.config/roarstrike/settings.json)\n"
@@ -172,6 +174,17 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
         return std::nullopt;
       }
       o.dt = d;
+    } else if (a == "--seed") {
+      std::string s;
+      if (!value(s)) return std::nullopt;
+      char* end = nullptr;
+      errno = 0;
+      const unsigned long long n = std::strtoull(s.c_str(), &end, 10);
+      if (s.find_first_not_of("0123456789") != std::string::npos || *end || errno == ERANGE) {
+        error = "--seed takes a whole number from 0 to 18446744073709551615, not '" + s + "'";
+        return std::nullopt;
+      }
+      o.seed = n;
     } else if (a == "--seconds") {
       double d;
       if (!number(d)) return std::nullopt;

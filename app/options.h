@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@ struct Options {
   int hero = 1;      // the roster position (1-based) the bot plays with
   std::optional<game::autoplay::Skill> skill;  // how well the bot plays; unset: expert
   double dt = 1.0 / 60.0;
+  std::optional<std::uint64_t> seed;  // unset: fixed for scripted, headless and bot runs, fresh for play
   std::optional<double> seconds;
   // The window.
   bool fullscreen = false;

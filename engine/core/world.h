@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/random.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/scheduler.h"
 #include "engine/core/time.h"
@@ -36,6 +37,9 @@ class World {
   Scheduler& scheduler() { return scheduler_; }
   Runtime* runtime() const { return runtime_; }
   void setRuntime(Runtime* r) { runtime_ = r; }
+  // The run's randomness (see random.h); reseeded by --seed and scripts.
+  Random& random() { return random_; }
+  const Random& random() const { return random_; }
 
   // A new active object (under `parent`, or at the root).
   SceneObject& create(std::string name = "Object", SceneObject* parent = nullptr);
@@ -121,6 +125,7 @@ class World {
   Time& time_;
   Runtime* runtime_ = nullptr;
   Scheduler scheduler_;
+  Random random_;
   std::vector<std::unique_ptr<SceneObject>> owned_;
   std::vector<SceneObject*> roots_;
   std::vector<Component*> live_;  // null slots are compacted at the end of the frame
