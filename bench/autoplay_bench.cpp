@@ -7,11 +7,12 @@
 
 #include "bench/autoplay_run.h"
 #include "bench/bench.h"
+#include "engine/core/random.h"
 
 namespace {
 
 bench::Figures playLevel(int level) {
-  const bench::BotRun run = bench::playBotLevel(level, {}, "autoplay" + std::to_string(level));
+  const bench::BotRun run = bench::playBotLevel(level, {}, engine::Random::kDefaultSeed, "autoplay" + std::to_string(level));
   const game::AutoplayResult& r = run.result;
   const double wall = run.wallSeconds;
   const bool won = r.decided && r.won;

@@ -13,7 +13,7 @@
 
 namespace bench {
 
-BotRun playBotLevel(int level, const game::BotSetup& setup, const std::string& dataName) {
+BotRun playBotLevel(int level, const game::BotSetup& setup, std::uint64_t seed, const std::string& dataName) {
   engine::Registry registry;
   engine::registerEngineTypes(registry);
   kits::registerKitTypes(registry);
@@ -30,6 +30,7 @@ BotRun playBotLevel(int level, const game::BotSetup& setup, const std::string& d
   engine::addStandardServices(rt);
   kits::addKitServices(rt);
   game::addGameServices(rt);
+  rt.seedRun(seed);
 
   std::string error;
   BotRun run;

@@ -97,10 +97,10 @@ std::vector<int> levels() {
 [[noreturn]] void runChild(const Job& job, int fd) {
   std::string line;
   try {
-    const game::BotSetup setup{.skill = job.skill, .seed = static_cast<std::uint64_t>(job.seed)};
+    const game::BotSetup setup{.skill = job.skill};
     const std::string folder = "difficulty-" + std::to_string(job.level) + "-" +
                                std::string(game::autoplay::skillName(job.skill)) + "-" + std::to_string(job.seed);
-    const game::AutoplayResult r = bench::playBotLevel(job.level, setup, folder).result;
+    const game::AutoplayResult r = bench::playBotLevel(job.level, setup, static_cast<std::uint64_t>(job.seed), folder).result;
     char buf[128];
     std::snprintf(buf, sizeof buf, "ok %d %.3f %.3f %d\n", r.decided && r.won ? 1 : 0, r.seconds, r.heroHealth, r.kills);
     line = buf;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include <glm/glm.hpp>
+#include <glm/gtc/constants.hpp>
 
 #include "engine/core/world.h"
 #include "engine/input/input.h"
@@ -162,6 +163,7 @@ void AutoPlayer::onUpdate() {
 bool AutoPlayer::findLevel() {
   if (levelFound_) return roster_ && camera_;
   levelFound_ = true;
+  dice_ = world().random().fork("bot");
   roster_ = world().findFirst<heroManager>();
   camera_ = world().findFirst<kits::OrbitCamera>();
   lens_ = camera_ ? camera_->object().getComponentInChildren<engine::Camera>() : nullptr;
@@ -239,7 +241,7 @@ AutoPlayer::Percept AutoPlayer::perceive() {
     if (clock_ - e.seenAt <= s.memorySeconds) p.enemies.push_back({e.lastSeen, e.super});
     autoplay::Disc disc;
     if (e.ai && dangerDisc(*e.ai, disc)) {
-      if (!e.discShown) e.discMissed = s.discMissChance > 0 && dice_.chance(s.discMissChance);
+      if (!e.discShown) e.discMissed = chance(s.discMissChance);
       e.discShown = true;
       if (!e.discMissed && shows(disc.centre)) p.discs.push_back(disc);
     } else {
@@ -273,6 +275,12 @@ bool AutoPlayer::inView(const Percept& p, Vec2 at, float distance) const {
   return !physics_->raycast(from, ray / len, len, solid_, hit, engine::QueryTriggers::Ignore);
 }
 
+// Box and Muller's way from two even draws to one spread normally.
+float AutoPlayer::normal(float deviation) {
+  const float u = 1.0f - dice_.nextFloat(), v = dice_.nextFloat();
+  return deviation * std::sqrt(-2.0f * std::log(u)) * std::cos(glm::two_pi<float>() * v);
+}
+
 // What the bot answers is what it saw a reaction time ago (the expert: this frame).
 const AutoPlayer::Percept& AutoPlayer::seenReactionAgo() const { return history_.front(); }
 
@@ -295,20 +303,44 @@ AutoPlayer::Intent AutoPlayer::decide(const Percept& now, const Percept& seen, f
   std::vector<Vec2> known;
   known.reserve(seen.enemies.size());
   for (const Sighting& e : seen.enemies) known.push_back(e.at);
-  const int target = autoplay::chooseTarget(now.viewFrom, known, seen.discs, dangerMargin);
+  int target = autoplay::chooseTarget(now.viewFrom, known, seen.discs, dangerMargin);
+  // A person settles on the next enemy a moment after the last one is dealt with; until
+  // then they keep to the one they had, while it is still there.
+  if (s.retargetSeconds > 0 && target >= 0) {
+    const bool same = glm::distance(seen.enemies[target].at, goingFor_) < 2.5f;
+    if (same || !hasGoal_) {
+      goingFor_ = seen.enemies[target].at;
+      hasGoal_ = true;
+      choosing_ = 0;
+    } else {
+      int kept = -1;
+      for (std::size_t i = 0; i < known.size(); ++i)
+        if (glm::distance(known[i], goingFor_) < 2.5f) kept = static_cast<int>(i);
+      choosing_ += dt;
+      if (kept >= 0 && choosing_ < s.retargetSeconds) {
+        target = kept;
+        goingFor_ = known[static_cast<std::size_t>(kept)];
+      } else if (kept < 0 && choosing_ < s.retargetSeconds) {
+        target = -1;  // looking for the next one
+      } else {
+        goingFor_ = seen.enemies[target].at;
+        choosing_ = 0;
+      }
+    }
+  }
   const Vec2 targetAt = target >= 0 ? seen.enemies[target].at : Vec2(0, 0);
   const bool super = target >= 0 && seen.enemies[target].super;
   const float dist = target >= 0 ? glm::distance(me, targetAt) : 0;
   // A person's aim wanders round the target and settles on a new error now and then.
   aimAge_ += dt;
   if (s.aimErrorDegrees > 0 && (aimAge_ > s.aimRedrawSeconds || target != aimTarget_)) {
-    aimError_ = dice_.normal(s.aimErrorDegrees);
+    aimError_ = normal(s.aimErrorDegrees);
     aimAge_ = 0;
     aimTarget_ = target;
   }
   if (target >= 0) {
     out.wantYaw = autoplay::yawTowards(now.viewFrom, targetAt) + aimError_;
-  } else if (!s.seesEverything && !now.lionRunning) {
+  } else if (!s.seesEverything && !now.lionRunning && choosing_ >= s.retargetSeconds) {
     // Nothing in view: look round slowly, walking on the way the camera looks.
     out.wantYaw = now.camYaw + searchSign_ * kSearchDegreesPerSecond * dt;
     const float y = glm::radians(now.camYaw);
@@ -318,7 +350,7 @@ AutoPlayer::Intent AutoPlayer::decide(const Percept& now, const Percept& seen, f
   const autoplay::Clearance clear = [this](Vec2 d) { return clearance(d); };
   if (auto away = autoplay::escapeRoute(me, seen.discs, dangerMargin, clear)) {
     out.move = *away;  // nothing matters more than leaving the disc
-    out.sprint = true;
+    out.sprint = s.sprints;
   } else if (target >= 0 && !now.lionRunning) {
     Vec2 spot = targetAt;
     // A civilian beside the enemy: come at it from the far side, where a blow spares
@@ -336,7 +368,7 @@ AutoPlayer::Intent AutoPlayer::decide(const Percept& now, const Percept& seen, f
     // Round a car or a corner rather than into it.
     if (len > reach * 0.5f) out.move = autoplay::openWay(to / len, std::min(len, 2.0f), clear);
     // A super soldier is met at a run: it can be hurt only between its blows.
-    out.sprint = dist > 8 || (super && dist > reach);
+    out.sprint = s.sprints && (dist > 8 || (super && dist > reach));
   }
 
   // Headway: a hero that wants to move but stays put is caught on something.
@@ -360,6 +392,16 @@ AutoPlayer::Intent AutoPlayer::decide(const Percept& now, const Percept& seen, f
     checkedAt_ = me;
   }
 
+  // A person stops now and then to take in the screen; a disc they have seen wakes them.
+  if (pausing_ > 0) pausing_ -= dt;
+  else if (chance(s.pausesPerMinute / 60.0f * dt))
+    pausing_ = dice_.range(0.5f, 1.5f) * s.pauseSeconds;
+  if (pausing_ > 0 && seen.discs.empty()) {
+    Intent still;
+    still.wantYaw = now.camYaw;
+    return still;
+  }
+
   // The attacks, each when its gauge is full.
   const bool inDisc = autoplay::stepOutOf(me, seen.discs, dangerMargin).has_value();
   if (target >= 0 && !now.lionRunning && !inDisc) {
@@ -373,7 +415,7 @@ AutoPlayer::Intent AutoPlayer::decide(const Percept& now, const Percept& seen, f
     const bool lionSafe = !super || (seen.discs.empty() && sinceDisc_ < 1.5f);
     const float lionWithin = s.lionRange > 0 ? std::min(s.lionRange, lionRange) : lionRange;
     // A blow is due within reach; a person presses a little early (too far out) or late.
-    const bool due = dist < reach + earlyBy_ && !civilianNear && sinceBlow_ > 1.0f;
+    const bool due = dist < reach + earlyBy_ && !civilianNear && sinceBlow_ > s.blowSpacingSeconds;
     dueFor_ = due ? dueFor_ + dt : 0;
     if (now.lionReady && aimed && dist < lionWithin && lionSafe) {
       out.attackKey = combat_->lionAttackKey;
@@ -381,9 +423,9 @@ AutoPlayer::Intent AutoPlayer::decide(const Percept& now, const Percept& seen, f
       out.attackKey = now.jumpReady ? combat_->jumpAttackKey : combat_->punchAttackKey;
       sinceBlow_ = 0;
       dueFor_ = 0;
-      const bool early = s.earlyChance > 0 && dice_.chance(s.earlyChance);
-      earlyBy_ = early ? dice_.uniform(0, s.earlyMetres) : 0;
-      lateBy_ = !early && s.lateSeconds > 0 ? dice_.uniform(0, s.lateSeconds) : 0;
+      const bool early = chance(s.earlyChance);
+      earlyBy_ = early ? dice_.range(0.0f, s.earlyMetres) : 0;
+      lateBy_ = early ? 0 : dice_.range(0.0f, s.lateSeconds);
     }
   }
   // The fire: held while an enemy is near ahead and there is fuel.

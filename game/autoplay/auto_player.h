@@ -22,7 +22,7 @@
 #include "engine/core/component.h"
 #include "engine/core/ref.h"
 #include "engine/core/types.h"
-#include "game/autoplay/bot_dice.h"
+#include "engine/core/random.h"
 #include "game/autoplay/bot_rules.h"
 #include "game/autoplay/bot_skill.h"
 
@@ -60,9 +60,9 @@ class AutoPlayer : public engine::Component {
 
   static void describe(engine::TypeBuilder<AutoPlayer>& t);
 
-  // How it plays and the seed of its chances; set before the level starts.
+  // How it plays; set before the level starts. Its chances come from a stream of the
+  // run's seed of its own, so one seed plays one game.
   void setSkill(autoplay::Skill skill) { skill_ = &autoplay::skillProfile(skill); }
-  void setSeed(std::uint64_t seed) { dice_.reseed(seed); }
   autoplay::Skill skill() const { return skill_->skill; }
 
   // The level's outcome once it is decided.
@@ -118,7 +118,9 @@ class AutoPlayer : public engine::Component {
   void press(int key);
 
   const autoplay::SkillProfile* skill_ = &autoplay::skillProfile(autoplay::Skill::expert);
-  autoplay::BotDice dice_;
+  engine::Random dice_;  // forked from the world's stream when play begins
+  bool chance(float p) { return p > 0 && dice_.nextFloat() < p; }
+  float normal(float deviation);
 
   engine::Ref<uiController> ui_;
   engine::Ref<objectiveController> objective_;
@@ -151,6 +153,10 @@ class AutoPlayer : public engine::Component {
   int aimTarget_ = -1;
   float earlyBy_ = 0, lateBy_ = 0, dueFor_ = 0;
   float searchSign_ = 1;
+  engine::Vec2 goingFor_{0, 0};  // where the enemy gone for was last known
+  bool hasGoal_ = false;
+  float choosing_ = 0;
+  float pausing_ = 0;  // seconds left of a pause to look
   // Headway: where the hero was when last checked, and for how long it wanted to move.
   engine::Vec2 checkedAt_{0, 0};
   float checkTimer_ = 0;

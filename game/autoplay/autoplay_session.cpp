@@ -64,7 +64,6 @@ AutoPlayer* startAutoplay(engine::Runtime& rt, int level, int hero, std::string&
   }
   auto& player = rt.world().create("autoPlayer").addComponent<AutoPlayer>();
   player.setSkill(bot.skill);
-  player.setSeed(bot.seed);
   return &player;
 }
 

@@ -2,7 +2,6 @@
 // One level played by the bot: the saved progress set so that the level is unlocked and
 // the hero owned and selected, ads off, the level scene loaded with an AutoPlayer in it;
 // then frames until the level is won or lost, and the outcome.
-#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -18,10 +17,9 @@ class AutoPlayer;
 
 inline constexpr int kAutoplayLevels = 8;
 
-// Who plays: the bot's skill and the seed of its chances.
+// Who plays. The bot's chances come from the run's seed (Runtime::seedRun).
 struct BotSetup {
   autoplay::Skill skill = autoplay::Skill::expert;
-  std::uint64_t seed = 1;
 };
 
 struct AutoplayResult {

@@ -28,6 +28,11 @@ struct SkillProfile {
   float lateSeconds = 0;          // a blow pressed late: up to this long after it was due
   float discMissChance = 0;       // a danger disc not noticed at all
   float lionRange = 0;            // metres within which the lion is sent; 0: the bot's own lionRange
+  float blowSpacingSeconds = 1;   // at least this long between two blows: a person looks what the last one did
+  float retargetSeconds = 0;      // a new enemy to go for is chosen only after this long
+  bool sprints = true;            // holds the sprint button on the way to a far enemy and out of a disc
+  float pausesPerMinute = 0;      // a person stops now and then to look at the screen...
+  float pauseSeconds = 0;         // ...for about this long (not while leaving a disc)
 };
 
 const SkillProfile& skillProfile(Skill skill);
