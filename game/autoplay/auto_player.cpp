@@ -69,6 +69,8 @@ constexpr float kAspect = 16.0f / 9.0f;
 constexpr float kMapRadius = 60;
 // Seconds of a search turn while nothing is known: a slow look round.
 constexpr float kSearchDegreesPerSecond = 60;
+// Three full looks round before setting off to search: the enemy may be on its way.
+constexpr float kLookRoundSeconds = 3 * 360 / kSearchDegreesPerSecond;
 
 }  // namespace
 
@@ -248,7 +250,6 @@ AutoPlayer::Percept AutoPlayer::perceive() {
       e.discShown = false;
     }
   }
-  if (!p.discs.empty()) sinceDisc_ = 0;
   for (const auto& c : civilians_) {
     const CharHealth* h = c.get();
     if (!h || h->dead || !h->object().activeInHierarchy()) continue;
@@ -295,6 +296,7 @@ float AutoPlayer::clearance(Vec2 d) const {
 AutoPlayer::Intent AutoPlayer::decide(const Percept& now, const Percept& seen, float dt) {
   const autoplay::SkillProfile& s = *skill_;
   const Vec2 me = now.me;
+  if (!seen.discs.empty()) sinceDisc_ = 0;  // as it was seen, not as it is
   Intent out;
   out.wantYaw = now.camYaw;
   std::optional<Vec2> civilian = seen.civilian;
@@ -306,7 +308,10 @@ AutoPlayer::Intent AutoPlayer::decide(const Percept& now, const Percept& seen, f
   int target = autoplay::chooseTarget(now.viewFrom, known, seen.discs, dangerMargin);
   // A person settles on the next enemy a moment after the last one is dealt with; until
   // then they keep to the one they had, while it is still there.
-  if (s.retargetSeconds > 0 && target >= 0) {
+  if (target < 0) {
+    hasGoal_ = false;
+    choosing_ += dt;
+  } else if (s.retargetSeconds > 0) {
     const bool same = glm::distance(seen.enemies[target].at, goingFor_) < 2.5f;
     if (same || !hasGoal_) {
       goingFor_ = seen.enemies[target].at;
@@ -338,19 +343,22 @@ AutoPlayer::Intent AutoPlayer::decide(const Percept& now, const Percept& seen, f
     aimAge_ = 0;
     aimTarget_ = target;
   }
+  if (target >= 0) searching_ = 0;
   if (target >= 0) {
     out.wantYaw = autoplay::yawTowards(now.viewFrom, targetAt) + aimError_;
   } else if (!s.seesEverything && !now.lionRunning && choosing_ >= s.retargetSeconds) {
-    // Nothing in view: look round slowly, walking on the way the camera looks.
+    // Nothing in view: look round slowly, then walk on the way the camera looks.
     out.wantYaw = now.camYaw + searchSign_ * kSearchDegreesPerSecond * dt;
+    searching_ += dt;
     const float y = glm::radians(now.camYaw);
-    out.move = autoplay::openWay(Vec2(std::sin(y), std::cos(y)), 2.0f, [this](Vec2 d) { return clearance(d); });
+    if (searching_ > kLookRoundSeconds)
+      out.move = autoplay::openWay(Vec2(std::sin(y), std::cos(y)), 2.0f, [this](Vec2 d) { return clearance(d); });
   }
 
   const autoplay::Clearance clear = [this](Vec2 d) { return clearance(d); };
   if (auto away = autoplay::escapeRoute(me, seen.discs, dangerMargin, clear)) {
-    out.move = *away;  // nothing matters more than leaving the disc
-    out.sprint = s.sprints;
+    out.move = *away;  // nothing matters more than leaving the disc: anyone runs for it
+    out.sprint = true;
   } else if (target >= 0 && !now.lionRunning) {
     Vec2 spot = targetAt;
     // A civilian beside the enemy: come at it from the far side, where a blow spares
@@ -393,14 +401,11 @@ AutoPlayer::Intent AutoPlayer::decide(const Percept& now, const Percept& seen, f
   }
 
   // A person stops now and then to take in the screen; a disc they have seen wakes them.
+  if (clock_ < s.firstLookSeconds && seen.discs.empty()) return Intent{.wantYaw = now.camYaw};
   if (pausing_ > 0) pausing_ -= dt;
   else if (chance(s.pausesPerMinute / 60.0f * dt))
     pausing_ = dice_.range(0.5f, 1.5f) * s.pauseSeconds;
-  if (pausing_ > 0 && seen.discs.empty()) {
-    Intent still;
-    still.wantYaw = now.camYaw;
-    return still;
-  }
+  if (pausing_ > 0 && seen.discs.empty()) return Intent{.wantYaw = now.camYaw};
 
   // The attacks, each when its gauge is full.
   const bool inDisc = autoplay::stepOutOf(me, seen.discs, dangerMargin).has_value();

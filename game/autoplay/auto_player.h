@@ -153,6 +153,7 @@ class AutoPlayer : public engine::Component {
   int aimTarget_ = -1;
   float earlyBy_ = 0, lateBy_ = 0, dueFor_ = 0;
   float searchSign_ = 1;
+  float searching_ = 0;  // seconds with no enemy known
   engine::Vec2 goingFor_{0, 0};  // where the enemy gone for was last known
   bool hasGoal_ = false;
   float choosing_ = 0;

@@ -30,7 +30,8 @@ struct SkillProfile {
   float lionRange = 0;            // metres within which the lion is sent; 0: the bot's own lionRange
   float blowSpacingSeconds = 1;   // at least this long between two blows: a person looks what the last one did
   float retargetSeconds = 0;      // a new enemy to go for is chosen only after this long
-  bool sprints = true;            // holds the sprint button on the way to a far enemy and out of a disc
+  bool sprints = true;            // holds the sprint button on the way to a far enemy (out of a disc, anyone does)
+  float firstLookSeconds = 0;     // standing at the start to take in the street and the controls
   float pausesPerMinute = 0;      // a person stops now and then to look at the screen...
   float pauseSeconds = 0;         // ...for about this long (not while leaving a disc)
 };
