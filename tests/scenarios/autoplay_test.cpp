@@ -66,6 +66,28 @@ TEST(Autoplay, WinsTheFirstLevel) { playsAndWins({.level = 1, .kills = 4, .secon
 
 TEST(Autoplay, WinsTheFirstSuperSoldierLevelByLeavingItsDisc) { playsAndWins({.level = 4, .kills = 6, .seconds = 130, .dataDir = true}); }
 
+// The first level is a level, not one blow: a new player's win takes at least a minute,
+// and they do win it. One seed gives one game.
+TEST(Autoplay, ANovicesWinOfTheFirstLevelTakesAtLeastAMinute) {
+  TempDir dir;
+  for (int seed : {1, 2, 3}) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    const auto out = dir.path() / ("novice" + std::to_string(seed) + ".json");
+    const auto r = testing_support::runBinary(
+        ROARSTRIKE_BINARY, "--autoplay 1 --skill novice --headless --seed " + std::to_string(seed) + " --out " + out.string());
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    const json result = json::parse(std::ifstream(out));
+    EXPECT_EQ(result["skill"], "novice");
+    EXPECT_EQ(result["won"], true) << result.dump();
+    EXPECT_GE(result["seconds"].get<double>(), 60) << result.dump();
+    if (seed == 1) {
+      const auto again = dir.path() / "again.json";
+      testing_support::runBinary(ROARSTRIKE_BINARY, "--autoplay 1 --skill novice --headless --seed 1 --out " + again.string());
+      EXPECT_EQ(json::parse(std::ifstream(again)), result) << "the same seed played another game";
+    }
+  }
+}
+
 // The bot reads the attacks' gauges as a player does; each gauge shows the cooldown of
 // the key written on it.
 TEST(Autoplay, TheHudGaugesShowTheCooldownOfTheKeyOnThem) {

@@ -91,33 +91,40 @@ def hero_look(template):
     rig = next(c for c in hero.get("children", []) if c.get("name") == "Rig")
     return {"template": rig["template"], "overrides": rig.get("overrides", {})}
 
-# Level records: caption, description, win message, threshold, seconds, super soldier,
-# and the group (soldiers, robots, and how many of the soldiers wait in a second squad
-# further on) met down the road from the start point. Every group's score covers its
-# threshold (the super soldier comes on top, once the threshold is met).
+# Level records: caption, description (it says what is new), win message, threshold,
+# seconds, super soldier, and the group met down the road from the start point: soldiers,
+# robots, and then, as group_layout takes them, how many of the soldiers wait in a second
+# squad, the single file's spacing, the squads' gap, the far street a second squad waits
+# on and its pace. Every group's score covers its threshold (the super soldier comes on
+# top, once the threshold is met). No level falls to one blow: its soldiers stand apart
+# or come in two waves.
 LEVELS = [
-    ("Level 1: Market Street", "Soldiers have sealed the market. Knock out enough of them to reach 60 points before the clock runs out.",
-     "The market is free. The stall keepers cheer your name!", 60, 90, False, (4, 0)),
-    ("Level 2: Harbour Road", "A patrol is moving down Harbour Road. Score 80 points to break it up.",
-     "Harbour Road is clear. The ships can sail again.", 80, 100, False, (5, 0)),
-    ("Level 3: Old Town", "A robot guards the old town square with its soldiers. Reach 100 points to shut them down.",
-     "The old town bells ring for you.", 100, 110, False, (4, 1)),
-    ("Level 4: The Iron Captain", "Reach 100 points, then defeat the Iron Captain who comes to stop you.",
+    ("Level 1: Market Street", "Soldiers have sealed the market, and two more are on their way from across town. Knock out all four: 80 points.",
+     "The market is free. The stall keepers cheer your name!", 80, 150, False, (4, 0, 2, 7, 30, (-64, 60), 1.3)),
+    ("Level 2: Harbour Road", "New: a patrol in two squads; the second waits further down Harbour Road. Score 80 points to break it up.",
+     "Harbour Road is clear. The ships can sail again.", 80, 100, False, (5, 0, 2, 6, 30)),
+    ("Level 3: Old Town", "New: a robot guards the old town square with its soldiers. Reach 100 points, fast: the clock is short here.",
+     "The old town bells ring for you.", 100, 22, False, (4, 1, 0, 6)),
+    ("Level 4: The Iron Captain", "New: a super soldier. Reach 100 points, then defeat the Iron Captain. When a red ring glows around him, run!",
      "The Iron Captain has fallen. His soldiers scatter.", 100, 130, True, (4, 1)),
-    ("Level 5: Rail Yard", "Soldiers and a robot hold the rail yard. Score 120 points.",
-     "The trains run on time again.", 120, 130, False, (5, 1, 2)),
-    ("Level 6: Glass Towers", "The business district is locked down. Score 140 points among the towers.",
-     "The towers shine again over a quiet street.", 140, 140, False, (6, 2, 3)),
-    ("Level 7: Power Station", "Robots and soldiers hold the power station. Take them all down, 180 points, before the lights go out.",
-     "The city's lights burn bright. Well fought!", 180, 150, False, (6, 2, 3)),
-    ("Level 8: The Last Stand", "Reach 160 points, then bring down the Warlord, the strongest soldier of all.",
-     "The Warlord is beaten and the city is yours. Roarstrike!", 160, 180, True, (7, 2, 3)),
+    ("Level 5: Rail Yard", "New: the rail yard, across town. Soldiers, a robot and a second squad hold it. Score 120 points.",
+     "The trains run on time again.", 120, 25, False, (5, 1, 2, 6, 20)),
+    ("Level 6: Glass Towers", "New: two robots, and soldiers who shoot harder, lock down the towers. Score 140 points.",
+     "The towers shine again over a quiet street.", 140, 30, False, (6, 2, 3, 5, 16)),
+    ("Level 7: Power Station", "New: the whole guard of the power station. Take them all down, 180 points, before the lights go out.",
+     "The city's lights burn bright. Well fought!", 180, 28, False, (6, 2, 3, 5, 16)),
+    ("Level 8: The Last Stand", "New: the Warlord, the strongest super soldier of all. Reach 160 points, then bring him down.",
+     "The Warlord is beaten and the city is yours. Roarstrike!", 160, 80, True, (7, 2, 3)),
 ]
 BOSSES = {3: "Iron Captain", 7: "Warlord"}
 # What a soldier's hit costs the hero per 1/60 s of fire, level by level: the first
-# levels leave a new player time to close in on the group; from level 6 on soldiers hit
-# as their template says.
-SOLDIER_DAMAGE = [0.005, 0.006, 0.008, 0.009, 0.011, 0.013, 0.015, 0.015]
+# levels leave a new player time to close in on the group; from level 5 on they hit
+# harder than their template says, the power station's guard hardest.
+SOLDIER_DAMAGE = [0.005, 0.006, 0.008, 0.009, 0.016, 0.017, 0.028, 0.015]
+# The super soldier's health and the reach of its charged blow (its danger disc, metres)
+# where a level has one.
+BOSS_HEALTH = {3: 300, 7: 600}
+BOSS_REACH = {3: 4.5, 7: 6}
 # Start points on the roads of the generated city (roads run along x or z = -64, -32, 0, 32, 64).
 STARTS = [(0, -12), (32, 10), (-32, -20), (12, 32), (-32, 24), (32, -36), (-10, -32), (0, 40)]
 ROADS = (-64, -32, 0, 32, 64)
@@ -560,33 +567,42 @@ def start_yaw(start):
     return facing(along_x, sign)
 
 
-def group_layout(start, soldiers, robots, boss, rear=0):
+def group_layout(start, soldiers, robots, boss, rear=0, spacing=0, gap=SQUAD_GAP, far=None, far_speed=None):
     """A level's group down the road from its start point, towards the longer stretch.
 
     Soldiers stand in pairs 3.2 m apart across the lane middle (clear of the kerb lanes),
     rows 3.5 m apart from 28 m on (past the 13 m detection radius, so the hero comes to
-    them); robots follow 6.5 m apart on the centre line. `rear` of the soldiers form a
-    second squad SQUAD_GAP m further on; the super soldier comes last.
+    them); with `spacing` they stand in single file instead, that many metres apart, on
+    alternate sides, so that one blow reaches one of them. Robots follow 6.5 m apart on
+    the centre line. `rear` of the soldiers form a second squad `gap` m further on; the
+    super soldier comes last. With `far` (a point on a road) the second squad stands
+    there instead, out of sight on another street: it walks in as a later wave, at
+    `far_speed` m/s when given (a patrol's pace).
     """
     along_x, u0, v, sign = toward_group(start)
     yaw = facing(along_x, -sign)
     out = []
 
-    def pairs(first, count, d0):
+    def pairs(first, count, d0, road=None, speed=None):
+        ax, u, w, sg, heading = road or (along_x, u0, v, sign, yaw)
+        step, per_row = (spacing, 1) if spacing else (3.5, 2)
         for k in range(count):
-            d, lat = d0 + 3.5 * (k // 2), (-1.6 if k % 2 == 0 else 1.6)
-            out.append(("soldier", first + k, on_road(along_x, u0 + sign * d, v + lat), yaw))
-        return d0 + 3.5 * ((count - 1) // 2)
+            d, lat = d0 + step * (k // per_row), (-1.6 if k % 2 == 0 else 1.6)
+            out.append(("soldier", first + k, on_road(ax, u + sg * d, w + lat), heading, speed))
+        return d0 + step * ((count - 1) // per_row)
 
     front = soldiers - rear
     back = pairs(1, front, 28)
     for j in range(robots):
-        out.append(("robot", front + j + 1, on_road(along_x, u0 + sign * (back + 5 + 6.5 * j), v), yaw))
+        out.append(("robot", front + j + 1, on_road(along_x, u0 + sign * (back + 5 + 6.5 * j), v), yaw, None))
     end = back + 5 + 6.5 * robots  # where the next one would stand
-    if rear:
-        end = pairs(front + robots + 1, rear, end - 5 + SQUAD_GAP) + 5
+    if rear and far:
+        fx, fu, fv, fsign = toward_group(far)
+        pairs(front + robots + 1, rear, 0, (fx, fu, fv, fsign, facing(fx, -fsign)), far_speed)
+    elif rear:
+        end = pairs(front + robots + 1, rear, end - 5 + gap) + 5
     if boss:
-        out.append(("boss", 0, on_road(along_x, u0 + sign * end, v), yaw))
+        out.append(("boss", 0, on_road(along_x, u0 + sign * end, v), yaw, None))
     return out
 
 
@@ -678,14 +694,23 @@ def env():
     for i, (level, start) in enumerate(zip(LEVELS, STARTS)):
         soldiers, robots, *rear = level[6]
         members = []
-        for kind, n, (px, pz), yaw in group_layout(start, soldiers, robots, level[5], *rear):
+        for kind, n, (px, pz), yaw, speed in group_layout(start, soldiers, robots, level[5], *rear):
             if kind == "soldier":
+                fields = {"enemyAI": {"enemyParameter": {"damage": SOLDIER_DAMAGE[i]}}}
+                if speed:
+                    fields["NavAgent"] = {"speed": speed}
                 members.append(npc(s, "templates/npcs/soldier.json", "Soldier %d.%d" % (i + 1, n), (px, pz), yaw,
-                                   {"overrides": {"": {"enemyAI": {"enemyParameter": {"damage": SOLDIER_DAMAGE[i]}}}}}))
+                                   {"overrides": {"": fields}}))
             elif kind == "robot":
                 members.append(npc(s, "templates/npcs/robot.json", "Robot %d.%d" % (i + 1, n), (px, pz), yaw))
             else:  # brought in by the objective once the threshold is met
-                boss = npc(s, "templates/npcs/super_soldier.json", BOSSES[i], (px, pz), yaw, {"active": False})
+                boss = npc(s, "templates/npcs/super_soldier.json", BOSSES[i], (px, pz), yaw,
+                           {"active": False, "overrides": {
+                               "": {"CharHealth": {"maxHealth": BOSS_HEALTH[i]},
+                                    "enemyAI": {"superSoldierParameters": {"radius": BOSS_REACH[i]}}},
+                               # the disc shows the blow's reach
+                               "Super Charge/Danger Zone": {"MeshRenderer": {
+                                   "size": [2 * BOSS_REACH[i], 0.02, 2 * BOSS_REACH[i]]}}}})
                 members.append(boss)
                 supers[i] = boss["id"]
         groups.append(obj(s, "Group %d" % (i + 1), None, members))
