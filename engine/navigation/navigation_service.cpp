@@ -290,6 +290,7 @@ void NavigationService::dropMesh() {
   mesh_ = nullptr;
   capacity_ = 0;
   inCrowd_ = 0;
+  planCursor_ = 0;  // a new mesh plans from the first agent, whatever the last one left
 }
 
 bool NavigationService::useMeshData(std::vector<unsigned char> data) {
