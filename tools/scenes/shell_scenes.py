@@ -101,10 +101,10 @@ def hero_look(template):
 LEVELS = [
     ("Level 1: Market Street", "Soldiers have sealed the market, and two more are on their way from across town. Knock out all four: 80 points.",
      "The market is free. The stall keepers cheer your name!", 80, 150, False, (4, 0, 2, 7, 30, (-64, 60), 1.3)),
-    ("Level 2: Harbour Road", "New: a patrol in two squads; the second waits further down Harbour Road. Score 80 points to break it up.",
-     "Harbour Road is clear. The ships can sail again.", 80, 100, False, (5, 0, 2, 6, 30)),
-    ("Level 3: Old Town", "New: a robot guards the old town square with its soldiers. Reach 100 points, fast: the clock is short here.",
-     "The old town bells ring for you.", 100, 22, False, (4, 1, 0, 6)),
+    ("Level 2: Harbour Road", "New: a patrol in two squads; the second comes up from the old town later. Score 80 points to break it up.",
+     "Harbour Road is clear. The ships can sail again.", 80, 60, False, (5, 0, 2, 6, 30, (-32, 60), 1.8)),
+    ("Level 3: Old Town", "New: a robot guards the old town with two soldiers; two more hurry in from the square. Reach 100 points.",
+     "The old town bells ring for you.", 100, 34, False, (4, 1, 2, 6, 30, (0, 48))),
     ("Level 4: The Iron Captain", "New: a super soldier. Reach 100 points, then defeat the Iron Captain. When a red ring glows around him, run!",
      "The Iron Captain has fallen. His soldiers scatter.", 100, 130, True, (4, 1)),
     ("Level 5: Rail Yard", "New: the rail yard, across town. Soldiers, a robot and a second squad hold it. Score 120 points.",
@@ -114,7 +114,7 @@ LEVELS = [
     ("Level 7: Power Station", "New: the whole guard of the power station. Take them all down, 180 points, before the lights go out.",
      "The city's lights burn bright. Well fought!", 180, 28, False, (6, 2, 3, 5, 16)),
     ("Level 8: The Last Stand", "New: the Warlord, the strongest super soldier of all. Reach 160 points, then bring him down.",
-     "The Warlord is beaten and the city is yours. Roarstrike!", 160, 80, True, (7, 2, 3)),
+     "The Warlord is beaten and the city is yours. Roarstrike!", 160, 70, True, (7, 2, 3)),
 ]
 BOSSES = {3: "Iron Captain", 7: "Warlord"}
 # What a soldier's hit costs the hero per 1/60 s of fire, level by level: the first
