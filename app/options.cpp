@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "game/autoplay/autoplay_session.h"
 
 namespace app {
 
@@ -39,7 +38,7 @@ const char* usage() {
          "                         touch button's id or \"stick\" (pressed, released); may be given more than once\n"
          "  --validate             check every file the game reads, then exit (non-zero on a fault)\n"
          "  --reset-progress       delete the saved progress and start over (asks first; --yes does not)\n"
-         "  --autoplay LEVEL       the bot plays level 1 to 8 (in the window, or --headless); exit 0 on a win\n"
+         "  --autoplay LEVEL       the bot plays that level, from 1 (in the window, or --headless); exit 0 on a win\n"
          "  --hero N               the hero the bot plays with, by roster position (default 1, the free one)\n"
          "\n"
          "./play --bench [NAME] runs the benchmarks instead of the game (all, or those whose name contains NAME).\n";
@@ -109,8 +108,8 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
     else if (a == "--log-file") { if (!value(o.logFile)) return std::nullopt; }
     else if (a == "--autoplay") {
       if (!whole(o.autoplay)) return std::nullopt;
-      if (o.autoplay < 1 || o.autoplay > game::kAutoplayLevels) {
-        error = "--autoplay takes a level from 1 to " + std::to_string(game::kAutoplayLevels) + ", not '" + args[i] + "'";
+      if (o.autoplay < 1) {  // the last level is known once the content is read
+        error = "--autoplay takes a level counted from 1, not '" + args[i] + "'";
         return std::nullopt;
       }
     }
