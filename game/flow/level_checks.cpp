@@ -5,6 +5,8 @@
 
 #include "engine/scene/content.h"
 #include "engine/scene/quoted.h"
+#include "game/enemies/char_health.h"
+#include "game/enemies/enemy_ai.h"
 #include "game/flow/enemy_groups.h"
 #include "game/flow/objective_controller.h"
 #include "game/menus/hero_manager.h"
@@ -75,6 +77,23 @@ void compareLevels(const objectiveController& c, const std::vector<const heroMan
       if (group.children().size() != want)
         fault(group, std::to_string(group.children().size()) + " in the group, but level '" + level.name + "' in " +
                          levelsFile + " has " + std::to_string(want) + kRegenerate);
+      // The soldiers' numbers, the first one that differs (they are all made alike).
+      for (const engine::SceneObject* m : group.children()) {
+        const auto* ai = m->getComponent<enemyAI>();
+        const auto* health = m->getComponent<CharHealth>();
+        if (!ai || !health || ai->enemyType != enemyAI::enemyTypes::humanoid) continue;
+        const std::string was = ai->enemyParameter.damage != level.soldierDamage
+                                    ? "enemyAI/enemyParameter/damage: " + n(ai->enemyParameter.damage) + ", but level '" +
+                                          level.name + "' in " + levelsFile + " says " + n(level.soldierDamage)
+                                : health->maxHealth != level.soldierHealth
+                                    ? "CharHealth/maxHealth: " + n(health->maxHealth) + ", but level '" + level.name +
+                                          "' in " + levelsFile + " says " + n(level.soldierHealth)
+                                    : "";
+        if (!was.empty()) {
+          fault(*m, was + kRegenerate);
+          break;
+        }
+      }
     }
     for (const heroManager* h : heroes) {
       const engine::SceneObject* start = i < h->playerPos.size() ? h->playerPos[i].get() : nullptr;

@@ -3,7 +3,9 @@
 gradient, a city skyline and the level's number. Plain zlib PNGs, so no imaging library is
 needed.
 
-    python3 tools/scenes/level_pictures.py [--content DIR]
+    python3 tools/scenes/level_pictures.py [--content DIR] [--check]
+
+`--check` writes nothing and fails when a picture is not what its record makes.
 """
 import os
 import random
@@ -11,7 +13,8 @@ import struct
 import sys
 import zlib
 
-import records
+sys.dont_write_bytecode = True  # no cache beside the sources, from tests either
+import records  # noqa: E402
 
 W, H = 640, 360
 DIGITS = {  # 5 x 7 cells
@@ -32,13 +35,12 @@ def colour(hex_text):
     return tuple(int(hex_text[i:i + 2], 16) for i in (1, 3, 5))
 
 
-def png(path, rows):
+def png(rows):
     raw = b"".join(b"\x00" + bytes(r) for r in rows)
     def chunk(kind, data):
         return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xffffffff)
-    with open(path, "wb") as f:
-        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", W, H, 8, 2, 0, 0, 0)) +
-                chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", W, H, 8, 2, 0, 0, 0)) +
+            chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
 
 
 def picture(n, sky):
@@ -78,5 +80,7 @@ if __name__ == "__main__":
     content = records.content_dir(sys.argv)
     out = os.path.join(content, "ui", "levels")
     os.makedirs(out, exist_ok=True)
+    written = records.Output(sys.argv)
     for level in records.levels(content):
-        png(os.path.join(out, "level%d.png" % level["number"]), picture(level["number"], level["sky"]))
+        written.put(os.path.join(out, "level%d.png" % level["number"]), png(picture(level["number"], level["sky"])))
+    written.finish("level_pictures.py")

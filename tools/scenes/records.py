@@ -18,6 +18,34 @@ def content_dir(argv):
     return os.path.join(ROOT, "content")
 
 
+class Output:
+    """Where a generator's files go: written, or with `--check` only compared with what is
+    there, so a test can tell that the content holds what its records make."""
+
+    def __init__(self, argv):
+        self.check = "--check" in argv
+        self.stale = []
+
+    def put(self, path, data):
+        if self.check:
+            try:
+                with open(path, "rb") as f:
+                    same = f.read() == data
+            except OSError:
+                same = False
+            if not same:
+                self.stale.append(path)
+            return
+        with open(path, "wb") as f:
+            f.write(data)
+
+    def finish(self, generator):
+        if self.stale:
+            sys.exit("%s not what the records make; run python3 tools/scenes/%s\n  %s" %
+                     ("these files are" if len(self.stale) > 1 else "this file is", generator,
+                      "\n  ".join(self.stale)))
+
+
 def _read(content, name, key):
     path = os.path.join(content, name)
     try:

@@ -4,20 +4,23 @@
 The three scenes share one layout vocabulary (panels, labels, buttons at finger size), so
 they are written from here rather than by hand; edit this file and run it again:
 
-    python3 tools/scenes/shell_scenes.py [--content DIR]
+    python3 tools/scenes/shell_scenes.py [--content DIR] [--check]
 
 The levels and heroes come from their records (content/levels.json, content/heroes.json);
 adding a level or a hero is a record there and a run of this file (and of
-level_pictures.py for the level's picture).
+level_pictures.py for the level's picture). `--check` writes nothing and fails when a scene
+is not what the records make.
 """
 import json
 import math
 import os
 import sys
 
-import records
+sys.dont_write_bytecode = True  # no cache beside the sources, from tests either
+import records  # noqa: E402
 
 CONTENT = records.content_dir(sys.argv)
+OUT = records.Output(sys.argv)
 
 # Colours of the interface.
 INK = [0.96, 0.96, 0.98, 1]
@@ -236,10 +239,7 @@ def ids_by_name(s):
 
 
 def write(name, s):
-    path = os.path.join(CONTENT, "scenes", name + ".json")
-    with open(path, "w") as f:
-        json.dump({"objects": s.objects}, f, indent=1)
-        f.write("\n")
+    OUT.put(os.path.join(CONTENT, "scenes", name + ".json"), (json.dumps({"objects": s.objects}, indent=1) + "\n").encode())
 
 
 # --- entry -------------------------------------------------------------------------------
@@ -880,3 +880,4 @@ if __name__ == "__main__":
     entry()
     main_menu()
     env()
+    OUT.finish("shell_scenes.py")

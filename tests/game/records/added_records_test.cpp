@@ -169,6 +169,7 @@ TEST(AddedRecords, ARecordEditedWithoutTheGeneratorIsAFaultValidateNames) {
   json levels = readFile(t.content.path() / "levels.json");
   levels["levels"][2]["score"] = 120;
   levels["levels"][4]["start"] = {32, 12};
+  levels["levels"][6]["soldier"]["damage"] = 0.02;
   writeFile(t.content.path() / "levels.json", levels);
   json heroes = readFile(t.content.path() / "heroes.json");
   heroes["heroes"][3]["price"] = 2000;
@@ -187,6 +188,8 @@ TEST(AddedRecords, ARecordEditedWithoutTheGeneratorIsAFaultValidateNames) {
            "scenes/env.json: object 'objectiveController': objectiveController/objClass/2/objectiveDisc: 'A robot guards",
            "scenes/env.json: object 'heroManager': heroManager/playerPos/4: start point 'Start Point 5' at (-32, 24), but "
            "level 'Rail Yard' in " + levelsFile + " starts at (32, 12)" + regenerate,
+           "scenes/env.json: object 'Soldier 7.1': enemyAI/enemyParameter/damage: 0.015, but level 'Power Station' in " +
+               levelsFile + " says 0.02" + regenerate,
            "scenes/mainMenu.json: object 'heroManager': heroManager/characters/3/charCost: 3000, but hero 'Nightreed' in " +
                heroesFile + " costs 2000" + regenerate,
            "scenes/env.json: object 'heroManager': heroManager/characters/3/charCost: 3000",
