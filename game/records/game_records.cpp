@@ -1,6 +1,8 @@
 #include "game/records/game_records.h"
 
+#include <cctype>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <set>
 
@@ -167,7 +169,7 @@ std::string recordName(const char* kind, const json& record, std::size_t i) {
 // Reads the named list of `file`, one record at a time through `read`; names must differ.
 template <class Record>
 bool readRecords(const engine::Content& content, const char* file, const char* listKey, const char* kind,
-                 std::size_t most, const std::function<bool(RecordReader&, Record&, std::size_t)>& read,
+                 std::size_t most, const std::function<void(RecordReader&, Record&, std::size_t)>& read,
                  std::vector<Record>& out, std::vector<std::string>& faults) {
   const std::string shown = content.shown(file);
   json j;
@@ -222,7 +224,7 @@ std::string LevelRecord::caption(std::size_t index) const { return "Level " + st
 std::string LevelRecord::objective() const { return filledIn(description, {{"score", std::to_string(score)}}); }
 
 bool readLevelRecords(const engine::Content& content, std::vector<LevelRecord>& out, std::vector<std::string>& faults) {
-  std::function<bool(RecordReader&, LevelRecord&, std::size_t)> read = [](RecordReader& r, LevelRecord& l, std::size_t) {
+  std::function<void(RecordReader&, LevelRecord&, std::size_t)> read = [](RecordReader& r, LevelRecord& l, std::size_t) {
     l.name = r.text("name");
     l.description = r.text("description");
     checkPlaceholders(r, jsonPath(r.at(), "description"), l.description, {"score"});
@@ -266,13 +268,12 @@ bool readLevelRecords(const engine::Content& content, std::vector<LevelRecord>& 
       }
     });
     l.ad = readAd(r, {"number", "levels"});
-    return r.ok();
   };
   return readRecords<LevelRecord>(content, GameRecords::kLevelsFile, "levels", "level", kMaxLevels, read, out, faults);
 }
 
 bool readHeroRecords(const engine::Content& content, std::vector<HeroRecord>& out, std::vector<std::string>& faults) {
-  std::function<bool(RecordReader&, HeroRecord&, std::size_t)> read = [&content](RecordReader& r, HeroRecord& h,
+  std::function<void(RecordReader&, HeroRecord&, std::size_t)> read = [&content](RecordReader& r, HeroRecord& h,
                                                                                  std::size_t i) {
     h.name = r.text("name");
     h.price = r.whole("price", 0, 100000000, " coins");
@@ -295,7 +296,6 @@ bool readHeroRecords(const engine::Content& content, std::vector<HeroRecord>& ou
         r.fault(jsonPath(r.at(), "template"), content.shown(h.look) + " has no child \"Rig\" (the look the hero shop shows)");
     }
     h.ad = readAd(r, {"price"});
-    return r.ok();
   };
   return readRecords<HeroRecord>(content, GameRecords::kHeroesFile, "heroes", "hero", SIZE_MAX, read, out, faults);
 }

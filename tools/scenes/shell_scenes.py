@@ -98,7 +98,8 @@ def hero_look(template):
     return {"template": rig["template"], "overrides": rig.get("overrides", {})}
 
 # The level records in play order. Every group's score covers its threshold (the super
-# soldier comes on top, once the threshold is met).
+# soldier comes on top, once the threshold is met); the soldiers' damage rises from level
+# to level, so the first ones leave a new player time to close in on the group.
 LEVELS = records.levels(CONTENT)
 # Start points on the roads of the generated city (roads run along x or z = -64, -32, 0, 32, 64).
 STARTS = [tuple(level["start"]) for level in LEVELS]
@@ -285,16 +286,17 @@ def entry():
 def level_grid(count):
     """Where the level buttons stand: (x, y, side) from the grid's centre, rows filled left to
     right, a shorter last row centred. Four to six columns, two rows while they fit; past
-    twelve levels the rows close up and the buttons shrink to keep clear of the hint below."""
+    twelve levels the rows close up and the buttons shrink to stay within the band between
+    the title and the hint (480 of the 1080 reference pixels)."""
     cols = min(6, max(4, math.ceil(count / 2)))
     rows = math.ceil(count / cols)
-    pitch = 230 if rows <= 2 else 460 / (rows - 1)
+    pitch, centre = (230, 25) if rows <= 2 else (510 / rows, 0)
     side = min(200, int(pitch) - 30)
     out = []
     for i in range(count):
         row, col = divmod(i, cols)
         in_row = min(cols, count - row * cols)
-        x, y = (col - (in_row - 1) / 2) * 260, 25 + (row - (rows - 1) / 2) * pitch
+        x, y = (col - (in_row - 1) / 2) * 260, centre + (row - (rows - 1) / 2) * pitch
         out.append((int(x) if x == int(x) else round(x, 1), int(y) if y == int(y) else round(y, 1), side))
     return out
 
