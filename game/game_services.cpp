@@ -39,8 +39,9 @@ void addGameServices(engine::Runtime& runtime) {
                           "options.particles", "options.frameCap", "options.touchControls"})
     runtime.settings().declare(key);
   runtime.settings().declare("ads.enabled", engine::SettingKind::Boolean);
-  // The level and hero records; --validate reports their faults, and a level scene whose
-  // records, enemy groups and start points disagree with each other or with them is refused.
+  // The level and hero records. --validate reports their faults and any scene that no
+  // longer says what they say; a level scene whose records, enemy groups and start points
+  // disagree with each other is refused at load.
   auto records = std::make_shared<const GameRecords>(runtime.content());
   runtime.addService(std::make_unique<RecordsService>(records));
   runtime.content().addFileCheck(GameRecords::kLevelsFile, [records](const std::string&, std::vector<std::string>& errors) {
