@@ -17,7 +17,6 @@ void Wander::onStart() {
                                     : static_cast<std::uint32_t>(std::hash<std::string>{}(object().name()));
   rng_.seed(s == 0 ? 1 : s);
   agent_ = getComponent<engine::NavAgent>();
-  if (!agent_) log("Wander on '" + object().name() + "': needs a NavAgent on the same object");
   // Not everyone sets off at once.
   pause_ = randomPause() * 0.5f;
 }
@@ -36,8 +35,7 @@ void Wander::pickNext() {
   if (!nav || !nav->randomPointNear(transform().position(), radius, to)) {
     // Off the mesh (or no mesh yet): try again in a moment.
     pause_ = 1.0f;
-    if (!warned_) log("Wander on '" + object().name() + "': no navigation mesh near it to wander on");
-    warned_ = true;
+    warnOnce("no navigation mesh near it to wander on");
     return;
   }
   agent_->setDestination(to);
