@@ -589,7 +589,8 @@ TEST(MainMenu, ALevelThatCannotLoadReturnsToTheMenu) {
       setField("uiManager", "uiManager", "sceneName", "nowhere"),
       click("showLevelSelection"),
       click("Level 1"),
-      {{"wait", 600}},
+      // The load fails on its worker thread; the menu comes back in the frame that hears it.
+      {{"until", {{"log", "could not be loaded"}}}, {"maxReal", 60}},
       {{"dump", {{"scene", true}, {"log", true}, {"active", {"loadingScreen", "mainMenu"}}}}},
   });
   ASSERT_EQ(d.size(), 1u);
