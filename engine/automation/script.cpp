@@ -249,9 +249,9 @@ class Session {
 
   // A wait, hold or limit longer than a day of game time would run until killed.
   static constexpr double kMaxStepSeconds = 24 * 60 * 60;
-  bool tooLong(int i, const char* member, double secs) {
+  bool tooLong(int i, const char* member, double secs, const char* clock = "game time") {
     if (secs <= kMaxStepSeconds) return false;
-    error(i, std::string("\"") + member + "\" is at most 86400 s (a day of game time), not " + json(secs).dump());
+    error(i, std::string("\"") + member + "\" is at most 86400 s (a day of " + clock + "), not " + json(secs).dump());
     return true;
   }
 
@@ -362,14 +362,16 @@ class Session {
     } else {
       // Lines after the one the last log wait matched: a line logged during an earlier
       // step still counts, and one line never ends two waits.
-      out.holds = [this, want] {
-        if (untilLogCursor_ > rt_.log().size()) untilLogCursor_ = 0;  // the console cleared it
-        const auto lines = rt_.log().lines(untilLogCursor_);
+      // Each frame reads only the lines it has not read yet.
+      out.holds = [this, want, read = untilLogCursor_]() mutable {
+        if (read > rt_.log().size()) read = 0;  // the console cleared it
+        const auto lines = rt_.log().lines(read);
         for (std::size_t n = 0; n < lines.size(); ++n)
           if (lines[n].find(want) != std::string::npos) {
-            untilLogCursor_ += n + 1;
+            untilLogCursor_ = read + n + 1;
             return true;
           }
+        read += lines.size();
         return false;
       };
       out.missed = [want](const std::string& within) { return "no line containing \"" + want + "\" logged " + within; };
@@ -437,7 +439,7 @@ class Session {
     if (s.contains("max") && !number(s["max"], max)) return error(i, "\"max\" takes a number of seconds");
     if (s.contains("maxReal") && !number(s["maxReal"], maxReal)) return error(i, "\"maxReal\" takes a number of seconds");
     if (!s.contains("max") && !s.contains("maxReal")) max = 10;
-    if ((s.contains("max") && tooLong(i, "max", max)) || (s.contains("maxReal") && tooLong(i, "maxReal", maxReal))) return;
+    if ((s.contains("max") && tooLong(i, "max", max)) || (s.contains("maxReal") && tooLong(i, "maxReal", maxReal, "real time"))) return;
     Awaited w;
     if (!awaited(i, s["until"], w)) return;
     const bool paced = s.contains("maxReal");
@@ -446,8 +448,9 @@ class Session {
     double waited = 0;
     std::int64_t frames = 0;
     while (!w.holds()) {
-      if (waited >= max || realSince() >= maxReal || rt_.app().quitRequested() || stopped()) {
-        if (stopped() || rt_.app().quitRequested()) return;
+      if (stopped()) return;  // the stop is the session's error
+      if (rt_.app().quitRequested()) return error(i, w.missed("before the game quit"));
+      if (waited >= max || realSince() >= maxReal) {
         const bool byGame = waited >= max;
         return error(i, w.missed("within " + json(byGame ? max : maxReal).dump() + " s" +
                                  (byGame ? std::string() : " of real time")));
@@ -498,7 +501,7 @@ class Session {
       until(i, s);
     } else if (k == "waitReal") {
       if (!number(s["waitReal"], secs)) return error(i, "\"waitReal\" takes a number of seconds");
-      if (tooLong(i, "waitReal", secs)) return;
+      if (tooLong(i, "waitReal", secs, "real time")) return;
       runForReal(secs);
     } else if (k == "press") {
       int code = s["press"].is_string() ? key::fromName(s["press"].get<std::string>()) : 0;

@@ -367,7 +367,7 @@ TEST_F(Automation, AmbiguousOrOutOfRangeStepsRunNothing) {
       {{{"hold", "k"}, {"for", 86400.5}}, "\"for\" is at most 86400 s"},
       {{{"axis", "Horizontal"}, {"value", 1}, {"for", 1e300}}, "\"for\" is at most 86400 s"},
       {{{"until", {{"scene", "nowhere"}}}, {"max", 1e300}}, "\"max\" is at most 86400 s"},
-      {{{"until", {{"scene", "nowhere"}}}, {"maxReal", 1e300}}, "\"maxReal\" is at most 86400 s"},
+      {{{"until", {{"scene", "nowhere"}}}, {"maxReal", 1e300}}, "\"maxReal\" is at most 86400 s (a day of real time)"},
       {{{"waitReal", 1e300}}, "\"waitReal\" is at most 86400 s"},
       {{{"waitReal", 1}, {"max", 2}}, "a \"waitReal\" step takes no \"max\""},
   };
