@@ -338,7 +338,8 @@ class Session {
         "\"until\" takes one of {\"scene\": \"name\"}, {\"active\": \"object\"}, {\"inactive\": \"object\"}, "
         "{\"log\": \"text\"} or {\"field\": {\"object\", \"component\", \"field\", \"value\" or \"atLeast\" / \"atMost\"}}";
     if (!u.is_object() || u.size() != 1) return error(i, shape), false;
-    const auto& [kind, v] = *u.items().begin();
+    const std::string kind = u.begin().key();
+    const json& v = u.begin().value();
     if (kind == "field") return awaitedField(i, v, out);
     if (!v.is_string() || (kind != "scene" && kind != "active" && kind != "inactive" && kind != "log"))
       return error(i, shape), false;
