@@ -24,10 +24,10 @@ namespace game {
 
 void CharHealth::describe(engine::TypeBuilder<CharHealth>& t) {
   t.field("charType", &CharHealth::charType)
-      .field("maxHealth", &CharHealth::maxHealth)
+      .field("maxHealth", &CharHealth::maxHealth, {.min = 0.001, .max = 1e6, .unit = "hp"})
       .field("currentHealth", &CharHealth::currentHealth)
-      .field("damageMultiplier", &CharHealth::damageMultiplier)
-      .field("velocityToDie", &CharHealth::velocityToDie)
+      .field("damageMultiplier", &CharHealth::damageMultiplier, {.min = 0, .max = 1e6, .unit = "hp"})
+      .field("velocityToDie", &CharHealth::velocityToDie, {.min = 0, .max = 1e6, .unit = "m²/s²"})
       .field("dead", &CharHealth::dead)
       .field("ragdollObject", &CharHealth::ragdollObject)
       .field("colliderObject", &CharHealth::colliderObject)
@@ -39,7 +39,7 @@ void CharHealth::describe(engine::TypeBuilder<CharHealth>& t) {
       .field("gunLeft", &CharHealth::gunLeft)
       .field("gunRight", &CharHealth::gunRight)
       .field("destroyWhenDead", &CharHealth::destroyWhenDead)
-      .field("destroyTimer", &CharHealth::destroyTimer)
+      .field("destroyTimer", &CharHealth::destroyTimer, {.min = 0, .max = 3600, .unit = "s"})
       .field("gameOverMessage", &CharHealth::gameOverMessage)
       .field("score", &CharHealth::score, {.min = 0, .max = 100000});  // a negative one could make a level unwinnable
 }

@@ -39,8 +39,8 @@ void enemyAI::waypointTracker::describe(engine::TypeBuilder<waypointTracker>& t)
       .field("waypointContainer", &waypointTracker::waypointContainer)
       .field("agent", &waypointTracker::agent)
       .field("waypointIndex", &waypointTracker::waypointIndex)
-      .field("threshold", &waypointTracker::threshold)
-      .field("delay", &waypointTracker::delay);
+      .field("threshold", &waypointTracker::threshold, {.min = 0, .max = 10000, .unit = "m"})
+      .field("delay", &waypointTracker::delay, {.min = 0, .max = 3600, .unit = "s"});
 }
 
 void enemyAI::enemy::describe(engine::TypeBuilder<enemy>& t) {
@@ -48,23 +48,23 @@ void enemyAI::enemy::describe(engine::TypeBuilder<enemy>& t) {
       .field("muzzle", &enemy::muzzle)
       .field("bulletPosition", &enemy::bulletPosition)
       .field("anim", &enemy::anim)
-      .field("fireDelay", &enemy::fireDelay)
-      .field("decisionDelay", &enemy::decisionDelay)
-      .field("damage", &enemy::damage)
+      .field("fireDelay", &enemy::fireDelay, {.min = 0, .max = 3600, .unit = "s"})
+      .field("decisionDelay", &enemy::decisionDelay, {.min = 0, .max = 3600, .unit = "s"})
+      .field("damage", &enemy::damage, {.min = 0, .max = 1e6, .unit = "hp"})
       .field("shot", &enemy::shot)
       .field("aSource", &enemy::aSource);
 }
 
 void enemyAI::superSoldier::describe(engine::TypeBuilder<superSoldier>& t) {
   t.field("effect", &superSoldier::effect)
-      .field("attackDistance", &superSoldier::attackDistance)
+      .field("attackDistance", &superSoldier::attackDistance, {.min = 0, .max = 10000, .unit = "m"})
       .field("delayTimer", &superSoldier::delayTimer)
-      .field("maxDelay", &superSoldier::maxDelay)
+      .field("maxDelay", &superSoldier::maxDelay, {.min = 0, .max = 3600, .unit = "s"})
       .field("defaultAttackTimer", &superSoldier::defaultAttackTimer)
-      .field("maxDefAttackTimer", &superSoldier::maxDefAttackTimer)
+      .field("maxDefAttackTimer", &superSoldier::maxDefAttackTimer, {.min = 0, .max = 3600, .unit = "s"})
       .field("attackByDefault", &superSoldier::attackByDefault)
-      .field("radius", &superSoldier::radius)
-      .field("force", &superSoldier::force)
+      .field("radius", &superSoldier::radius, {.min = 0, .max = 10000, .unit = "m"})
+      .field("force", &superSoldier::force, {.min = 0, .max = 1e6, .unit = "N"})
       .field("StateName", &superSoldier::StateName)
       .field("animTrigger", &superSoldier::animTrigger)
       .field("layerIndex", &superSoldier::layerIndex)
@@ -73,7 +73,8 @@ void enemyAI::superSoldier::describe(engine::TypeBuilder<superSoldier>& t) {
 }
 
 void enemyAI::describe(engine::TypeBuilder<enemyAI>& t) {
-  t.field("enemyType", &enemyAI::enemyType)
+  t.needs<CharHealth, engine::NavAgent>()
+      .field("enemyType", &enemyAI::enemyType)
       .field("waypointParameters", &enemyAI::waypointParameters)
       .field("enemyParameter", &enemyAI::enemyParameter)
       .field("superSoldierParameters", &enemyAI::superSoldierParameters)

@@ -26,12 +26,13 @@ float turnFraction(const engine::World& w) { return std::min(1.0f, w.time().delt
 }  // namespace
 
 void robotAI::describe(engine::TypeBuilder<robotAI>& t) {
-  t.field("upperBody", &robotAI::upperBody)
+  t.needs<engine::NavAgent>()
+      .field("upperBody", &robotAI::upperBody)
       .field("anim", &robotAI::anim)
       .field("navigationAgent", &robotAI::navigationAgent)
       .field("heroMan", &robotAI::heroMan)
       .field("playerTarget", &robotAI::playerTarget)
-      .field("attackDist", &robotAI::attackDist)
+      .field("attackDist", &robotAI::attackDist, {.min = 0, .max = 10000, .unit = "m"})
       .field("closeEnough", &robotAI::closeEnough)
       .field("initialized", &robotAI::initialized)
       .method("assignPlayer", &robotAI::assignPlayer);
@@ -107,10 +108,10 @@ void robotWeapon::describe(engine::TypeBuilder<robotWeapon>& t) {
       .field("bulletPosition", &robotWeapon::bulletPosition)
       .field("aimLayer", &robotWeapon::aimLayer)
       .field("muzzle", &robotWeapon::muzzle)
-      .field("damage", &robotWeapon::damage)
-      .field("fireDelay", &robotWeapon::fireDelay)
+      .field("damage", &robotWeapon::damage, {.min = 0, .max = 1e6, .unit = "hp"})
+      .field("fireDelay", &robotWeapon::fireDelay, {.min = 0, .max = 3600, .unit = "s"})
       .field("delay", &robotWeapon::delay)
-      .field("maxDelay", &robotWeapon::maxDelay)
+      .field("maxDelay", &robotWeapon::maxDelay, {.min = 0, .max = 3600, .unit = "s"})
       .method("shoot", &robotWeapon::shoot)
       .method("destroySelf", &robotWeapon::destroySelf);
 }

@@ -20,12 +20,13 @@ engine::Vec3 insideUnitSphere(engine::Random& random) {
 }  // namespace
 
 void WanderingAI::describe(engine::TypeBuilder<WanderingAI>& t) {
-  t.field("wanderRadius", &WanderingAI::wanderRadius)
-      .field("wanderTimer", &WanderingAI::wanderTimer)
+  t.needs<engine::NavAgent>()
+      .field("wanderRadius", &WanderingAI::wanderRadius, {.min = 0, .max = 10000, .unit = "m"})
+      .field("wanderTimer", &WanderingAI::wanderTimer, {.min = 0, .max = 3600, .unit = "s"})
       .field("threat", &WanderingAI::threat)
-      .field("fleeDuration", &WanderingAI::fleeDuration)
-      .field("walkingSpeed", &WanderingAI::walkingSpeed)
-      .field("fleeingSpeed", &WanderingAI::fleeingSpeed)
+      .field("fleeDuration", &WanderingAI::fleeDuration, {.min = 0, .max = 3600, .unit = "s"})
+      .field("walkingSpeed", &WanderingAI::walkingSpeed, {.min = 0, .max = 100, .unit = "m/s"})
+      .field("fleeingSpeed", &WanderingAI::fleeingSpeed, {.min = 0, .max = 100, .unit = "m/s"})
       .method("fleeBehavior", &WanderingAI::fleeBehavior);
 }
 

@@ -39,7 +39,7 @@ void cullChilds::describe(engine::TypeBuilder<cullChilds>& t) {
   t.field("children", &cullChilds::children)
       .field("rb", &cullChilds::rb)
       .field("playerTransform", &cullChilds::playerTransform)
-      .field("cullDistance", &cullChilds::cullDistance)
+      .field("cullDistance", &cullChilds::cullDistance, {.min = 0, .max = 10000, .unit = "m"})
       .field("heroManager", &cullChilds::heroManager);
 }
 

@@ -50,11 +50,11 @@ void applyForce::onParticleHit(engine::SceneObject& other) {
 
 void RaycastCollision::describe(engine::TypeBuilder<RaycastCollision>& t) {
   t.field("effectType", &RaycastCollision::effectType)
-      .field("RaycastDistance", &RaycastCollision::RaycastDistance)
+      .field("RaycastDistance", &RaycastCollision::RaycastDistance, {.min = 0, .max = 10000, .unit = "m"})
       .field("Effects", &RaycastCollision::Effects)
       .field("Offset", &RaycastCollision::Offset)
-      .field("TimeDelay", &RaycastCollision::TimeDelay)
-      .field("DestroyTime", &RaycastCollision::DestroyTime)
+      .field("TimeDelay", &RaycastCollision::TimeDelay, {.min = 0, .max = 3600, .unit = "s"})
+      .field("DestroyTime", &RaycastCollision::DestroyTime, {.min = 0, .max = 3600, .unit = "s"})
       .field("UsePivotPosition", &RaycastCollision::UsePivotPosition)
       .field("UseNormalRotation", &RaycastCollision::UseNormalRotation)
       .field("IsWorldSpace", &RaycastCollision::IsWorldSpace)
@@ -62,8 +62,8 @@ void RaycastCollision::describe(engine::TypeBuilder<RaycastCollision>& t) {
       .field("DestroyAfterDisabling", &RaycastCollision::DestroyAfterDisabling)
       .field("HUE", &RaycastCollision::HUE)
       .field("tags", &RaycastCollision::tags)
-      .field("radius", &RaycastCollision::radius)
-      .field("force", &RaycastCollision::force)
+      .field("radius", &RaycastCollision::radius, {.min = 0, .max = 10000, .unit = "m"})
+      .field("force", &RaycastCollision::force, {.min = 0, .max = 1e6, .unit = "N"})
       .method("LateEnable", &RaycastCollision::LateEnable)
       .method("reset", &RaycastCollision::reset);
 }

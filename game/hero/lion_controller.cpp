@@ -30,7 +30,7 @@ void lionController::describe(engine::TypeBuilder<lionController>& t) {
       .field("vel", &lionController::vel)
       .field("tags", &lionController::tags)
       .field("found", &lionController::found)
-      .field("blastRadius", &lionController::blastRadius)
+      .field("blastRadius", &lionController::blastRadius, {.min = 0, .max = 10000, .unit = "m"})
       .field("explosion", &lionController::explosion)
       .field("letRotate", &lionController::letRotate)
       .field("wallLayers", &lionController::wallLayers)

@@ -30,9 +30,9 @@ void enableProjection::describe(engine::TypeBuilder<enableProjection>& t) {
 
 void playerHealth::describe(engine::TypeBuilder<playerHealth>& t) {
   t.field("charType", &playerHealth::charType)
-      .field("maxHealth", &playerHealth::maxHealth)
+      .field("maxHealth", &playerHealth::maxHealth, {.min = 0.001, .max = 1e6, .unit = "hp"})
       .field("currentHealth", &playerHealth::currentHealth)
-      .field("damageMultiplier", &playerHealth::damageMultiplier)
+      .field("damageMultiplier", &playerHealth::damageMultiplier, {.min = 0, .max = 1000})
       .field("dead", &playerHealth::dead)
       .field("ragdollObject", &playerHealth::ragdollObject)
       .field("colliderObject", &playerHealth::colliderObject)

@@ -32,7 +32,7 @@ class heroManager : public engine::Component {
     engine::Ref<engine::SceneObject> characters;
     bool purchased = false;
     static void describe(engine::TypeBuilder<character>& t) {
-      t.field("charCost", &character::charCost)
+      t.field("charCost", &character::charCost, {.min = 0, .max = 1000000000, .unit = "coins"})
           .field("charString", &character::charString)
           .field("characters", &character::characters)
           .field("purchased", &character::purchased);
