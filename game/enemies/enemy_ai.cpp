@@ -15,9 +15,9 @@
 #include "engine/runtime/runtime.h"
 #include "engine/scene/content.h"
 #include "game/enemies/char_health.h"
-#include "game/flow/tag_filter.h"
+#include "game/common/tag_filter.h"
 #include "game/hero/player_health.h"
-#include "game/hero/rig_limbs.h"
+#include "game/common/rig_limbs.h"
 #include "kits/character/character_ai.h"
 
 namespace game {

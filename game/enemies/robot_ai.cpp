@@ -13,7 +13,7 @@
 #include "engine/runtime/runtime.h"
 #include "engine/scene/content.h"
 #include "game/hero/player_health.h"
-#include "game/hero/rig_limbs.h"
+#include "game/common/rig_limbs.h"
 #include "game/menus/hero_manager.h"
 
 namespace game {

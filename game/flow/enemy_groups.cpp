@@ -5,7 +5,7 @@
 #include "engine/core/world.h"
 #include "engine/runtime/runtime.h"
 #include "game/enemies/char_health.h"
-#include "game/flow/device_calls.h"
+#include "game/common/device_calls.h"
 #include "game/menus/hero_manager.h"
 
 namespace game {

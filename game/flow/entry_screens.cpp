@@ -4,8 +4,8 @@
 
 #include "engine/core/world.h"
 #include "engine/runtime/runtime.h"
-#include "game/flow/consent.h"
-#include "game/flow/device_calls.h"
+#include "game/common/consent.h"
+#include "game/common/device_calls.h"
 
 namespace game {
 

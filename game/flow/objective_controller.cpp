@@ -10,7 +10,7 @@
 #include "engine/ui/ui_image.h"
 #include "game/enemies/char_health.h"
 #include "game/flow/enemy_groups.h"
-#include "game/flow/saved_progress.h"
+#include "game/common/saved_progress.h"
 #include "game/flow/ui_controller.h"
 #include "game/hero/char_combat.h"
 #include "game/hero/player_health.h"

@@ -11,11 +11,11 @@
 #include "engine/ui/ui_image.h"
 #include "game/enemies/char_health.h"
 #include "game/enemies/pickable_object.h"
-#include "game/flow/area_damage.h"
-#include "game/flow/playable_ground.h"
-#include "game/flow/tag_filter.h"
+#include "game/common/area_damage.h"
+#include "game/common/playable_ground.h"
+#include "game/common/tag_filter.h"
 #include "game/hero/player_health.h"
-#include "game/hero/rig_limbs.h"
+#include "game/common/rig_limbs.h"
 #include "kits/camera/orbit_camera.h"
 
 namespace game {

@@ -11,10 +11,10 @@
 #include "engine/runtime/runtime.h"
 #include "game/enemies/char_health.h"
 #include "game/enemies/pickable_object.h"
-#include "game/flow/area_damage.h"
-#include "game/flow/tag_filter.h"
+#include "game/common/area_damage.h"
+#include "game/common/tag_filter.h"
 #include "game/hero/player_health.h"
-#include "game/hero/rig_limbs.h"
+#include "game/common/rig_limbs.h"
 #include "kits/effects/recolour.h"
 
 namespace game {

@@ -11,9 +11,9 @@
 #include "engine/runtime/runtime.h"
 #include "game/enemies/char_health.h"
 #include "game/enemies/pickable_object.h"
-#include "game/flow/area_damage.h"
-#include "game/flow/playable_ground.h"
-#include "game/flow/tag_filter.h"
+#include "game/common/area_damage.h"
+#include "game/common/playable_ground.h"
+#include "game/common/tag_filter.h"
 #include "game/hero/main_camera.h"
 
 namespace game {

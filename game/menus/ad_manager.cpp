@@ -6,7 +6,7 @@
 #include "engine/core/scene_object.h"
 #include "engine/core/world.h"
 #include "engine/runtime/runtime.h"
-#include "game/flow/consent.h"
+#include "game/common/consent.h"
 
 namespace game {
 

@@ -5,7 +5,7 @@
 
 #include "engine/core/world.h"
 #include "engine/runtime/runtime.h"
-#include "game/flow/saved_progress.h"
+#include "game/common/saved_progress.h"
 #include "game/menus/ui_manager.h"
 #include "kits/camera/orbit_camera.h"
 #include "kits/minimap/minimap.h"

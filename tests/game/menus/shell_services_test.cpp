@@ -7,7 +7,7 @@
 #include "engine/audio/audio_source.h"
 #include "engine/core/world.h"
 #include "engine/ui/text.h"
-#include "game/flow/device_calls.h"
+#include "game/common/device_calls.h"
 #include "game/flow/entry_screens.h"
 #include "game/flow/touch_controls_panel.h"
 #include "game/flow/ui_controller.h"

@@ -1,9 +1,9 @@
-#include "game/flow/area_damage.h"
+#include "game/common/area_damage.h"
 
 #include "engine/physics/collider.h"
 #include "engine/physics/physics.h"
 #include "engine/physics/rigid_body.h"
-#include "game/flow/tag_filter.h"
+#include "game/common/tag_filter.h"
 
 namespace game {
 

@@ -12,7 +12,7 @@
 #include "engine/prefs/prefs.h"
 #include "engine/ui/button.h"
 #include "engine/ui/text.h"
-#include "game/flow/saved_progress.h"
+#include "game/common/saved_progress.h"
 #include "game/menus/hero_manager.h"
 #include "game/menus/ui_manager.h"
 #include "tests/game/flow/shipped_game.h"

@@ -1,4 +1,4 @@
-#include "game/flow/saved_progress.h"
+#include "game/common/saved_progress.h"
 
 #include <algorithm>
 

@@ -5,8 +5,8 @@
 #include "engine/physics/box_collider.h"
 #include "engine/physics/physics.h"
 #include "engine/physics/sphere_collider.h"
-#include "game/flow/area_damage.h"
-#include "game/flow/tag_filter.h"
+#include "game/common/area_damage.h"
+#include "game/common/tag_filter.h"
 #include "tests/game/support/game_runtime.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "game/flow/device_calls.h"
+#include "game/common/device_calls.h"
 
 #include "engine/core/scene_object.h"
 #include "engine/core/world.h"
