@@ -23,6 +23,15 @@ std::string creditCoins(engine::Prefs& prefs, std::string_view key, std::int64_t
   return "";
 }
 
+std::int32_t readOrSeed(engine::Prefs& prefs, std::string_view key, std::int32_t seed, bool* seeded) {
+  const bool missing = !prefs.hasKey(key);
+  if (seeded) *seeded = missing;
+  if (!missing) return prefs.getInt(key);
+  prefs.setInt(key, seed);
+  prefs.save();
+  return seed;
+}
+
 std::string clampSaved(engine::Prefs& prefs, std::string_view key, std::int32_t lo, std::int32_t hi,
                        std::optional<std::int32_t> instead) {
   const auto value = prefs.intValue(key);

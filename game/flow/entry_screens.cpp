@@ -4,7 +4,7 @@
 
 #include "engine/core/world.h"
 #include "engine/runtime/runtime.h"
-#include "game/common/consent.h"
+#include "game/common/saved_keys.h"
 #include "game/common/device_calls.h"
 
 namespace game {
@@ -15,7 +15,7 @@ void ConsentScreen::ConsentAccept() { answer(kConsentAccepted); }
 void ConsentScreen::ConsentDecline() { answer(kConsentDeclined); }
 
 void ConsentScreen::answer(int value) {
-  runtime().prefs().setInt(kConsentKey, value);
+  runtime().prefs().setInt(kSavedConsent.key, value);
   runtime().prefs().save();
   runtime().scenes().load("mainMenu");
 }

@@ -111,10 +111,7 @@ void objectiveController::onStart() {
     log("Level string regenerated.");
   }
   for (auto& o : objClass) o.timeRemaining = o.maxTime;
-  if (!prefs.hasKey(coinsString)) {
-    prefs.setInt(coinsString, scores);
-    prefs.save();
-  }
+  readOrSeed(prefs, coinsString, scores);
   if (std::string note = clampSaved(prefs, coinsString, 0, std::numeric_limits<std::int32_t>::max()); !note.empty()) {
     log(note);
     prefs.save();

@@ -12,6 +12,7 @@
 #include "engine/core/ref.h"
 #include "engine/core/scene_object.h"
 #include "engine/ui/text.h"
+#include "game/common/saved_keys.h"
 
 namespace game {
 
@@ -44,9 +45,9 @@ class objectiveController : public engine::Component {
 
   std::int32_t scores = 0;
   std::vector<objectives> objClass;
-  std::string coinsString = "coins";
-  std::string levelString = "level";
-  std::string totalLevelString = "totallevel";  // the highest level unlocked, as the menu reads it
+  std::string coinsString{kSavedCoins.key};
+  std::string levelString{kSavedLevel.key};
+  std::string totalLevelString{kSavedTotalLevel.key};
   std::int32_t objectiveIndex = 0;
   engine::Ref<engine::Text> lvlText;
   engine::Ref<engine::Text> objectiveDiscription;

@@ -8,6 +8,7 @@
 #include "engine/runtime/runtime.h"
 #include "game/common/device_calls.h"
 #include "game/common/panels.h"
+#include "game/common/saved_progress.h"
 #include "game/flow/enemy_groups.h"
 #include "game/flow/objective_controller.h"
 #include "game/hero/player_health.h"
@@ -72,13 +73,9 @@ void uiController::onStart() {
   requestAd(*this, "ShowInterstitial");
   audioPlayer::playMusic(levelSelectionClip);
   auto& prefs = runtime().prefs();
-  if (prefs.hasKey(levelString)) {
-    lvlIndex = prefs.getInt(levelString);
-  } else {
-    prefs.setInt(levelString, lvlIndex);
-    prefs.save();
-    log("Level String Generated.");
-  }
+  bool seeded = false;
+  lvlIndex = readOrSeed(prefs, levelString, lvlIndex, &seeded);
+  if (seeded) log("Level String Generated.");
   if (auto* holder = enemyHolder.get()) holder->lvlIndex = lvlIndex;
   playOnce(mainMenuClip);
   restartClass.heroManager = world().findFirst<heroManager>();

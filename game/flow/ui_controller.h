@@ -12,6 +12,7 @@
 #include "engine/ui/button.h"
 #include "engine/ui/text.h"
 #include "engine/ui/ui_image.h"
+#include "game/common/saved_keys.h"
 
 namespace game {
 
@@ -57,7 +58,7 @@ class uiController : public engine::Component {
   bool win = false;
   bool help = false;
   std::int32_t lvlIndex = 0;
-  std::string levelString = "level";
+  std::string levelString{kSavedLevel.key};
   std::vector<engine::Ref<engine::Button>> levelButtons;
   engine::Ref<engine::UiImage> levelSpriteImage;
   engine::Ref<engine::Animator> lvlSpriteAnim;

@@ -103,22 +103,15 @@ void uiManager::onStart() {
       }
     if (clamped) prefs.save();
   }
-  if (prefs.hasKey(levelString)) {
-    lvlIndex = prefs.getInt(levelString);
-  } else {
-    prefs.setInt(levelString, lvlIndex);
-    prefs.save();
-    log("Level String Generated.");
-  }
-  if (prefs.hasKey(totalLevelString)) {
-    if (prefs.getInt(totalLevelString) < prefs.getInt(levelString)) {
-      prefs.setInt(totalLevelString, prefs.getInt(levelString));
-      log("Main Level Incremented.");
-    }
-  } else {
-    prefs.setInt(totalLevelString, mIndex);
-    prefs.save();
+  bool seeded = false;
+  lvlIndex = readOrSeed(prefs, levelString, lvlIndex, &seeded);
+  if (seeded) log("Level String Generated.");
+  const std::int32_t total = readOrSeed(prefs, totalLevelString, mIndex, &seeded);
+  if (seeded) {
     log("Main Level String Generated.");
+  } else if (total < prefs.getInt(levelString)) {
+    prefs.setInt(totalLevelString, prefs.getInt(levelString));
+    log("Main Level Incremented.");
   }
   enableLevels();
 }
