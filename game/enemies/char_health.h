@@ -14,6 +14,7 @@
 #include "engine/core/component.h"
 #include "engine/core/ref.h"
 #include "engine/core/scene_object.h"
+#include "game/common/damageable.h"
 
 namespace engine {
 class Animator;
@@ -36,7 +37,7 @@ class enemyAI;
 class robotAI;
 class WanderingAI;
 
-class CharHealth : public engine::Component {
+class CharHealth : public engine::Component, public Damageable {
  public:
   enum class type { Pedestrian, Enemy, Robot };
   friend constexpr std::array<const char*, 3> enumNames(type) { return {"Pedestrian", "Enemy", "Robot"}; }
@@ -69,6 +70,10 @@ class CharHealth : public engine::Component {
   // The same, but a robot's guns are removed outright instead of shutting down.
   void decreaseHealthForce(float damage);
   bool findTag(std::string_view objectTag) const;
+
+  Side side() const override { return Side::npc; }
+  void takeDamage(float amount, const engine::Vec3* /*from*/) override { decreaseHealth(amount); }
+  bool isDead() const override { return dead; }
 
   void onCreate() override;
   void onCollisionEnter(const engine::Collision& c) override;

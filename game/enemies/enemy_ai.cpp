@@ -14,10 +14,11 @@
 #include "engine/render/particle_system.h"
 #include "engine/runtime/runtime.h"
 #include "engine/scene/content.h"
-#include "game/enemies/char_health.h"
-#include "game/common/tag_filter.h"
-#include "game/hero/player_health.h"
+#include "game/common/area_damage.h"
+#include "game/common/damageable.h"
 #include "game/common/rig_limbs.h"
+#include "game/common/tag_filter.h"
+#include "game/enemies/char_health.h"
 #include "kits/character/character_ai.h"
 
 namespace game {
@@ -229,8 +230,9 @@ engine::Sequence enemyAI::shootSeq() {
   if (auto* s = e.aSource.get(); s && !sounding(*s)) s->playOneShot(e.shot);
   // A hit lands in every frame of a burst, so the damage is per 1/60 s of fire: a phone
   // capped at 30 fps must not take half of it, nor a fast desktop more.
-  if (auto* hero = hit.collider->object().getComponent<playerHealth>())
-    hero->decreaseHealth(e.damage * world().time().deltaTime() * 60.0f, transform().position());
+  const engine::Vec3 muzzleAt = transform().position();
+  if (auto* hero = healthOf(hit.collider->object(), Damageable::Side::hero))
+    hero->takeDamage(e.damage * world().time().deltaTime() * 60.0f, &muzzleAt);
 
   co_await engine::wait(e.fireDelay);
   if (auto* s = e.aSource.get(); s && sounding(*s)) s->stop();
@@ -273,30 +275,10 @@ engine::Sequence enemyAI::superAttackSeq() {
 
 void enemyAI::ExplosionDamage(const engine::Vec3& center, float radius, float push) {
   engine::Physics* physics = world().runtime() ? runtime().service<engine::Physics>() : nullptr;
-  if (physics) {
-    for (engine::Collider* c : physics->overlapSphere(center, radius)) {
-      engine::SceneObject& o = c->object();
-      engine::RigidBody* body = o.getComponent<engine::RigidBody>();
-      if (!body) continue;
-      if (findTag(o.tag()).empty()) continue;
-      auto pushBody = [&] { body->addExplosionForce(push, center, radius); };
-      playerHealth* hero = o.getComponent<playerHealth>();
-      if (auto* npc = o.getComponent<CharHealth>()) {
-        pushBody();
-        npc->decreaseHealth(100);
-      }
-      if (hero) {
-        pushBody();
-        hero->decreaseHealth(100, center);
-      }
-      pushBody();
-      for (auto* b : activeParts<engine::RigidBody>(o)) b->addExplosionForce(push, center, radius);
-      if (hero) {
-        pushBody();
-        hero->decreaseHealth(100, center);
-      }
-    }
-  }
+  if (physics)
+    blastArea(*physics, superSoldierParameters.tags,
+              {.center = center, .radius = radius, .push = push, .heroDamage = kBlastDamage,
+               .npcDamage = kBlastDamage, .from = &center, .superSoldier = true});
   shooting = false;
 }
 

@@ -12,7 +12,7 @@
 #include "engine/render/particle_system.h"
 #include "engine/runtime/runtime.h"
 #include "engine/scene/content.h"
-#include "game/hero/player_health.h"
+#include "game/common/damageable.h"
 #include "game/common/rig_limbs.h"
 #include "game/menus/hero_manager.h"
 
@@ -157,7 +157,8 @@ engine::Sequence robotWeapon::shootSeq() {
   const float frameDamage = damage * world().time().deltaTime() * 60.0f;
   for (auto& o : near) {
     if (!o || o->tag() != "Player") continue;
-    if (auto* hero = o->getComponent<playerHealth>()) hero->decreaseHealth(frameDamage, transform().position());
+    const engine::Vec3 gunAt = transform().position();
+    if (auto* hero = healthOf(*o, Damageable::Side::hero)) hero->takeDamage(frameDamage, &gunAt);
     co_await engine::wait(fireDelay);
     if (auto* m = muzzle.get()) m->stop();
   }

@@ -12,6 +12,7 @@
 #include "engine/core/component.h"
 #include "engine/core/ref.h"
 #include "engine/core/scene_object.h"
+#include "game/common/damageable.h"
 
 namespace engine {
 class Animator;
@@ -35,7 +36,7 @@ namespace game {
 class charCombat;
 class uiController;
 
-class playerHealth : public engine::Component {
+class playerHealth : public engine::Component, public Damageable {
  public:
   // Hulk and Human walk on the standard character controller; IronMan and Ninja on the
   // locomotion controller.
@@ -63,6 +64,13 @@ class playerHealth : public engine::Component {
   void decreaseHealth(float damage, const engine::Vec3& from);
   // The level is won: from now on nothing hurts him, whatever `invincible` is set to later.
   void spareForGood() { spared_ = true; }
+
+  Side side() const override { return Side::hero; }
+  void takeDamage(float amount, const engine::Vec3* from) override {
+    if (from) decreaseHealth(amount, *from);
+    else decreaseHealth(amount);
+  }
+  bool isDead() const override { return dead; }
 
   void onCreate() override;
   void onUpdate() override;
