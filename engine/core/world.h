@@ -5,8 +5,11 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <typeindex>
+#include <unordered_map>
 #include <vector>
 
+#include "engine/core/event.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/scheduler.h"
 #include "engine/core/time.h"
@@ -85,6 +88,15 @@ class World {
     return out;
   }
 
+  // The world's event for messages of type E: who raises one and who hears of it meet here
+  // without knowing each other. Made on first use; gone with the world.
+  template <class E>
+  Event<const E&>& events() {
+    std::shared_ptr<void>& slot = events_[std::type_index(typeid(E))];
+    if (!slot) slot = std::make_shared<Event<const E&>>();
+    return *std::static_pointer_cast<Event<const E&>>(slot);
+  }
+
   // Frame passes, in the order the runtime calls them.
   void runStarts();
   void fixedStep();
@@ -133,6 +145,7 @@ class World {
     double at;
   };
   std::vector<Timed> timedDestroys_;
+  std::unordered_map<std::type_index, std::shared_ptr<void>> events_;
 };
 
 }  // namespace engine

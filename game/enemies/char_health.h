@@ -1,7 +1,8 @@
 #pragma once
 // NPC health, on the NPC's object. The hero's attacks, the lion, the player's effects and
-// the super soldier's area attack call decreaseHealth; an enemy or robot that dies adds
-// `score` to the level objective's `scores`.
+// the super soldier's area attack call decreaseHealth. At death it removes what every NPC
+// loses (body, capsule, navigation) and raises a Death worth `score`: the NPC's own
+// controller tears down the rest, the objective adds the score.
 //
 // The NPC's root carries its own body, capsule and animation; the ragdoll's limb colliders
 // carry a tag other than the root's (only those are put to sleep and woken).
@@ -24,18 +25,8 @@ class NavAgent;
 class ParticleSystem;
 class RigidBody;
 }  // namespace engine
-namespace kits {
-class CharacterAI;
-class CharacterMotor;
-class MinimapMarker;
-}  // namespace kits
 
 namespace game {
-
-class objectiveController;
-class enemyAI;
-class robotAI;
-class WanderingAI;
 
 class CharHealth : public engine::Component, public Damageable {
  public:
@@ -83,6 +74,11 @@ class CharHealth : public engine::Component, public Damageable {
   static constexpr engine::Color kWoundedGlow{0.95f, 0.35f, 0.12f, 1};
   static constexpr engine::Color kBlockedGlow{0.3f, 0.5f, 1.0f, 1};
 
+  // The rig's animator (it may sit on a child of the root), for the controllers' teardown.
+  engine::Animator* rigAnimator() const { return anim_.get(); }
+  // Set by a controller whose NPC falls as one piece: its limbs stay held when it dies.
+  bool keepLimbsHeld = false;
+
  private:
   void damage(float amount, bool force);
   void showHit(const engine::Color& glow);
@@ -91,18 +87,11 @@ class CharHealth : public engine::Component, public Damageable {
   void enableRagdoll();
   void remove(engine::Component* c);
 
-  engine::Ref<kits::CharacterAI> aicontroller_;
   engine::Ref<engine::RigidBody> rb_;
   engine::Ref<engine::Animator> anim_;
-  engine::Ref<kits::CharacterMotor> tpCharacter_;
-  engine::Ref<enemyAI> eAI_;
   engine::Ref<engine::NavAgent> navAgent_;
   engine::Ref<engine::CapsuleCollider> capCollider_;
-  engine::Ref<WanderingAI> wanderAI_;
-  engine::Ref<kits::MinimapMarker> minimapIcon_;
-  engine::Ref<robotAI> roboAI_;
-  engine::Ref<objectiveController> objController_;
-  bool credited_ = false;  // the first death step ran: score, weapon and removal are done
+  bool credited_ = false;  // the first death step ran: the death was raised, the removals are done
 };
 
 }  // namespace game

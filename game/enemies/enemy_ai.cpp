@@ -8,6 +8,7 @@
 #include "engine/audio/audio_source.h"
 #include "engine/core/world.h"
 #include "engine/navigation/nav_agent.h"
+#include "engine/physics/box_collider.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/physics.h"
 #include "engine/physics/rigid_body.h"
@@ -16,10 +17,13 @@
 #include "engine/scene/content.h"
 #include "game/common/area_damage.h"
 #include "game/common/damageable.h"
+#include "game/common/death.h"
 #include "game/common/rig_limbs.h"
 #include "game/common/tag_filter.h"
 #include "game/enemies/char_health.h"
 #include "kits/character/character_ai.h"
+#include "kits/character/character_motor.h"
+#include "kits/minimap/minimap_marker.h"
 
 namespace game {
 
@@ -101,6 +105,7 @@ void enemyAI::onCreate() {
   ss.delayTimer = ss.maxDelay;
   ss.defaultAttackTimer = ss.maxDefAttackTimer;
   enemyHealth = getComponent<CharHealth>();
+  death_ = onDeathOf(object(), [this](const Death&) { tearDown(); });
   wp.agent = getComponent<engine::NavAgent>();
   if (engine::SceneObject* hero = world().findWithTag("Player")) {
     enemyParameter.playerTarget = hero;
@@ -280,6 +285,22 @@ void enemyAI::ExplosionDamage(const engine::Vec3& center, float radius, float pu
               {.center = center, .radius = radius, .push = push, .heroDamage = kBlastDamage,
                .npcDamage = kBlastDamage, .from = &center, .superSoldier = true});
   shooting = false;
+}
+
+void enemyAI::tearDown() {
+  CharHealth* health = getComponent<CharHealth>();
+  if (auto* gun = health ? health->weaponObject.get() : nullptr) {
+    if (!gun->getComponent<engine::RigidBody>()) gun->addComponent<engine::RigidBody>().setMass(3);
+    gun->addComponent<engine::BoxCollider>().setSize({0.12f, 0.22f, 0.7f});
+  }
+  removePart(getComponent<kits::MinimapMarker>());
+  removePart(getComponent<kits::CharacterAI>());
+  removePart(getComponent<kits::CharacterMotor>());
+  removePart(this);
+  if (health) {
+    removePart(health->rigAnimator());
+    if (auto* m = health->muzzle.get()) world().destroy(m->object());
+  }
 }
 
 engine::Sequence enemyAI::assignWaypointSeq() {

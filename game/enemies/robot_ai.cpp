@@ -13,8 +13,11 @@
 #include "engine/runtime/runtime.h"
 #include "engine/scene/content.h"
 #include "game/common/damageable.h"
+#include "game/common/death.h"
 #include "game/common/rig_limbs.h"
+#include "game/enemies/char_health.h"
 #include "game/menus/hero_manager.h"
+#include "kits/minimap/minimap_marker.h"
 
 namespace game {
 
@@ -43,7 +46,30 @@ void robotAI::onCreate() {
   auto animators = activeParts<engine::Animator>(object());
   anim = animators.empty() ? nullptr : animators.front();
   if (!upperBody) upperBody = findDescendant(object(), "UpperBody");
+  if (auto* health = getComponent<CharHealth>()) health->keepLimbsHeld = true;
+  death_ = onDeathOf(object(), [this](const Death& d) { tearDown(d.force); });
   invoke("assignPlayer", 3);
+}
+
+void robotAI::tearDown(bool force) {
+  removePart(getComponent<kits::MinimapMarker>());
+  removePart(this);
+  CharHealth* health = getComponent<CharHealth>();
+  if (!health) return;
+  engine::SceneObject* guns[2] = {health->gunLeft.get(), health->gunRight.get()};
+  for (auto* g : guns) {
+    robotWeapon* weapon = g ? g->getComponent<robotWeapon>() : nullptr;
+    if (!weapon) continue;
+    if (force) removePart(weapon);
+    else weapon->destroySelf();
+  }
+  if (!force)
+    for (auto* g : {guns[1], guns[0]})
+      if (g && g->parent())
+        if (auto* a = g->parent()->getComponent<engine::Animator>()) a->setEnabled(false);
+  if (auto* a = health->rigAnimator()) a->setBool("fallback", true);
+  for (auto* m : {health->muzzle.get(), health->muzzle2.get()})
+    if (m) world().destroy(m->object());
 }
 
 namespace {

@@ -4,8 +4,8 @@
 
 #include "engine/core/world.h"
 #include "engine/runtime/runtime.h"
-#include "game/common/saved_keys.h"
 #include "game/common/device_calls.h"
+#include "game/common/saved_keys.h"
 
 namespace game {
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/core/component.h"
+#include "engine/core/event.h"
 #include "engine/core/ref.h"
 #include "engine/core/scene_object.h"
 #include "engine/ui/text.h"
@@ -88,6 +89,7 @@ class objectiveController : public engine::Component {
  private:
   void spareHero();
   bool winRoarWithoutAnimator_ = false;  // stands in for "winRoar" on a hero with no animator
+  engine::Subscription deaths_;  // every NPC's death adds its score
 };
 
 }  // namespace game

@@ -6,6 +6,7 @@
 #include "engine/input/input.h"
 #include "engine/input/keys.h"
 #include "engine/runtime/runtime.h"
+#include "game/common/death.h"
 #include "game/common/device_calls.h"
 #include "game/common/panels.h"
 #include "game/common/saved_progress.h"
@@ -67,7 +68,12 @@ void uiController::playOnce(const engine::AssetRef& clip) {
   if (auto* s = aSource.get(); s && !clip.empty()) s->playOneShot(clip);
 }
 
-void uiController::onCreate() { requestAd(*this, "ShowBannerAd"); }
+void uiController::onCreate() {
+  requestAd(*this, "ShowBannerAd");
+  deaths_ = world().events<Death>().subscribe([this](const Death& d) {
+    if (d.side == Damageable::Side::hero && !showLoseMenu(d.message)) heldLoss_ = d.message;
+  });
+}
 
 void uiController::onStart() {
   requestAd(*this, "ShowInterstitial");
@@ -104,6 +110,7 @@ void uiController::onAppPause(bool appPaused) {
 }
 
 void uiController::onUpdate() {
+  if (heldLoss_ && showLoseMenu(*heldLoss_)) heldLoss_.reset();
   holdPlayUnderDialogues();
   requestAd(*this, "ShowBannerAd");
   const auto& in = runtime().input();

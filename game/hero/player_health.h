@@ -3,8 +3,8 @@
 // `invincible`; soldiers, robot guns and the enemies' ray effects call decreaseHealth.
 // Nothing hurts him while game time stands still (pause, exit dialogue, an ad) or once
 // the level is won.
-// At death the hero falls as a ragdoll, loses his movement and attacks, and the
-// in-level screens are told once, at the next frame update.
+// At death the hero falls as a ragdoll and loses his movement and attacks; at the next
+// frame update his Death is raised once (the in-level screens open the lose screen).
 #include <array>
 #include <string>
 #include <vector>
@@ -34,7 +34,6 @@ class LocomotionManager;
 namespace game {
 
 class charCombat;
-class uiController;
 
 class playerHealth : public engine::Component, public Damageable {
  public:
@@ -51,7 +50,6 @@ class playerHealth : public engine::Component, public Damageable {
   std::vector<engine::Ref<engine::RigidBody>> ragdollObject;
   std::vector<engine::Ref<engine::Collider>> colliderObject;
   bool invincible = false;
-  engine::Ref<uiController> UIController;  // empty: the scene's, found by type
   engine::Ref<engine::UiImage> healthBar;  // empty: the image tagged "healthBar"
   std::string gameOverMessage = "You are dead.";
 

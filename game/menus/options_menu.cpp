@@ -9,8 +9,8 @@
 #include "engine/render/render_service.h"
 #include "engine/runtime/runtime.h"
 #include "engine/settings/settings.h"
-#include "game/common/saved_keys.h"
 #include "game/common/panels.h"
+#include "game/common/saved_keys.h"
 #include "game/menus/ad_manager.h"
 
 namespace game {
