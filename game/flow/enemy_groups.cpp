@@ -17,7 +17,7 @@ void enemyContainer::onCreate() {
   readOrSeed(prefs, levelString, lvlIndex);
 }
 
-void enemyContainer::onStart() { requestAd(*this, "HideBannerAd"); }
+void enemyContainer::onStart() { requestAd(*this, &AdRequests::HideBannerAd); }
 
 void enemyContainer::enableEnemies(int index) {
   const auto& kids = object().children();

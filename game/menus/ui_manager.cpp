@@ -91,7 +91,7 @@ void uiManager::onStart() {
   // menu (the update check, the delayed links) and its turning preview.
   runtime().time().setTimeScale(1);
   startSequence("updateCheck", updateCheck());
-  requestAd(*this, "ShowBannerAd");
+  requestAd(*this, &AdRequests::ShowBannerAd);
   auto& prefs = runtime().prefs();
   // Only the shipped levels can be current or unlocked, whatever the file says.
   if (const int last = static_cast<int>(levelButtons.size()) - 1; last >= 0) {
@@ -136,7 +136,7 @@ void uiManager::onUpdate() {
   if (!loading && (in.keyDown(engine::key::Escape) || in.keyDown(engine::key::Back)) && !closeTopPanel()) {
     const bool closing = showing(mainMenuItems.exitMenu);
     toggleExit();
-    if (closing) requestAd(*this, "ShowInterstitial");
+    if (closing) requestAd(*this, &AdRequests::ShowInterstitial);
   }
   if (!loading || !async) return;
   if (async->failed()) {
@@ -312,17 +312,17 @@ engine::Sequence uiManager::openLater(std::string url) {
 }
 
 void uiManager::moreGames() {
-  requestAd(*this, "ShowRewardedAd");
+  requestAd(*this, &AdRequests::ShowRewardedAd);
   startSequence("openLater", openLater(moreGamesUrlAndroid));
 }
 
 void uiManager::rateGame() {
-  requestAd(*this, "ShowInterstitial");
+  requestAd(*this, &AdRequests::ShowInterstitial);
   startSequence("openLater", openLater(rateUsUrlAndroid));
 }
 
 void uiManager::PrivacyPolicy() {
-  requestAd(*this, "ShowInterstitial");
+  requestAd(*this, &AdRequests::ShowInterstitial);
   openLink(*this, privacyUrlAndroid);
 }
 

@@ -18,16 +18,13 @@
 namespace {
 
 // Stands in for the ad manager: counts what was asked of it.
-struct FakeAds : engine::Component {
+struct FakeAds : engine::Component, game::AdRequests {
   std::vector<std::string> asked;
-  void interstitial() { asked.push_back("ShowInterstitial"); }
-  void banner() { asked.push_back("ShowBannerAd"); }
-  void hideBanner() { asked.push_back("HideBannerAd"); }
-  static void describe(engine::TypeBuilder<FakeAds>& t) {
-    t.method("ShowInterstitial", &FakeAds::interstitial)
-        .method("ShowBannerAd", &FakeAds::banner)
-        .method("HideBannerAd", &FakeAds::hideBanner);
-  }
+  void ShowInterstitial() override { asked.push_back("ShowInterstitial"); }
+  void ShowRewardedAd() override { asked.push_back("ShowRewardedAd"); }
+  void ShowRewardedInterstitialAd() override { asked.push_back("ShowRewardedInterstitialAd"); }
+  void ShowBannerAd() override { asked.push_back("ShowBannerAd"); }
+  void HideBannerAd() override { asked.push_back("HideBannerAd"); }
 };
 
 TEST(AdPlacements, PauseRequestsAnInterstitialOnOpeningOnlyAndNoManagerIsSkipped) {
