@@ -97,10 +97,6 @@ void CharHealth::showHit(const engine::Color& glow) {
   tint->flash(glow);
 }
 
-void CharHealth::remove(engine::Component* c) {
-  if (c) world().destroy(*c);
-}
-
 void CharHealth::deathStep(bool force) {
   dead = true;
   enableRagdoll();
@@ -108,9 +104,9 @@ void CharHealth::deathStep(bool force) {
   // and the removals scheduled once, at the first death.
   if (credited_) return;
   credited_ = true;
-  remove(navAgent_.get());
-  remove(rb_.get());
-  remove(capCollider_.get());
+  removePart(navAgent_.get());
+  removePart(rb_.get());
+  removePart(capCollider_.get());
   // Only a foe's death scores; a civilian's earns nothing, whatever its `score` says.
   const std::int32_t worth = charType == type::Pedestrian ? 0 : score;
   world().events<Death>().raise({object(), side(), worth, force, gameOverMessage});

@@ -85,7 +85,6 @@ class CharHealth : public engine::Component, public Damageable {
   void deathStep(bool force);
   void setKinematic();
   void enableRagdoll();
-  void remove(engine::Component* c);
 
   engine::Ref<engine::RigidBody> rb_;
   engine::Ref<engine::Animator> anim_;
