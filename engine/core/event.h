@@ -43,6 +43,10 @@ class Event {
  public:
   using Handler = std::function<void(Args...)>;
 
+  Event() = default;
+  Event(const Event&) = delete;  // a copy would share the subscribers
+  Event& operator=(const Event&) = delete;
+
   [[nodiscard]] Subscription subscribe(Handler handler) {
     const std::uint64_t id = next_++;
     slots_->push_back({id, std::make_shared<Handler>(std::move(handler))});
