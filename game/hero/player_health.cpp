@@ -152,7 +152,10 @@ void playerHealth::onUpdate() {
     bar->setFillAmount(currentHealth / maxHealth);
     return;
   }
-  if (engine::SceneObject* o = world().findWithTag("healthBar")) healthBar = o->getComponent<engine::UiImage>();
+  // Through the world's index of images, not a walk of the whole scene each frame.
+  healthBar = world().findOnly<engine::UiImage>([](const engine::UiImage& image) {
+    return image.object().tag() == "healthBar" && image.object().getComponent<engine::UiImage>() == &image;
+  });
 }
 
 // Through a gap in the ground he would fall for ever under the city, out of the fight:
