@@ -30,7 +30,7 @@ bench::Figures playLevel(int level) {
 
 const bench::Registrar reg{{.name = "autoplay", .measure = [] {
                               std::vector<bench::Figures> lines;
-                              for (int level = 1; level <= game::kAutoplayLevels; ++level) lines.push_back(playLevel(level));
+                              for (int level = 1, n = bench::shippedLevels(); level <= n; ++level) lines.push_back(playLevel(level));
                               return lines;
                             }}};
 

@@ -8,10 +8,23 @@
 #include "engine/standard/engine_types.h"
 #include "game/game_services.h"
 #include "game/game_types.h"
+#include "game/records/game_records.h"
 #include "kits/kit_services.h"
 #include "kits/kit_types.h"
 
 namespace bench {
+
+int shippedLevels() {
+  engine::Registry registry;
+  game::registerGameTypes(registry);
+  engine::RuntimeOptions o;
+  o.contentDir = ROARSTRIKE_CONTENT_DIR;
+  o.dataDir = TempContent::get().data() / "autoplay-count";
+  o.userConfig = TempContent::get().data() / "no-user-config.json";
+  o.echoLog = false;
+  engine::Runtime rt(registry, o);
+  return static_cast<int>(game::GameRecords(rt.content()).levels().size());
+}
 
 BotRun playBotLevel(int level, const game::BotSetup& setup, std::uint64_t seed, const std::string& dataName) {
   engine::Registry registry;

@@ -13,6 +13,9 @@ struct BotRun {
   double wallSeconds = 0;
 };
 
+// The shipped levels, as their records count them.
+int shippedLevels();
+
 // Throws with the level named when the run cannot start. `dataName` is the run's own
 // folder under the benchmarks' data folder; `seed` the run's.
 BotRun playBotLevel(int level, const game::BotSetup& setup, std::uint64_t seed, const std::string& dataName);

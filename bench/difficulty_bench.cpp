@@ -73,10 +73,11 @@ int envCount(const char* name, int fallback, int most) {
 }
 
 std::vector<int> levels() {
+  const int shipped = bench::shippedLevels();
   const char* v = std::getenv("ROARSTRIKE_DIFFICULTY_LEVELS");
   std::vector<int> out;
   if (!v || !*v) {
-    for (int l = 1; l <= game::kAutoplayLevels; ++l) out.push_back(l);
+    for (int l = 1; l <= shipped; ++l) out.push_back(l);
     return out;
   }
   std::stringstream in(v);
@@ -84,8 +85,8 @@ std::vector<int> levels() {
   while (std::getline(in, item, ',')) {
     char* end = nullptr;
     const long l = std::strtol(item.c_str(), &end, 10);
-    if (item.empty() || *end || !game::checkAutoplayLevel(static_cast<int>(l)).empty())
-      throw std::runtime_error("ROARSTRIKE_DIFFICULTY_LEVELS lists levels 1 to " + std::to_string(game::kAutoplayLevels) +
+    if (item.empty() || *end || l < 1 || l > shipped)
+      throw std::runtime_error("ROARSTRIKE_DIFFICULTY_LEVELS lists levels 1 to " + std::to_string(shipped) +
                                " by commas, not '" + v + "'");
     out.push_back(static_cast<int>(l));
   }

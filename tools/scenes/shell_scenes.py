@@ -4,12 +4,23 @@
 The three scenes share one layout vocabulary (panels, labels, buttons at finger size), so
 they are written from here rather than by hand; edit this file and run it again:
 
-    python3 tools/scenes/shell_scenes.py
+    python3 tools/scenes/shell_scenes.py [--content DIR] [--check]
+
+The levels and heroes come from their records (content/levels.json, content/heroes.json);
+adding a level or a hero is a record there and a run of this file (and of
+level_pictures.py for the level's picture). `--check` writes nothing and fails when a scene
+is not what the records make.
 """
 import json
+import math
 import os
+import sys
 
-ROOT = os.path.normpath(os.path.join(os.path.dirname(__file__), "..", ".."))
+sys.dont_write_bytecode = True  # no cache beside the sources, from tests either
+import records  # noqa: E402
+
+CONTENT = records.content_dir(sys.argv)
+OUT = records.Output(sys.argv)
 
 # Colours of the interface.
 INK = [0.96, 0.96, 0.98, 1]
@@ -27,17 +38,12 @@ QUIET = [0.28, 0.30, 0.36, 1]
 GOOD = [0.18, 0.58, 0.32, 1]
 
 MENU_MUSIC = "sounds/music_menu.wav"
-with open(os.path.join(ROOT, "content", "settings.json")) as f:
+with open(os.path.join(CONTENT, "settings.json")) as f:
     APP_VERSION = json.load(f)["values"]["appVersion"]
 SELECT_MUSIC = "sounds/music_level_select.wav"
 CLICK = "sounds/ui_click.wav"
 
-HEROES = [  # display name, price, template
-    ("Grimhold", 0, "templates/heroes/grimhold.json"),
-    ("Tessa Vale", 500, "templates/heroes/tessa.json"),
-    ("Skyforge", 1500, "templates/heroes/skyforge.json"),
-    ("Nightreed", 3000, "templates/heroes/nightreed.json"),
-]
+HEROES = [(h["name"], h["price"], h["template"]) for h in records.heroes(CONTENT)]  # display name, price, template
 NB = "\u00a0"  # keeps a move's words on one line of the hint bar
 # The moves the level's hints, help and touch buttons offer: (component type the hero
 # needs, "" for all; hint bar words; help words; touch buttons). controlsHint picks the
@@ -66,7 +72,7 @@ HELP_AFTER = ("\nThe jump attack and the punch hit all around you; the fire and 
 
 
 def hero_carries(template, type_name):
-    with open(os.path.join(ROOT, "content", template)) as f:
+    with open(os.path.join(CONTENT, template)) as f:
         root = json.load(f)["object"]
     return any(c["type"] == type_name for c in root.get("components", []))
 
@@ -86,47 +92,17 @@ def abilities_help():
 def hero_look(template):
     """The hero template's "Rig" child (rig and recolour), so the plinth shows the hero
     exactly as the level does."""
-    with open(os.path.join(ROOT, "content", template)) as f:
+    with open(os.path.join(CONTENT, template)) as f:
         hero = json.load(f)["object"]
     rig = next(c for c in hero.get("children", []) if c.get("name") == "Rig")
     return {"template": rig["template"], "overrides": rig.get("overrides", {})}
 
-# Level records: caption, description (it says what is new), win message, threshold,
-# seconds, super soldier, and the group met down the road from the start point: soldiers,
-# robots, and then, as group_layout takes them, how many of the soldiers wait in a second
-# squad, the single file's spacing, the squads' gap, the far street a second squad waits
-# on and its pace. Every group's score covers its threshold (the super soldier comes on
-# top, once the threshold is met). No level falls to one blow: its soldiers stand apart
-# or come in two waves.
-LEVELS = [
-    ("Level 1: Market Street", "Soldiers have sealed the market, and two more are on their way from across town. Knock out all four: 80 points.",
-     "The market is free. The stall keepers cheer your name!", 80, 150, False, (4, 0, 2, 7, 30, (-64, 60), 1.3)),
-    ("Level 2: Harbour Road", "New: a patrol in two squads; the second comes up from the old town later. Score 80 points to break it up.",
-     "Harbour Road is clear. The ships can sail again.", 80, 60, False, (5, 0, 2, 6, 30, (-32, 60), 1.8)),
-    ("Level 3: Old Town", "New: a robot guards the old town with two soldiers; two more hurry in from the square. Reach 100 points.",
-     "The old town bells ring for you.", 100, 34, False, (4, 1, 2, 6, 30, (0, 48))),
-    ("Level 4: The Iron Captain", "New: a super soldier. Reach 100 points, then defeat the Iron Captain. When a red ring glows around him, run!",
-     "The Iron Captain has fallen. His soldiers scatter.", 100, 130, True, (4, 1)),
-    ("Level 5: Rail Yard", "New: the rail yard, across town. Soldiers, a robot and a second squad hold it. Score 120 points.",
-     "The trains run on time again.", 120, 25, False, (5, 1, 2, 6, 20)),
-    ("Level 6: Glass Towers", "New: two robots, and soldiers who shoot harder, lock down the towers. Score 140 points.",
-     "The towers shine again over a quiet street.", 140, 30, False, (6, 2, 3, 5, 16)),
-    ("Level 7: Power Station", "New: the whole guard of the power station. Take them all down, 180 points, before the lights go out.",
-     "The city's lights burn bright. Well fought!", 180, 28, False, (6, 2, 3, 5, 16)),
-    ("Level 8: The Last Stand", "New: the Warlord, the strongest super soldier of all. Reach 160 points, then bring him down.",
-     "The Warlord is beaten and the city is yours. Roarstrike!", 160, 70, True, (7, 2, 3)),
-]
-BOSSES = {3: "Iron Captain", 7: "Warlord"}
-# What a soldier's hit costs the hero per 1/60 s of fire, level by level: the first
-# levels leave a new player time to close in on the group; from level 5 on they hit
-# harder than their template says, the power station's guard hardest.
-SOLDIER_DAMAGE = [0.005, 0.006, 0.008, 0.009, 0.016, 0.017, 0.028, 0.015]
-# The super soldier's health and the reach of its charged blow (its danger disc, metres)
-# where a level has one.
-BOSS_HEALTH = {3: 300, 7: 600}
-BOSS_REACH = {3: 4.5, 7: 6}
+# The level records in play order. Every group's score covers its threshold (the super
+# soldier comes on top, once the threshold is met); the soldiers' damage rises from level
+# to level, so the first ones leave a new player time to close in on the group.
+LEVELS = records.levels(CONTENT)
 # Start points on the roads of the generated city (roads run along x or z = -64, -32, 0, 32, 64).
-STARTS = [(0, -12), (32, 10), (-32, -20), (12, 32), (-32, 24), (32, -36), (-10, -32), (0, 40)]
+STARTS = [tuple(level["start"]) for level in LEVELS]
 ROADS = (-64, -32, 0, 32, 64)
 CITY_EDGE = 68  # outer edge of the outer roads
 KERB = 4        # road centre to kerb
@@ -264,10 +240,7 @@ def ids_by_name(s):
 
 
 def write(name, s):
-    path = os.path.join(ROOT, "content", "scenes", name + ".json")
-    with open(path, "w") as f:
-        json.dump({"objects": s.objects}, f, indent=1)
-        f.write("\n")
+    OUT.put(os.path.join(CONTENT, "scenes", name + ".json"), (json.dumps({"objects": s.objects}, indent=1) + "\n").encode())
 
 
 # --- entry -------------------------------------------------------------------------------
@@ -309,6 +282,24 @@ def entry():
 
 
 # --- mainMenu ----------------------------------------------------------------------------
+
+def level_grid(count):
+    """Where the level buttons stand: (x, y, side) from the grid's centre, rows filled left to
+    right, a shorter last row centred. Four to six columns, two rows while they fit; past
+    twelve levels the rows close up and the buttons shrink to stay within the band between
+    the title and the hint (480 of the 1080 reference pixels)."""
+    cols = min(6, max(4, math.ceil(count / 2)))
+    rows = math.ceil(count / cols)
+    pitch, centre = (230, 25) if rows <= 2 else (510 / rows, 0)
+    side = min(200, int(pitch) - 30)
+    out = []
+    for i in range(count):
+        row, col = divmod(i, cols)
+        in_row = min(cols, count - row * cols)
+        x, y = (col - (in_row - 1) / 2) * 260, centre + (row - (rows - 1) / 2) * pitch
+        out.append((int(x) if x == int(x) else round(x, 1), int(y) if y == int(y) else round(y, 1), side))
+    return out
+
 
 def main_menu():
     s = Scene()
@@ -384,11 +375,10 @@ def main_menu():
             button(s, "returnExit Stay", "Stay", mid, "returnExit", anchor=(0.5, 0.7), offset=(240, 0), colour=QUIET),
         ])], active=False)
     level_buttons = []
-    for i in range(8):
-        col, row = i % 4, i // 4
+    for i, (x, y, side) in enumerate(level_grid(len(LEVELS))):
         level_buttons.append(button(s, "Level %d" % (i + 1), str(i + 1), mid, "startGame", arg=i,
-                                    anchor=(0.5, 0.5), offset=(-390 + col * 260, -90 + row * 230),
-                                    size=(200, 200), font=80, colour=CALM))
+                                    anchor=(0.5, 0.5), offset=(x, y), size=(side, side), font=int(side * 0.4),
+                                    colour=CALM))
     lvl = panel(s, "lvlSelection", [
         label(s, "Levels Title", "Choose a level", anchor=(0.5, 0.14), size=(1200, 110), font=72, colour=GOLD),
         obj(s, "Level Grid", [rect((0.5, 0.5), (1100, 500))], level_buttons),
@@ -501,7 +491,7 @@ def main_menu():
 
     menu["components"][0]["fields"] = {
         "lvlIndex": 0, "mIndex": 0, "sceneName": "env",
-        "levelButtons": [names["Level %d" % (i + 1)] for i in range(8)],
+        "levelButtons": [names["Level %d" % (i + 1)] for i in range(len(LEVELS))],
         "mainMenuItems": {"mainMenu": names["mainMenu"], "helpMenu": names["helpMenu"], "exitMenu": names["exitMenu"],
                           "lvlSelection": names["lvlSelection"], "charSelection": names["charSelection"],
                           "loadingScreen": names["loadingScreen"], "watchVideoPanel": names["watchVideoPanel"],
@@ -551,7 +541,7 @@ def facing(along_x, sign):
     return (90 if sign > 0 else 270) if along_x else (0 if sign > 0 else 180)
 
 
-SQUAD_GAP = 16  # between a level's two squads: beyond the lion's 10 m blast, so each is a fight of its own
+ROBOTS_BEHIND = 5  # from the soldiers' last row to the first robot, and from the last one to what follows
 
 
 def toward_group(start):
@@ -567,40 +557,45 @@ def start_yaw(start):
     return facing(along_x, sign)
 
 
-def group_layout(start, soldiers, robots, boss, rear=0, spacing=0, gap=SQUAD_GAP, far=None, far_speed=None):
-    """A level's group down the road from its start point, towards the longer stretch.
+def group_layout(start, group, boss):
+    """A level's group (its record's "group") down the road from its start point, towards
+    the longer stretch.
 
-    Soldiers stand in pairs 3.2 m apart across the lane middle (clear of the kerb lanes),
-    rows 3.5 m apart from 28 m on (past the 13 m detection radius, so the hero comes to
-    them); with `spacing` they stand in single file instead, that many metres apart, on
-    alternate sides, so that one blow reaches one of them. Robots follow 6.5 m apart on
-    the centre line. `rear` of the soldiers form a second squad `gap` m further on; the
-    super soldier comes last. With `far` (a point on a road) the second squad stands
-    there instead, out of sight on another street: it walks in as a later wave, at
-    `far_speed` m/s when given (a patrol's pace).
+    Soldiers stand in pairs `across` m apart across the lane middle (clear of the kerb
+    lanes), rows `rowGap` m apart from `firstRow` m on (past the 13 m detection radius, so
+    the hero comes to them); with `spacing` they stand in single file instead, that many
+    metres apart on alternate sides, so that one blow reaches one of them. Robots follow
+    `robotGap` m apart on the centre line. `rear` of the soldiers form a second squad
+    `squadGap` m further on (beyond the lion's 10 m blast, so each is a fight of its own),
+    or, with `far` ([x, z] on a road), on that street out of sight, walking in as a later
+    wave at `farPace` m/s when given; the super soldier comes last. Each entry is (kind,
+    number, (x, z), yaw, pace or None).
     """
     along_x, u0, v, sign = toward_group(start)
     yaw = facing(along_x, -sign)
+    soldiers, robots, rear = group["soldiers"], group["robots"], group["rear"]
+    row, half = group["rowGap"], group["across"] / 2
+    step, per_row = (group["spacing"], 1) if group.get("spacing") else (row, 2)
     out = []
 
-    def pairs(first, count, d0, road=None, speed=None):
+    def pairs(first, count, d0, road=None, pace=None):
         ax, u, w, sg, heading = road or (along_x, u0, v, sign, yaw)
-        step, per_row = (spacing, 1) if spacing else (3.5, 2)
         for k in range(count):
-            d, lat = d0 + step * (k // per_row), (-1.6 if k % 2 == 0 else 1.6)
-            out.append(("soldier", first + k, on_road(ax, u + sg * d, w + lat), heading, speed))
+            d, lat = d0 + step * (k // per_row), (-half if k % 2 == 0 else half)
+            out.append(("soldier", first + k, on_road(ax, u + sg * d, w + lat), heading, pace))
         return d0 + step * ((count - 1) // per_row)
 
     front = soldiers - rear
-    back = pairs(1, front, 28)
+    back = pairs(1, front, group["firstRow"])
     for j in range(robots):
-        out.append(("robot", front + j + 1, on_road(along_x, u0 + sign * (back + 5 + 6.5 * j), v), yaw, None))
-    end = back + 5 + 6.5 * robots  # where the next one would stand
-    if rear and far:
-        fx, fu, fv, fsign = toward_group(far)
-        pairs(front + robots + 1, rear, 0, (fx, fu, fv, fsign, facing(fx, -fsign)), far_speed)
+        out.append(("robot", front + j + 1,
+                    on_road(along_x, u0 + sign * (back + ROBOTS_BEHIND + group["robotGap"] * j), v), yaw, None))
+    end = back + ROBOTS_BEHIND + group["robotGap"] * robots  # where the next one would stand
+    if rear and group.get("far"):
+        fx, fu, fv, fsign = toward_group(tuple(group["far"]))
+        pairs(front + robots + 1, rear, 0, (fx, fu, fv, fsign, facing(fx, -fsign)), group.get("farPace"))
     elif rear:
-        end = pairs(front + robots + 1, rear, end - 5 + gap) + 5
+        end = pairs(front + robots + 1, rear, end - ROBOTS_BEHIND + group["squadGap"]) + ROBOTS_BEHIND
     if boss:
         out.append(("boss", 0, on_road(along_x, u0 + sign * end, v), yaw, None))
     return out
@@ -660,6 +655,18 @@ def car_spots(npcs):
                         out.append(((round(x, 2), round(z, 2)), facing(along_x, 1) + (180 if flip else 0)))
     return out
 
+def boss_overrides(level):
+    """The super soldier's health and the reach of its charged blow, when its level's record
+    gives them; its danger disc shows that reach."""
+    out = {}
+    if "bossHealth" in level:
+        out[""] = {"CharHealth": {"maxHealth": level["bossHealth"]}}
+    if "bossReach" in level:
+        out.setdefault("", {})["enemyAI"] = {"superSoldierParameters": {"radius": level["bossReach"]}}
+        out["Super Charge/Danger Zone"] = {"MeshRenderer": {"size": [2 * level["bossReach"], 0.02, 2 * level["bossReach"]]}}
+    return out
+
+
 def npc(s, template, name, pos, yaw, extra=None):
     o = {"id": s.id(), "template": template, "name": name, "position": [pos[0], 0.05, pos[1]], "rotation": [0, yaw, 0]}
     if extra:
@@ -692,25 +699,20 @@ def env():
 
     groups, supers = [], {}
     for i, (level, start) in enumerate(zip(LEVELS, STARTS)):
-        soldiers, robots, *rear = level[6]
         members = []
-        for kind, n, (px, pz), yaw, speed in group_layout(start, soldiers, robots, level[5], *rear):
+        # The level's soldiers: their health, and what a hit costs the hero per 1/60 s of fire.
+        soldier = {"CharHealth": {"maxHealth": level["soldier"]["health"]},
+                   "enemyAI": {"enemyParameter": {"damage": level["soldier"]["damage"]}}}
+        for kind, n, (px, pz), yaw, pace in group_layout(start, level["group"], level.get("boss")):
             if kind == "soldier":
-                fields = {"enemyAI": {"enemyParameter": {"damage": SOLDIER_DAMAGE[i]}}}
-                if speed:
-                    fields["NavAgent"] = {"speed": speed}
+                fields = dict(soldier, NavAgent={"speed": pace}) if pace else soldier
                 members.append(npc(s, "templates/npcs/soldier.json", "Soldier %d.%d" % (i + 1, n), (px, pz), yaw,
                                    {"overrides": {"": fields}}))
             elif kind == "robot":
                 members.append(npc(s, "templates/npcs/robot.json", "Robot %d.%d" % (i + 1, n), (px, pz), yaw))
             else:  # brought in by the objective once the threshold is met
-                boss = npc(s, "templates/npcs/super_soldier.json", BOSSES[i], (px, pz), yaw,
-                           {"active": False, "overrides": {
-                               "": {"CharHealth": {"maxHealth": BOSS_HEALTH[i]},
-                                    "enemyAI": {"superSoldierParameters": {"radius": BOSS_REACH[i]}}},
-                               # the disc shows the blow's reach
-                               "Super Charge/Danger Zone": {"MeshRenderer": {
-                                   "size": [2 * BOSS_REACH[i], 0.02, 2 * BOSS_REACH[i]]}}}})
+                boss = npc(s, "templates/npcs/super_soldier.json", level["boss"], (px, pz), yaw,
+                           {"active": False, "overrides": boss_overrides(level)})
                 members.append(boss)
                 supers[i] = boss["id"]
         groups.append(obj(s, "Group %d" % (i + 1), None, members))
@@ -858,9 +860,11 @@ def env():
     names = ids_by_name(s)
 
     records = []
-    for i, (cap, desc, msg, threshold, seconds, has_boss, _) in enumerate(LEVELS):
-        r = {"lvlDisc": cap, "objectiveDisc": desc, "winMessage": msg, "maxScores": threshold,
-             "maxTime": seconds, "levelSprite": "ui/levels/level%d.png" % (i + 1), "hasSuperSoldier": has_boss}
+    for i, level in enumerate(LEVELS):
+        has_boss = "boss" in level
+        r = {"lvlDisc": level["caption"], "objectiveDisc": level["description"], "winMessage": level["winMessage"],
+             "maxScores": level["score"], "maxTime": level["seconds"], "levelSprite": "ui/levels/level%d.png" % (i + 1),
+             "hasSuperSoldier": has_boss}
         if has_boss:
             r["superSoldier"] = supers[i]
         records.append(r)
@@ -901,3 +905,4 @@ if __name__ == "__main__":
     entry()
     main_menu()
     env()
+    OUT.finish("shell_scenes.py")
