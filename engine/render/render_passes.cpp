@@ -72,11 +72,13 @@ void RenderService::shadowPass(const FrameView& v) {
   stats_.shadowMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
 }
 
-void RenderService::skyPass(const FrameView& v, const Environment& env) {
+void RenderService::skyPass(const FrameView& v, const DirectionalLight* light, const Environment& env) {
   const auto& s = gpu_->programs.sky;
   // Drawn on the far plane after the opaque buckets, so only the pixels they left are shaded.
   glDepthFunc(GL_LEQUAL);
   glDepthMask(GL_FALSE);
+  // Its triangle turns counter-clockwise, the back of this renderer's faces.
+  glDisable(GL_CULL_FACE);
   glUseProgram(s.program);
   const glm::mat4 inv = glm::inverse(v.viewProjection);
   glUniformMatrix4fv(s.inverseViewProjection, 1, GL_FALSE, glm::value_ptr(inv));
@@ -84,16 +86,25 @@ void RenderService::skyPass(const FrameView& v, const Environment& env) {
   glUniform3fv(s.top, 1, glm::value_ptr(rgb(env.skyTop)));
   glUniform3fv(s.horizon, 1, glm::value_ptr(rgb(env.skyHorizon)));
   glUniform3fv(s.bottom, 1, glm::value_ptr(rgb(env.skyBottom)));
+  // The sun sits where the main light comes from, in its colour.
+  const bool sun = light && env.sun;
+  const Vec3 toSun = light ? -light->direction() : Vec3(0, 1, 0);
+  const Vec3 sunColour = sun ? rgb(light->colour) * std::min(light->intensity, 1.5f) : Vec3(0);
+  const float disc = glm::radians(std::clamp(env.sunSize, 0.1f, 20.0f)) * 0.5f;
+  glUniform3fv(s.sunDirection, 1, glm::value_ptr(toSun));
+  glUniform3fv(s.sunColour, 1, glm::value_ptr(sunColour));
+  glUniform2f(s.sun, std::cos(disc), std::cos(std::min(disc * 8, 1.4f)));
   glBindVertexArray(gpu_->emptyVao);
   glDrawArrays(GL_TRIANGLES, 0, 3);
   ++stats_.drawCalls;
+  glEnable(GL_CULL_FACE);
   glDepthFunc(GL_LESS);
   glDepthMask(GL_TRUE);
 }
 
-void RenderService::useLit(const FrameView& v, const DirectionalLight* light, const Environment& env) {
+unsigned RenderService::useLit(const FrameView& v, const DirectionalLight* light, const Environment& env) {
   Gpu& g = *gpu_;
-  const auto& l = g.programs.lit;
+  const auto& l = quality_.lowLook ? g.programs.lowLit : g.programs.lit;
   glUseProgram(l.program);
   glUniformMatrix4fv(l.viewProjection, 1, GL_FALSE, glm::value_ptr(v.viewProjection));
   glUniform3fv(l.cameraPosition, 1, glm::value_ptr(v.cameraPosition));
@@ -111,6 +122,7 @@ void RenderService::useLit(const FrameView& v, const DirectionalLight* light, co
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, v.shadows ? g.shadowMap : 0);
   glUniform1i(l.shadowMap, 0);
+  return l.program;
 }
 
 void RenderService::opaquePass() {

@@ -12,6 +12,7 @@
 // steps the live particle systems and reports their hits.
 //
 // World convention: +X right, +Y up, +Z forward (left-handed), as the transforms.
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <map>
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "engine/core/types.h"
+#include "engine/render/resolution_governor.h"
 #include "engine/render/particle_system.h"
 #include "engine/render/render_surface.h"
 #include "engine/runtime/service.h"
@@ -43,10 +45,16 @@ struct ModelAsset;
 
 struct RenderQuality {
   float resolutionScale = 1;  // of the 3D scene (0.25 to 1); the interface stays sharp
+  // Instead of resolutionScale, a scale between these picked each frame to hold the frame
+  // cap (ResolutionGovernor).
+  bool dynamicResolution = false;
+  float dynamicLowest = 0.7f, dynamicHighest = 1;
   bool shadows = true;
   int frameCap = 60;          // 30 or 60 frames per second; applied by the window loop
   float drawDistance = 1;     // of each camera's far clip (0.25 to 1)
   float particles = 1;        // share of live particles drawn (0 to 1)
+  // Light and fog per vertex, no shadows: for a weak GPU (a single software thread).
+  bool lowLook = false;
 };
 
 struct RenderStats {
@@ -64,6 +72,7 @@ struct RenderStats {
   double passesMs = 0;         // issuing the passes (a software GPU does its geometry work here)
   double shadowMs = 0;         // the part of passesMs the shadow map takes
   double interfaceMs = 0;      // issuing ImGui's draw data
+  float resolutionScale = 1;   // the 3D scene's, as drawn
 };
 
 class RenderService : public Service {
@@ -74,6 +83,7 @@ class RenderService : public Service {
   RenderService(const RenderService&) = delete;
   RenderService& operator=(const RenderService&) = delete;
 
+  void beginFrame() override;
   void render() override;
   void endFrame() override;
   // The interface textures go; they come back from their files when next drawn.
@@ -135,8 +145,9 @@ class RenderService : public Service {
   void uploadInstances();
   void drawBucket(std::size_t mesh, std::size_t first, std::size_t count);
   void shadowPass(const FrameView& v);
-  void skyPass(const FrameView& v, const Environment& env);
-  void useLit(const FrameView& v, const DirectionalLight* light, const Environment& env);
+  void skyPass(const FrameView& v, const DirectionalLight* light, const Environment& env);
+  // Returns the program in use: the lit one, or the low look's.
+  unsigned useLit(const FrameView& v, const DirectionalLight* light, const Environment& env);
   void opaquePass();
   void blendedPass();
   void particlePass(const FrameView& v, const Camera& camera);
@@ -145,6 +156,8 @@ class RenderService : public Service {
   RenderSurface* surface_;
   RenderQuality quality_;
   RenderStats stats_;
+  ResolutionGovernor governor_;
+  std::chrono::steady_clock::time_point frameStarted_{};
   std::unique_ptr<Gpu> gpu_;
   std::unique_ptr<GlTextureCache> interfaceTextures_;
   std::unique_ptr<Frame> frame_;

@@ -69,14 +69,10 @@ float lightVisibility(vec3 n) {
   vec4 p = uLightViewProjection * vec4(vWorld + n * uShadowParams.y, 1.0);
   vec3 s = p.xyz / p.w * 0.5 + 0.5;
   if (s.x <= 0.0 || s.x >= 1.0 || s.y <= 0.0 || s.y >= 1.0 || s.z >= 1.0) return 1.0;
-  float z = s.z - uShadowParams.z;
-  float t = uShadowParams.x * 0.5;
-  // 2x2 taps, each a filtered comparison.
-  float lit = texture(uShadowMap, vec3(s.xy + vec2(-t, -t), z));
-  lit += texture(uShadowMap, vec3(s.xy + vec2(t, -t), z));
-  lit += texture(uShadowMap, vec3(s.xy + vec2(-t, t), z));
-  lit += texture(uShadowMap, vec3(s.xy + vec2(t, t), z));
-  return mix(lit * 0.25, 1.0, fade);
+  // One filtered comparison: the sampler weighs the four nearest texels' answers. A
+  // software GPU pays per tap, and this is the shader every scene pixel runs.
+  float lit = texture(uShadowMap, vec3(s.xy, s.z - uShadowParams.z));
+  return mix(lit, 1.0, fade);
 }
 
 void main() {
@@ -92,7 +88,61 @@ void main() {
   vec3 colour = vColour.rgb * (ambient + uLightColour * diffuse * visible) + uLightColour * specular * visible + vEmission;
   float distance = length(uCameraPosition - vWorld);
   float fog = uFog.z * clamp((distance - uFog.x) / max(uFog.y - uFog.x, 1e-3), 0.0, 1.0);
-  fragColour = vec4(mix(colour, uFogColour, fog), vColour.a);
+  fragColour = vec4(tone(mix(colour, uFogColour, fog)), vColour.a);
+}
+)";
+
+// The low look: light and fog per vertex, no shadow and no highlight, so a pixel costs
+// little more than its colour. The instance layout is the lit one.
+const char* const kLowLitVertex = R"(
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec4 iModel0;
+layout(location = 3) in vec4 iModel1;
+layout(location = 4) in vec4 iModel2;
+layout(location = 5) in vec4 iModel3;
+layout(location = 6) in vec4 iColour;
+layout(location = 7) in vec4 iEmission;
+
+uniform mat4 uViewProjection;
+uniform vec3 uCameraPosition;
+uniform vec3 uLightDirection;
+uniform vec3 uLightColour;
+uniform vec3 uAmbient;
+uniform vec3 uFogColour;
+uniform vec3 uFog;
+
+out vec4 vColour;
+
+void main() {
+  mat4 model = mat4(iModel0, iModel1, iModel2, iModel3);
+  vec4 world = model * vec4(aPosition, 1.0);
+  mat3 m = mat3(model);
+  vec3 scale2 = vec3(dot(m[0], m[0]), dot(m[1], m[1]), dot(m[2], m[2]));
+  vec3 n = normalize(m * (aNormal / max(scale2, vec3(1e-10))));
+  float diffuse = max(dot(n, -uLightDirection), 0.0);
+  vec3 ambient = uAmbient * (0.85 + 0.15 * n.y);
+  vec3 colour = iColour.rgb * (ambient + uLightColour * diffuse) + iEmission.rgb;
+  float fog = uFog.z * clamp((length(uCameraPosition - world.xyz) - uFog.x) / max(uFog.y - uFog.x, 1e-3), 0.0, 1.0);
+  vColour = vec4(tone(mix(colour, uFogColour, fog)), iColour.a);
+  gl_Position = uViewProjection * world;
+}
+)";
+
+const char* const kLowLitFragment = R"(
+in vec4 vColour;
+layout(location = 0) out vec4 fragColour;
+void main() { fragColour = vColour; }
+)";
+
+// Shared by every lit and sky shader, so the sky and what stands before it agree.
+// Linear up to a knee, then a soft shoulder towards white: bright sunlit faces and the
+// sun keep their shape instead of clipping flat.
+const char* const kToneCurve = R"(
+vec3 tone(vec3 c) {
+  const float knee = 0.72;
+  vec3 over = max(c - knee, 0.0);
+  return min(c, vec3(knee)) + (1.0 - knee) * over / (over + (1.0 - knee));
 }
 )";
 
@@ -118,7 +168,7 @@ out vec2 vNdc;
 void main() {
   vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
   vNdc = p;
-  gl_Position = vec4(p, 0.0, 1.0);
+  gl_Position = vec4(p, 1.0, 1.0);  // on the far plane: only where nothing was drawn
 }
 )";
 
@@ -129,13 +179,21 @@ uniform vec3 uCameraPosition;
 uniform vec3 uSkyTop;
 uniform vec3 uSkyHorizon;
 uniform vec3 uSkyBottom;
+uniform vec3 uSunDirection;  // towards the sun
+uniform vec3 uSunColour;     // black for no sun
+uniform vec2 uSun;           // the cosines of the disc's angular radius and the halo's (where it is down to a third)
 layout(location = 0) out vec4 fragColour;
 void main() {
   vec4 far = uInverseViewProjection * vec4(vNdc, 1.0, 1.0);
   vec3 dir = normalize(far.xyz / far.w - uCameraPosition);
   float h = dir.y;
   vec3 c = h >= 0.0 ? mix(uSkyHorizon, uSkyTop, sqrt(h)) : mix(uSkyHorizon, uSkyBottom, sqrt(-h));
-  fragColour = vec4(c, 1.0);
+  // The disc with a soft rim, and a halo that warms the sky around it.
+  float d = dot(dir, uSunDirection);
+  float disc = smoothstep(uSun.x - (1.0 - uSun.x) * 0.6, uSun.x, d);
+  float halo = exp((d - 1.0) / (1.0 - uSun.y));
+  c += uSunColour * (disc * 2.0 + halo * 0.4);
+  fragColour = vec4(tone(c), 1.0);
 }
 )";
 

@@ -448,21 +448,21 @@ def main_menu():
     ], colour=[0.05, 0.06, 0.09, 1], active=False)
     # Options: one row per setting, "-"/"+" or a button that steps through the choices.
     def option_row(i, caption, value_name, controls):
-        y = 0.18 + i * 0.091
+        y = 0.15 + i * 0.074
         row = [label(s, caption + " Caption", caption, anchor=(0.08, y), size=(520, 90), font=42, align="Left",
                      pivot=(0, 0.5))]
         return row + controls(y, value_name)
 
     def volume(y, name, down, up):
-        return [button(s, down, "-", oid, down, anchor=(0.5, y), offset=(-90, 0), size=(110, 78), font=60),
+        return [button(s, down, "-", oid, down, anchor=(0.5, y), offset=(-90, 0), size=(110, 66), font=56),
                 image(s, name + " Track", [0.2, 0.22, 0.28, 1], anchor=(0.5, y), offset=(150, 0), size=(300, 40),
                       children=[image(s, name + "Fill", GOLD, size=(300, 40),
                                       extra={"fillMode": "Horizontal", "fillAmount": 0.8})]),
-                button(s, up, "+", oid, up, anchor=(0.5, y), offset=(390, 0), size=(110, 78), font=60),
+                button(s, up, "+", oid, up, anchor=(0.5, y), offset=(390, 0), size=(110, 66), font=56),
                 label(s, name + "Text", "", anchor=(0.5, y), offset=(560, 0), size=(200, 90), font=40)]
 
     def choice(method):
-        return lambda y, name: [button(s, method, "", oid, method, anchor=(0.5, y), offset=(150, 0), size=(420, 78),
+        return lambda y, name: [button(s, method, "", oid, method, anchor=(0.5, y), offset=(150, 0), size=(420, 66),
                                        font=40), ]
 
     rows = [("Music", "music", lambda y, n: volume(y, n, "musicDown", "musicUp")),
@@ -471,14 +471,16 @@ def main_menu():
             ("Draw distance", "drawDistance", choice("nextDrawDistance")),
             ("Particles", "particles", choice("nextParticles")),
             ("Frame cap", "frameCap", choice("toggleFrameCap")),
+            ("Render scale", "renderScale", choice("nextRenderScale")),
+            ("Look", "look", choice("toggleLook")),
             ("Touch controls", "touch", choice("toggleTouch")),
             ("Personalised ads", "consent", choice("toggleConsent"))]
     option_rows = []
     for i, (caption, name, controls) in enumerate(rows):
         option_rows += option_row(i, caption, name, controls)
     options_panel = panel(s, "optionsPanel", [
-        card(s, "Options Card", (1500, 940), offset=(0, 50), children=[
-            label(s, "Options Title", "Options", anchor=(0.5, 0.08), size=(1100, 90), font=64, colour=GOLD),
+        card(s, "Options Card", (1500, 1010), offset=(0, 30), children=[
+            label(s, "Options Title", "Options", anchor=(0.5, 0.07), size=(1100, 90), font=64, colour=GOLD),
         ] + option_rows + [
             button(s, "hideOptions", "Back", oid, "hideOptions", anchor=(0.5, 0.93), size=(440, 100), colour=QUIET),
         ])], active=False)
@@ -522,6 +524,7 @@ def main_menu():
         "musicText": names["musicText"], "effectsText": names["effectsText"],
         "shadowsText": names["toggleShadows Label"], "drawDistanceText": names["nextDrawDistance Label"],
         "particlesText": names["nextParticles Label"], "frameCapText": names["toggleFrameCap Label"],
+        "renderScaleText": names["nextRenderScale Label"], "lookText": names["toggleLook Label"],
         "touchText": names["toggleTouch Label"], "consentText": names["toggleConsent Label"],
     }
     write("mainMenu", s)
