@@ -13,7 +13,9 @@
 // (issuing the scene's passes, where a software GPU does its vertex work and waits for
 // the shadow map it samples), shadow_ms (the shadow pass within it), canvas_ms (the HUD's
 // elements into ImGui's lists) and interface_ms (issuing ImGui's draw data: HUD and
-// minimap). The rest is the simulation.
+// minimap). The rest is the simulation. work_ms is the CPU time of every thread of the
+// process per frame, the software GPU's included: the frame's whole work, which a machine
+// busy with other jobs inflates far less than it does the frame's length.
 //
 // `level_render_low` is the first at the low look (Options → Look: Low), the weak
 // device's setting. scale= is the 3D scene's scale where the dynamic resolution settled.
@@ -25,6 +27,8 @@
 #include <epoxy/gl.h>
 
 #include <imgui.h>
+
+#include <time.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -106,13 +110,19 @@ bench::Figures measureLevelRender(bool everyoneLive, bool lowLook) {
     rt.frame(kStep);
   }
 
-  std::vector<double> fps, cpuMs, buildMs, passesMs, shadowMs, interfaceMs, canvas;
+  std::vector<double> fps, cpuMs, workMs, buildMs, passesMs, shadowMs, interfaceMs, canvas;
+  auto processCpuMs = [] {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
+  };
   int maxDrawCalls = 0;
   for (int r = 0; r < kRounds; ++r) {
     surface.presentMs = 0;
     canvasMs = 0;
     double build = 0, passes = 0, shadow = 0, imgui = 0;
     const auto t0 = std::chrono::steady_clock::now();
+    const double work0 = processCpuMs();
     for (int i = 0; i < kFramesPerRound; ++i) {
       keepClock();
       if (r == kRounds - 1 && i == kFramesPerRound - 1)
@@ -126,6 +136,7 @@ bench::Figures measureLevelRender(bool everyoneLive, bool lowLook) {
       maxDrawCalls = std::max(maxDrawCalls, render.stats().drawCalls);
     }
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    workMs.push_back((processCpuMs() - work0) / kFramesPerRound);
     fps.push_back(kFramesPerRound * 1000.0 / ms);
     cpuMs.push_back((ms - surface.presentMs) / kFramesPerRound);
     buildMs.push_back(build / kFramesPerRound);
@@ -151,6 +162,7 @@ bench::Figures measureLevelRender(bool everyoneLive, bool lowLook) {
   f.set("fps", medianFps, 1);
   f.set("draw_calls", maxDrawCalls);  // the most any measured frame took
   f.set("cpu_ms", bench::median(cpuMs), 3);
+  f.set("work_ms", bench::median(workMs), 3);
   f.set("instances", s.instances);
   f.set("shadow_casters", s.shadowCasters);
   f.set("shadow_draw_calls", s.shadowDrawCalls);

@@ -59,6 +59,7 @@ void GlPrograms::build(std::string& error) {
   shadow.program = linkProgram(shaders::kShadowVertex, shaders::kShadowFragment, "shadow", error);
   sky.program = linkProgram(shaders::kSkyVertex, shaders::kSkyFragment, "sky", error, shaders::kToneCurve);
   particles.program = linkProgram(shaders::kParticleVertex, shaders::kParticleFragment, "particle", error);
+  upscale.program = linkProgram(shaders::kUpscaleVertex, shaders::kUpscaleFragment, "upscale", error);
   auto u = [](GLuint p, const char* n) { return p ? glGetUniformLocation(p, n) : -1; };
   // The low look's program leaves out the shadow's uniforms: theirs stay -1, which GL ignores.
   for (Lit* l : {&lit, &lowLit}) {
@@ -85,6 +86,7 @@ void GlPrograms::build(std::string& error) {
   s.sunDirection = u(s.program, "uSunDirection");
   s.sunColour = u(s.program, "uSunColour");
   s.sun = u(s.program, "uSun");
+  upscale.scene = u(upscale.program, "uScene");
   auto& pp = particles;
   pp.viewProjection = u(pp.program, "uViewProjection");
   pp.cameraRight = u(pp.program, "uCameraRight");
@@ -95,7 +97,7 @@ void GlPrograms::build(std::string& error) {
 }
 
 void GlPrograms::release() {
-  for (GLuint* p : {&lit.program, &lowLit.program, &shadow.program, &sky.program, &particles.program}) {
+  for (GLuint* p : {&lit.program, &lowLit.program, &shadow.program, &sky.program, &particles.program, &upscale.program}) {
     if (*p) glDeleteProgram(*p);
     *p = 0;
   }

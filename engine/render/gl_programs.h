@@ -28,6 +28,10 @@ struct GlPrograms {
     GLuint program = 0;
     GLint inverseViewProjection, cameraPosition, top, horizon, bottom, sunDirection, sunColour, sun;
   } sky;
+  struct Upscale {
+    GLuint program = 0;
+    GLint scene;
+  } upscale;
   struct Particles {
     GLuint program = 0;
     GLint viewProjection, cameraRight, cameraUp, additive, cameraPosition, nearFade;

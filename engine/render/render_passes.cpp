@@ -23,6 +23,14 @@ namespace {
 
 Vec3 rgb(const Color& c) { return {c.r, c.g, c.b}; }
 
+// The shaders' tone curve (kToneCurve), for colours handed to them already toned.
+Vec3 toned(Vec3 c) {
+  constexpr float knee = 0.72f;
+  for (int k = 0; k < 3; ++k)
+    if (c[k] > knee) c[k] = knee + (1 - knee) * (c[k] - knee) / (c[k] - knee + (1 - knee));
+  return c;
+}
+
 }  // namespace
 
 void RenderService::drawBucket(std::size_t mesh, std::size_t first, std::size_t count) {
@@ -45,11 +53,12 @@ void RenderService::shadowPass(const FrameView& v) {
   const long long trianglesBefore = stats_.triangles;
   glBindFramebuffer(GL_FRAMEBUFFER, g.shadowFbo);
   glViewport(0, 0, g.shadowSize, g.shadowSize);
-  glClear(GL_DEPTH_BUFFER_BIT);
-  // Texels outside the receivers' footprint are never sampled: drawing there is wasted fill.
+  // Texels outside the receivers' footprint are never sampled: clearing or drawing there
+  // is wasted fill (a whole 2048² map is 16 MB to clear each frame).
   const TexelRect& rect = v.shadowRect;
   glEnable(GL_SCISSOR_TEST);
   glScissor(rect.x, rect.y, rect.width, rect.height);
+  glClear(GL_DEPTH_BUFFER_BIT);
   glEnable(GL_POLYGON_OFFSET_FILL);
   glPolygonOffset(1.5f, 3.0f);
   glUseProgram(g.programs.shadow.program);
@@ -113,7 +122,7 @@ unsigned RenderService::useLit(const FrameView& v, const DirectionalLight* light
   glUniform3fv(l.lightDirection, 1, glm::value_ptr(lightDir));
   glUniform3fv(l.lightColour, 1, glm::value_ptr(lightColour));
   glUniform3fv(l.ambient, 1, glm::value_ptr(rgb(env.ambientColour)));
-  glUniform3fv(l.fogColour, 1, glm::value_ptr(rgb(env.fogColour)));
+  glUniform3fv(l.fogColour, 1, glm::value_ptr(toned(rgb(env.fogColour))));
   glUniform3f(l.fog, env.fogStart, env.fogEnd, env.fog ? 1.0f : 0.0f);
   glUniform1i(l.shadowsOn, v.shadows ? 1 : 0);
   glUniformMatrix4fv(l.lightViewProjection, 1, GL_FALSE, glm::value_ptr(v.fit.lightViewProjection));
@@ -140,6 +149,32 @@ void RenderService::blendedPass() {
     drawBucket(i, f.camera[i * 2 + 1].first, f.camera[i * 2 + 1].items.size());
   glDepthMask(GL_TRUE);
   glDisable(GL_BLEND);
+}
+
+void RenderService::upscalePass(const FrameView& v, PixelSize full) {
+  Gpu& g = *gpu_;
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glViewport(0, 0, full.width, full.height);
+  if (!g.programs.upscale.program) {  // a blit does the same, at a higher cost
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, g.sceneFbo);
+    glBlitFramebuffer(0, 0, v.width, v.height, 0, 0, full.width, full.height, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    return;
+  }
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_CULL_FACE);
+  glDepthMask(GL_FALSE);
+  glUseProgram(g.programs.upscale.program);
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, g.sceneColour);
+  glUniform1i(g.programs.upscale.scene, 0);
+  glBindVertexArray(g.emptyVao);
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+  ++stats_.drawCalls;
+  glBindTexture(GL_TEXTURE_2D, 0);
+  glDepthMask(GL_TRUE);
+  glEnable(GL_CULL_FACE);
+  glEnable(GL_DEPTH_TEST);
 }
 
 void RenderService::particlePass(const FrameView& v, const Camera& camera) {

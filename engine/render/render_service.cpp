@@ -218,12 +218,7 @@ void RenderService::render() {
     for (const auto& b : frame_->camera)
       if (!b.items.empty()) ++stats_.buckets;
 
-    if (v.scaled) {
-      glBindFramebuffer(GL_READ_FRAMEBUFFER, g.sceneFbo);
-      glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-      glBlitFramebuffer(0, 0, v.width, v.height, 0, 0, full.width, full.height, GL_COLOR_BUFFER_BIT, GL_LINEAR);
-      glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    }
+    if (v.scaled) upscalePass(v, full);
   }
   glBindVertexArray(0);
   glUseProgram(0);

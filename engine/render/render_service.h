@@ -151,6 +151,8 @@ class RenderService : public Service {
   void opaquePass();
   void blendedPass();
   void particlePass(const FrameView& v, const Camera& camera);
+  // The scene drawn at a lower resolution, stretched over the window.
+  void upscalePass(const FrameView& v, PixelSize full);
 
   Runtime& runtime_;
   RenderSurface* surface_;

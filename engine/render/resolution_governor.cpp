@@ -11,6 +11,8 @@ namespace {
 // (a step from 70 % adds 15 % more pixels).
 constexpr double kClimbBelow = 0.78;
 constexpr double kAimAt = 0.9;
+// A drop pays when the next window is at least this much faster.
+constexpr double kPaysBelow = 0.95;
 
 }  // namespace
 
@@ -24,10 +26,13 @@ void ResolutionGovernor::reset() {
   scale_ = highest_;
   sum_ = 0;
   frames_ = 0;
+  droppedFrom_ = 0;
+  remember_ = 0;
 }
 
 float ResolutionGovernor::snap(float s) const {
-  return std::clamp(std::floor(s / kStep + 1e-3f) * kStep, lowest_, highest_);
+  const float floor = remember_ > 0 ? std::max(floor_, lowest_) : lowest_;
+  return std::clamp(std::floor(s / kStep + 1e-3f) * kStep, floor, highest_);
 }
 
 void ResolutionGovernor::frame(double busyMs, double budgetMs) {
@@ -37,9 +42,29 @@ void ResolutionGovernor::frame(double busyMs, double budgetMs) {
   const double mean = sum_ / frames_;
   sum_ = 0;
   frames_ = 0;
+  window(mean, budgetMs);
+}
+
+void ResolutionGovernor::window(double mean, double budgetMs) {
+  if (remember_ > 0) --remember_;
+  if (droppedFrom_ > 0) {
+    const float from = droppedFrom_;
+    droppedFrom_ = 0;
+    if (mean > kPaysBelow * meanBeforeDrop_) {
+      floor_ = from;
+      remember_ = kRememberWindows;
+      scale_ = std::clamp(from, lowest_, highest_);
+    }
+    return;
+  }
   if (mean > budgetMs) {
     const float wanted = scale_ * static_cast<float>(std::sqrt(kAimAt * budgetMs / mean));
-    scale_ = snap(std::min(wanted, scale_ - kStep));
+    const float next = snap(std::min(wanted, scale_ - kStep));
+    if (next < scale_) {
+      droppedFrom_ = scale_;
+      meanBeforeDrop_ = mean;
+    }
+    scale_ = next;
   } else if (mean < kClimbBelow * budgetMs) {
     scale_ = snap(scale_ + kStep);
   }

@@ -20,11 +20,18 @@ layout(location = 6) in vec4 iColour;
 layout(location = 7) in vec4 iEmission;
 
 uniform mat4 uViewProjection;
+uniform vec3 uCameraPosition;
+uniform vec3 uLightDirection;  // the way the light travels
+uniform vec3 uLightColour;     // colour times intensity; black without a light
+uniform vec3 uAmbient;
+uniform int uShadowsOn;
+uniform mat4 uLightViewProjection;
+uniform vec3 uShadowParams;    // texel size in the map, normal offset (m), depth bias
+uniform vec4 uShadowReach;     // the camera's forward, the covered range (m)
 
-out vec3 vWorld;
-out vec3 vNormal;
-out vec4 vColour;
-out vec3 vEmission;
+out vec4 vShaded;  // the colour in shadow (ambient light and emission), toned; alpha
+out vec3 vLit;     // the colour in sunlight, toned
+out vec4 vShadow;  // map coordinates and depth, then the view depth
 
 void main() {
   mat4 model = mat4(iModel0, iModel1, iModel2, iModel3);
@@ -32,42 +39,43 @@ void main() {
   // Inverse transpose for rotation and per-axis scale, without an inverse per vertex.
   mat3 m = mat3(model);
   vec3 scale2 = vec3(dot(m[0], m[0]), dot(m[1], m[1]), dot(m[2], m[2]));
-  vNormal = m * (aNormal / max(scale2, vec3(1e-10)));
-  vWorld = world.xyz;
-  vColour = iColour;
-  vEmission = iEmission.rgb;
+  vec3 n = normalize(m * (aNormal / max(scale2, vec3(1e-10))));
+  // Light per vertex: the shapes' faces are flat or finely divided, and a software GPU
+  // pays for every operation of a pixel, hundreds of times more often than of a vertex.
+  // A touch of sky light from above, so faces away from the sun keep their shape.
+  // Toned here too: a pixel then only blends between the two by its shadow and its fog.
+  float diffuse = max(dot(n, -uLightDirection), 0.0);
+  vec3 shaded = iColour.rgb * uAmbient * (0.85 + 0.15 * n.y) + iEmission.rgb;
+  vShaded = vec4(tone(shaded), iColour.a);
+  vLit = tone(shaded + iColour.rgb * uLightColour * diffuse);
+  // The light's projection is orthographic, so its map coordinates interpolate exactly;
+  // the view depth does too, and serves the fog as well.
+  vec3 s = uShadowsOn != 0 ? (uLightViewProjection * vec4(world.xyz + n * uShadowParams.y, 1.0)).xyz : vec3(0.0);
+  vShadow = vec4(s * 0.5 + 0.5, dot(world.xyz - uCameraPosition, uShadowReach.xyz));
   gl_Position = uViewProjection * world;
 }
 )";
 
 const char* const kLitFragment = R"(
-in vec3 vWorld;
-in vec3 vNormal;
-in vec4 vColour;
-in vec3 vEmission;
+in vec4 vShaded;
+in vec3 vLit;
+in vec4 vShadow;
 
-uniform vec3 uCameraPosition;
-uniform vec3 uLightDirection;  // the way the light travels
-uniform vec3 uLightColour;     // colour times intensity; black without a light
-uniform vec3 uAmbient;
-uniform vec3 uFogColour;
+uniform vec3 uFogColour;       // toned
 uniform vec3 uFog;             // start, end, 1 when on
 uniform int uShadowsOn;
-uniform mat4 uLightViewProjection;
 uniform vec3 uShadowParams;    // texel size in the map, normal offset (m), depth bias
 uniform vec4 uShadowReach;     // the camera's forward, the covered range (m)
 uniform sampler2DShadow uShadowMap;
 
 layout(location = 0) out vec4 fragColour;
 
-float lightVisibility(vec3 n) {
+float lightVisibility() {
   if (uShadowsOn == 0) return 1.0;
   // The map holds only casters whose shadow falls within the range; fade out before it ends.
-  float depth = dot(vWorld - uCameraPosition, uShadowReach.xyz);
-  float fade = smoothstep(uShadowReach.w * 0.9, uShadowReach.w, depth);
+  float fade = smoothstep(uShadowReach.w * 0.9, uShadowReach.w, vShadow.w);
   if (fade >= 1.0) return 1.0;
-  vec4 p = uLightViewProjection * vec4(vWorld + n * uShadowParams.y, 1.0);
-  vec3 s = p.xyz / p.w * 0.5 + 0.5;
+  vec3 s = vShadow.xyz;
   if (s.x <= 0.0 || s.x >= 1.0 || s.y <= 0.0 || s.y >= 1.0 || s.z >= 1.0) return 1.0;
   // One filtered comparison: the sampler weighs the four nearest texels' answers. A
   // software GPU pays per tap, and this is the shader every scene pixel runs.
@@ -76,19 +84,10 @@ float lightVisibility(vec3 n) {
 }
 
 void main() {
-  vec3 n = normalize(vNormal);
-  vec3 toLight = -uLightDirection;
-  float diffuse = max(dot(n, toLight), 0.0);
-  float visible = diffuse > 0.0 ? lightVisibility(n) : 1.0;
-  vec3 toEye = normalize(uCameraPosition - vWorld);
-  vec3 halfway = normalize(toEye + toLight);
-  float specular = diffuse > 0.0 ? pow(max(dot(n, halfway), 0.0), 32.0) * 0.15 : 0.0;
-  // A touch of sky light from above, so faces away from the sun keep their shape.
-  vec3 ambient = uAmbient * (0.85 + 0.15 * n.y);
-  vec3 colour = vColour.rgb * (ambient + uLightColour * diffuse * visible) + uLightColour * specular * visible + vEmission;
-  float distance = length(uCameraPosition - vWorld);
-  float fog = uFog.z * clamp((distance - uFog.x) / max(uFog.y - uFog.x, 1e-3), 0.0, 1.0);
-  fragColour = vec4(tone(mix(colour, uFogColour, fog)), vColour.a);
+  // Faces turned from the sun have nothing for a shadow to take away.
+  vec3 colour = vLit == vShaded.rgb ? vLit : mix(vShaded.rgb, vLit, lightVisibility());
+  float fog = uFog.z * clamp((vShadow.w - uFog.x) / max(uFog.y - uFog.x, 1e-3), 0.0, 1.0);
+  fragColour = vec4(mix(colour, uFogColour, fog), vShaded.a);
 }
 )";
 
@@ -109,8 +108,9 @@ uniform vec3 uCameraPosition;
 uniform vec3 uLightDirection;
 uniform vec3 uLightColour;
 uniform vec3 uAmbient;
-uniform vec3 uFogColour;
+uniform vec3 uFogColour;  // toned
 uniform vec3 uFog;
+uniform vec4 uShadowReach;  // the camera's forward (for the view depth)
 
 out vec4 vColour;
 
@@ -123,8 +123,9 @@ void main() {
   float diffuse = max(dot(n, -uLightDirection), 0.0);
   vec3 ambient = uAmbient * (0.85 + 0.15 * n.y);
   vec3 colour = iColour.rgb * (ambient + uLightColour * diffuse) + iEmission.rgb;
-  float fog = uFog.z * clamp((length(uCameraPosition - world.xyz) - uFog.x) / max(uFog.y - uFog.x, 1e-3), 0.0, 1.0);
-  vColour = vec4(tone(mix(colour, uFogColour, fog)), iColour.a);
+  float depth = dot(world.xyz - uCameraPosition, uShadowReach.xyz);
+  float fog = uFog.z * clamp((depth - uFog.x) / max(uFog.y - uFog.x, 1e-3), 0.0, 1.0);
+  vColour = vec4(mix(tone(colour), uFogColour, fog), iColour.a);
   gl_Position = uViewProjection * world;
 }
 )";
@@ -195,6 +196,24 @@ void main() {
   c += uSunColour * (disc * 2.0 + halo * 0.4);
   fragColour = vec4(tone(c), 1.0);
 }
+)";
+
+// The scaled scene, stretched over the window by one triangle: a shader this plain lets a
+// software GPU take its fast path for copies, which a framebuffer blit does not.
+const char* const kUpscaleVertex = R"(
+out vec2 vUv;
+void main() {
+  vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
+  vUv = p;
+  gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+const char* const kUpscaleFragment = R"(
+in vec2 vUv;
+uniform sampler2D uScene;
+layout(location = 0) out vec4 fragColour;
+void main() { fragColour = texture(uScene, vUv); }
 )";
 
 // Particles: camera-facing quads built from a corner index and per-particle data.

@@ -218,7 +218,7 @@ def camera(s, pos, rot, extra=None):
 
 def lights(s, fog=(70, 260)):
     return [
-        obj(s, "Sun", [comp("DirectionalLight", {"intensity": 1.15, "shadowDistance": 60})], rotation=[55, 25, 0]),
+        obj(s, "Sun", [comp("DirectionalLight", {"intensity": 1.15, "shadowDistance": 60, "shadowMapSize": 1024})], rotation=[55, 25, 0]),
         obj(s, "Environment", [comp("Environment", {"ambientColour": [0.42, 0.44, 0.5], "fog": True,
                                                     "fogStart": fog[0], "fogEnd": fog[1]})]),
     ]

@@ -292,14 +292,14 @@ TEST_P(Picture, SkyLitBoxShadowAndLabelAreWhereTheyShouldBe) {
   EXPECT_TRUE(near(at(low, screen({-1.1f, -0.25f, 0.9f})), expectedFace(kGround, {0, 1, 0}), 8)) << "no shadow";
   EXPECT_TRUE(near(at(low, screen({0, 0.5f, 0})), expectedFace(kBox, {0, 0, -1}), 8)) << "box centre at half size";
 
-  // The dynamic resolution against a cap no frame can hold: down to its floor within a
-  // few of its windows, never below, and the picture keeps its layout.
+  // The dynamic resolution against a cap no frame can hold: after one window of frames
+  // straight down to its floor, never below, and the picture keeps its layout.
   render.quality().dynamicResolution = true;
   render.quality().frameCap = 1000000;
-  for (int i = 0; i < 4 * ResolutionGovernor::kWindow; ++i) rt_->frame(1.0 / 60);
-  EXPECT_FLOAT_EQ(render.stats().resolutionScale, 0.7f);
+  for (int i = 0; i < ResolutionGovernor::kWindow; ++i) rt_->frame(1.0 / 60);
   window->requestCapture();
   rt_->frame(1.0 / 60);
+  EXPECT_FLOAT_EQ(render.stats().resolutionScale, 0.7f);
   ASSERT_TRUE(window->lastCapture());
   EXPECT_TRUE(near(at(*window->lastCapture(), screen({0, 0.5f, 0})), expectedFace(kBox, {0, 0, -1}), 8))
       << "box centre at the dynamic scale";

@@ -55,4 +55,16 @@ TEST(ResolutionGovernor, ClimbsBackWhenTheLoadGoesAndIgnoresBrokenTimes) {
   EXPECT_FLOAT_EQ(g.scale(), 0.9f);
 }
 
+TEST(ResolutionGovernor, ADropThatDoesNotMakeFramesFasterIsTakenBackAndNotTriedForAWhile) {
+  ResolutionGovernor g;
+  g.setRange(0.7f, 1);
+  // A GPU whose stretch of a smaller picture costs what the pixels saved: 30 ms at any scale.
+  EXPECT_FLOAT_EQ(settle(g, 30, 0, ResolutionGovernor::kWindow), 0.7f) << "first it tries";
+  EXPECT_FLOAT_EQ(settle(g, 30, 0, ResolutionGovernor::kWindow), 1.0f) << "then takes it back";
+  EXPECT_FLOAT_EQ(settle(g, 30, 0, ResolutionGovernor::kWindow * (ResolutionGovernor::kRememberWindows - 2)), 1.0f)
+      << "and does not try again while it remembers";
+  // Later it tries again; when the pixels are the cost, the drop holds.
+  EXPECT_FLOAT_EQ(settle(g, 4, 40), 0.7f);
+}
+
 }  // namespace
