@@ -5,11 +5,16 @@
 // the world is never searched) are culled against the camera's frustum by bounding sphere
 // and sorted into one bucket per mesh, opaque or blended; material values travel per
 // instance, so each bucket is one instanced draw call. Then: the shadow map from the
-// first directional light, opaque buckets (near to far), the sky gradient behind them,
-// blended buckets (far to near), particles (alpha blended far to near, then additive), and the start of the
-// ImGui frame, in which the interface is drawn (drawInterface, then the behaviours'
-// interface pass). endFrame() renders ImGui's draw data and presents. particles(dt)
-// steps the live particle systems and reports their hits.
+// first directional light, opaque buckets (near to far), the sky gradient and its sun
+// behind them, blended buckets (far to near), particles (alpha blended far to near, then
+// additive); below full scale the scene is drawn smaller and stretched over the window.
+// Then the start of the ImGui frame, in which the interface is drawn at full size
+// (drawInterface, then the behaviours' interface pass). endFrame() renders ImGui's draw
+// data and presents, and with dynamic resolution tells the governor how long the frame
+// took. particles(dt) steps the live particle systems and reports their hits.
+//
+// Light is worked out per vertex and toned there (the shapes are flat-faced or finely
+// divided); a pixel blends its shadowed and sunlit colour by the shadow map and fogs.
 //
 // World convention: +X right, +Y up, +Z forward (left-handed), as the transforms.
 #include <chrono>
