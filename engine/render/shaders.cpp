@@ -91,8 +91,8 @@ void main() {
 }
 )";
 
-// The low look: light and fog per vertex, no shadow and no highlight, so a pixel costs
-// little more than its colour. The instance layout is the lit one.
+// The low look: the fog per vertex too and no shadow, so a pixel costs no more than its
+// colour. The instance layout is the lit one.
 const char* const kLowLitVertex = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
