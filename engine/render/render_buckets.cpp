@@ -72,7 +72,8 @@ void RenderService::buildBuckets(FrameView& v) {
     const Material& mat = r->material;
     // Hue shifts are per instance, so they are done here rather than per vertex.
     const Color e = shiftHue(mat.emission, mat.hueShift);
-    const Vec4 emission{e.r, e.g, e.b, 0};
+    // The instance's spare lane carries the surface pattern to the shader.
+    const Vec4 emission{e.r, e.g, e.b, static_cast<float>(mat.pattern)};
     if (r->shape != MeshShape::Model) {
       Vec3 s;
       const int mesh = g.meshFor(r->shape, r->size, s);
