@@ -118,7 +118,7 @@ void RenderService::buildBuckets(FrameView& v) {
     for (std::size_t i = 0; i < parts.size(); ++i) {
       const SceneObject* bone = r->bones_[i].get();
       Vec3 s;
-      meshes[i] = g.meshFor(parts[i].shape, parts[i].size, s);
+      meshes[i] = g.meshFor(parts[i].shape, parts[i].size, s, parts[i].taper);
       glm::mat4 m = (bone ? bone->transform().localToWorld() : world) * parts[i].local;
       m[0] *= s.x;
       m[1] *= s.y;
@@ -132,8 +132,11 @@ void RenderService::buildBuckets(FrameView& v) {
     if (!visible && !caster) continue;
     for (std::size_t i = 0; i < parts.size(); ++i) {
       const Color& pc = parts[i].colour;
-      const Color b = shiftHue({mat.baseColour.r * pc.r, mat.baseColour.g * pc.g, mat.baseColour.b * pc.b, mat.baseColour.a * pc.a},
-                               mat.hueShift);
+      // Untinted parts (eyes, glass, a costume's trim) keep their own colour and hue.
+      const Color b = parts[i].tint ? shiftHue({mat.baseColour.r * pc.r, mat.baseColour.g * pc.g, mat.baseColour.b * pc.b,
+                                                mat.baseColour.a * pc.a},
+                                               mat.hueShift)
+                                    : Color{pc.r, pc.g, pc.b, pc.a * mat.baseColour.a};
       const Vec4 colour{b.r, b.g, b.b, b.a};
       const float partRadius = g.meshes[static_cast<std::size_t>(meshes[i])].radius * maxScale(f.partWorld[i]);
       emit(meshes[i], f.partWorld[i], colour, emission, visible, caster, Vec3(f.partWorld[i][3]), partRadius);

@@ -87,7 +87,7 @@ int RenderService::Gpu::addMesh(const MeshData& d) {
   return static_cast<int>(meshes.size() - 1);
 }
 
-int RenderService::Gpu::meshFor(MeshShape shape, const Vec3& size, Vec3& scale) {
+int RenderService::Gpu::meshFor(MeshShape shape, const Vec3& size, Vec3& scale, float taper) {
   scale = size;
   switch (shape) {
     case MeshShape::Plane:
@@ -96,13 +96,17 @@ int RenderService::Gpu::meshFor(MeshShape shape, const Vec3& size, Vec3& scale) 
     case MeshShape::Capsule: {
       const float d = std::max(size.x, 1e-4f);
       const int tenths = std::max(10, static_cast<int>(std::lround(size.y / d * 10)));
+      // Tapers in tenths too, so limbs of a few proportions share a handful of meshes.
+      const int taperTenths = std::clamp(static_cast<int>(std::lround(taper * 10)), 2, 10);
       scale = {d, d, std::max(size.z, 1e-4f)};
-      if (tenths == 20) return static_cast<int>(MeshShape::Capsule);
-      auto it = capsules.find(tenths);
+      if (tenths == 20 && taperTenths == 10) return static_cast<int>(MeshShape::Capsule);
+      const int key = tenths * 100 + taperTenths;
+      auto it = capsules.find(key);
       if (it != capsules.end()) return it->second;
-      const int id = addMesh(makeCapsule(static_cast<float>(tenths) / 10.0f));
-      addCoarseTwin(id, makeCapsule(static_cast<float>(tenths) / 10.0f, kCoarseSegments, 2));
-      capsules.emplace(tenths, id);
+      const float h = static_cast<float>(tenths) / 10.0f, t = static_cast<float>(taperTenths) / 10.0f;
+      const int id = addMesh(makeCapsule(h, 20, 6, t));
+      addCoarseTwin(id, makeCapsule(h, kCoarseSegments, 2, t));
+      capsules.emplace(key, id);
       return id;
     }
     case MeshShape::Model:  // not a mesh; callers draw the parts

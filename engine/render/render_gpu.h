@@ -26,7 +26,7 @@ struct RenderService::Gpu {
   // shadows with it, as a shadow-map texel spans centimetres, and are drawn with it when
   // a few pixels across. A software rasterizer pays for every triangle it sets up.
   std::vector<int> coarseMesh;
-  std::map<int, int> capsules;  // height over diameter, in tenths → mesh index
+  std::map<int, int> capsules;  // height over diameter in tenths × 100 + taper in tenths → mesh index
   GLuint instanceBuffer = 0;
   std::size_t instanceBytes = 0;
   GLuint particleVao = 0, particleCorners = 0, particleInstances = 0;
@@ -44,8 +44,9 @@ struct RenderService::Gpu {
   int addMesh(const MeshData& d);
   // A coarse copy of `mesh`, for its shadow and for when it is small on screen.
   void addCoarseTwin(int mesh, const MeshData& coarse);
-  // The mesh for a shape and the scale that takes it to `size`.
-  int meshFor(MeshShape shape, const Vec3& size, Vec3& scale);
+  // The mesh for a shape and the scale that takes it to `size` (`taper`: a capsule's, as
+  // on a model part).
+  int meshFor(MeshShape shape, const Vec3& size, Vec3& scale, float taper = 1);
   // Binds `buffer` as the array buffer (the instance attributes are pointed at it) and
   // fills it with `bytes` of `data` in a fresh store of at least that `capacity`, grown
   // by half when short.

@@ -472,10 +472,11 @@ struct CityGenerator::Builder {
     const Color go = green ? Color{0.2f, 1.0f, 0.45f, 1} : Color{0.05f, 0.2f, 0.1f, 1};
     const Color lamps[3] = {red, {0.3f, 0.22f, 0.05f, 1}, go};
     for (int k = 0; k < 3; ++k) {
-      auto& m = piece(head, k == 0 ? "Signal Red" : k == 1 ? "Signal Amber" : "Signal Green", {0, 0.29f - 0.29f * k, 0.12f},
-                      engine::MeshShape::Sphere, {0.2f, 0.2f, 0.08f}, lamps[k], false)
-                    .getComponent<engine::MeshRenderer>()
-                    ->material;
+      // Discs facing the road: cylinders turned onto their side.
+      SceneObject& lamp = piece(head, k == 0 ? "Signal Red" : k == 1 ? "Signal Amber" : "Signal Green", {0, 0.29f - 0.29f * k, 0.13f},
+                                engine::MeshShape::Cylinder, {0.2f, 0.03f, 0.2f}, lamps[k], false);
+      lamp.transform().setLocalRotation(glm::angleAxis(glm::radians(90.0f), Vec3(1, 0, 0)));
+      auto& m = lamp.getComponent<engine::MeshRenderer>()->material;
       if ((k == 0 && !green) || (k == 2 && green)) m.emission = scaled(lamps[k], 0.9f);
     }
   }
