@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Writes the humanoid figures' model files (content/rigs/humanoid_*.model.json) and each
-hero's gear (content/rigs/gear_*.model.json) from the part lists below.
+hero's gear (content/rigs/gear_*.model.json) and the lion (content/rigs/lion.model.json)
+from the part lists below.
 
 Every humanoid rig carries four renderers on the same bones: skin (head, face, hands),
 top (torso and arms), bottom (hips and legs) and gear (hair or helmet, belt, shoes, and a
@@ -222,11 +223,53 @@ def gear_nightreed():
     ] + belt_and_shoes(belt=(2.5, 2.5, 2.5), boots=True)
     return parts
 
+# --- The lion ---
+
+def lion():
+    """Tawny body, a layered mane darker at its rim, a muzzle and eyes that read, tapered legs."""
+    fur, pale, mane, dark = [0.82, 0.62, 0.32], [0.92, 0.8, 0.56], [0.55, 0.3, 0.11], [0.38, 0.18, 0.07]
+    head = "Body/Neck/Head"
+    parts = [
+        part("capsule", [0.5, 1.45, 0.5], [0, 0, -0.08], "Body", fur, rotation=[90, 0, 0], taper=0.85),  # chest to haunch
+        part("sphere", [0.58, 0.62, 0.64], [0, 0.0, 0.42], "Body", fur),
+        part("sphere", [0.5, 0.52, 0.56], [0, 0.02, -0.5], "Body", fur),
+        part("sphere", [0.38, 0.3, 0.9], [0, -0.12, -0.02], "Body", pale),                                  # belly
+        part("capsule", [0.3, 0.5, 0.3], [0, 0.05, 0.08], "Body/Neck", fur, rotation=[60, 0, 0]),
+        part("sphere", [0.8, 0.8, 0.6], [0, 0.1, 0.06], "Body/Neck", dark),                                  # mane, outer
+        part("sphere", [0.7, 0.72, 0.56], [0, 0.1, 0.14], "Body/Neck", mane),                                # mane
+        part("sphere", [0.6, 0.64, 0.44], [0, 0.03, -0.02], head, mane),
+        part("sphere", [0.34, 0.34, 0.36], [0, 0.02, 0.12], head, fur),                                       # face
+        part("sphere", [0.22, 0.16, 0.22], [0, -0.06, 0.27], head, pale),                                     # muzzle
+        part("sphere", [0.09, 0.06, 0.06], [0, -0.015, 0.375], head, [0.2, 0.12, 0.1], tint=False),           # nose
+        part("sphere", [0.16, 0.06, 0.17], [0, -0.02, 0.15], "Body/Neck/Head/Jaw", pale),                     # jaw
+    ]
+    def side(name, s):
+        fu, hu = "Body/FrontUpperLeg." + name, "Body/HindUpperLeg." + name
+        return [
+            part("sphere", [0.07, 0.05, 0.03], [0.075 * s, 0.07, 0.27], head, [0.95, 0.85, 0.35], tint=False),  # eye
+            part("sphere", [0.035, 0.045, 0.02], [0.075 * s, 0.07, 0.284], head, [0.05, 0.04, 0.03], tint=False),
+            part("box", [0.08, 0.02, 0.03], [0.075 * s, 0.105, 0.27], head, dark, rotation=[0, 0, 12 * s]),        # brow
+            part("sphere", [0.1, 0.1, 0.05], [0.14 * s, 0.18, 0.03], head, fur),                                  # ear
+            part("capsule", [0.2, 0.5, 0.2], [0, -0.16, 0], fu, fur, taper=0.75),
+            part("capsule", [0.15, 0.42, 0.15], [0, -0.18, 0], fu + "/FrontLowerLeg." + name, fur, taper=0.8),
+            part("sphere", [0.18, 0.11, 0.24], [0, -0.37, 0.04], fu + "/FrontLowerLeg." + name, pale),           # paw
+            part("capsule", [0.26, 0.56, 0.3], [0, -0.14, 0.02], hu, fur, taper=0.7),
+            part("capsule", [0.14, 0.45, 0.14], [0, -0.2, 0], hu + "/HindLowerLeg." + name, fur, taper=0.8),
+            part("sphere", [0.17, 0.11, 0.24], [0, -0.41, 0.05], hu + "/HindLowerLeg." + name, pale),
+        ]
+    parts += sides(side)
+    parts += [
+        part("capsule", [0.07, 0.42, 0.07], [0, 0, -0.19], "Body/Tail", fur, rotation=[90, 0, 0], taper=0.8),
+        part("capsule", [0.055, 0.38, 0.055], [0, 0, -0.17], "Body/Tail/TailTip", fur, rotation=[90, 0, 0], taper=0.8),
+        part("sphere", [0.13, 0.13, 0.17], [0, 0, -0.36], "Body/Tail/TailTip", dark),                           # tuft
+    ]
+    return parts
+
 
 FILES = {
     "humanoid_skin": skin, "humanoid_top": top, "humanoid_bottom": bottom, "humanoid_hair": hair,
     "humanoid_helmet": helmet, "humanoid_mane": mane, "gear_grimhold": gear_grimhold, "gear_skyforge": gear_skyforge,
-    "gear_tessa": gear_tessa, "gear_nightreed": gear_nightreed,
+    "gear_tessa": gear_tessa, "gear_nightreed": gear_nightreed, "lion": lion,
 }
 
 
