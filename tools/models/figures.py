@@ -152,9 +152,16 @@ def cape(colour, length=0.95, width=0.44, lining=None):
     parts = [part("box", [width, length, 0.025], [0, 0.37 - length * 0.5, -0.17], SPINE, colour, rotation=[9, 0, 0],
                   tint=False),
              part("box", [width * 0.92, 0.06, 0.2], [0, 0.4, -0.08], SPINE, colour, tint=False)]  # over the shoulders
+    # Its folds: two panels over the sides, turned in a little, so it is not a flat board.
+    for s in (-1, 1):
+        parts.append(part("box", [width * 0.42, length * 0.97, 0.02], [s * width * 0.33, 0.37 - length * 0.5, -0.155], SPINE,
+                          [c * 0.8 for c in colour], rotation=[9, s * 14, 0], tint=False))
     if lining:
         parts.append(part("box", [width * 0.96, length * 0.98, 0.01], [0, 0.37 - length * 0.5, -0.153], SPINE, lining,
                           rotation=[9, 0, 0], tint=False))
+        # The lining shows as a band at the hem.
+        parts.append(part("box", [width * 1.0, 0.05, 0.03], [0, 0.37 - length + 0.02, -0.17 - length * 0.075], SPINE,
+                          lining, rotation=[9, 0, 0], tint=False))
     return parts
 
 
