@@ -36,6 +36,7 @@ void CityGenerator::describe(engine::TypeBuilder<CityGenerator>& t) {
       .field("lampSpacing", &CityGenerator::lampSpacing, {.min = 0, .max = 1000, .unit = "m"})
       .field("parkedCarDensity", &CityGenerator::parkedCarDensity, {.min = 0, .max = 1})
       .field("groundMargin", &CityGenerator::groundMargin, {.min = 0, .max = 1000, .unit = "m"})
+      .field("colliders", &CityGenerator::colliders)
       .field("buildingColours", &CityGenerator::buildingColours)
       .field("carColours", &CityGenerator::carColours)
       .field("roadColour", &CityGenerator::roadColour)
@@ -206,7 +207,8 @@ struct CityGenerator::Builder {
     r.castShadows = shadows;
     return r;
   }
-  static void solid(SceneObject& o, const Vec3& size, const Vec3& centre = Vec3(0.0f)) {
+  void solid(SceneObject& o, const Vec3& size, const Vec3& centre = Vec3(0.0f)) const {
+    if (!g.colliders) return;
     auto& b = o.addComponent<engine::BoxCollider>();
     b.setSize(size);
     if (centre != Vec3(0.0f)) b.setCenter(centre);

@@ -37,6 +37,7 @@ class CityGenerator : public engine::Component {
   float lampSpacing = 16.0f;        // along each block edge, at least 2 m
   float parkedCarDensity = 0.25f;   // share of kerb parking spots taken, 0..1
   float groundMargin = 16.0f;       // open ground around the outer roads
+  bool colliders = true;            // false: a backdrop only (no colliders, so nothing to bake a navigation mesh from)
   std::vector<engine::Color> buildingColours;  // empty: a built-in palette
   std::vector<engine::Color> carColours;       // empty: a built-in palette
   engine::Color roadColour{0.23f, 0.24f, 0.26f, 1};

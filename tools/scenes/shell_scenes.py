@@ -306,9 +306,13 @@ def entry():
 def main_menu():
     s = Scene()
     s.objects += [camera(s, (0, 1.7, -6.2), (6, 0, 0))] + lights(s, (20, 90))
-    s.objects.append(obj(s, "Ground", [comp("MeshRenderer", {"shape": "box", "size": [60, 1, 60],
-                                                             "material": {"baseColour": "#2c3038"}})],
-                         position=[0, -0.5, 0]))
+    # The plinth stands on the middle crossing of a small city of the levels' look, the
+    # camera looking down one of its streets; a backdrop without colliders, so the menu
+    # bakes no navigation mesh.
+    s.objects.append(obj(s, "City", [comp("CityGenerator", {
+        "seed": 31, "blocksX": 2, "blocksZ": 2, "blockSize": 24, "roadWidth": 8, "sidewalkWidth": 3,
+        "sidewalkHeight": 0.15, "minBuildingHeight": 8, "maxBuildingHeight": 30, "lampSpacing": 16,
+        "parkedCarDensity": 0.35, "colliders": False})]))
     s.objects.append(obj(s, "Plinth", [comp("MeshRenderer", {"shape": "cylinder", "size": [2.4, 0.3, 2.4],
                                                              "material": {"baseColour": "#b08a3a"}})],
                          position=[1.6, 0.15, 0]))

@@ -12,6 +12,7 @@
 #include "engine/core/world.h"
 #include "engine/navigation/nav_agent.h"
 #include "engine/navigation/navigation_service.h"
+#include "engine/physics/box_collider.h"
 #include "engine/physics/physics.h"
 #include "engine/physics/rigid_body.h"
 #include "engine/physics/sphere_collider.h"
@@ -236,6 +237,25 @@ TEST(CityGenerator, StreetsCarryFurnitureAndBuildingsTheirFacades) {
   EXPECT_EQ(styles.count(engine::SurfacePattern::None), 0u);
   EXPECT_GE(styles.size(), 2u);
   EXPECT_GT(g.streetPropCount(), 9u * 4 * 3);
+}
+
+// A backdrop city (the menu's) has the same look and nothing solid.
+TEST(CityGenerator, ABackdropCityHasNoColliders) {
+  Fixture f;
+  auto& o = f.world().create("Backdrop");
+  o.setActive(false);
+  auto& g = o.addComponent<CityGenerator>();
+  g.blocksX = g.blocksZ = 2;
+  g.colliders = false;
+  o.setActive(true);
+  ASSERT_GT(g.buildingCount(), 0u);
+  std::vector<const SceneObject*> todo{&o};
+  while (!todo.empty()) {
+    const SceneObject* c = todo.back();
+    todo.pop_back();
+    for (auto* k : c->children()) todo.push_back(k);
+    EXPECT_EQ(c->getComponent<engine::BoxCollider>(), nullptr) << c->name();
+  }
 }
 
 TEST(ParkedCar, WheelsComeOffAsBodiesAndRollAway) {
