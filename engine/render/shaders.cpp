@@ -147,6 +147,9 @@ vec3 surfacePattern(vec3 base, out float gloss, out vec3 glow) {
   vec2 px = fwidth(cell);
   float blur = clamp(max(px.x, px.y) * 4.0 - 0.8, 0.0, 1.0);
   vec2 soft = px + 0.01;
+  float share = kind == 1 ? 0.2 : kind == 2 ? 0.5 : 0.8;  // of a floor that is glass
+  // Far off, only the average: the detail would be lost in a pixel anyway.
+  if (blur >= 1.0) return h < ground ? base * 0.55 + vec3(0.05, 0.06, 0.08) : mix(base, vec3(0.18, 0.24, 0.3), share);
   vec3 glass = mix(vec3(0.06, 0.09, 0.13), vec3(0.34, 0.44, 0.54), clamp(f.y * 1.2 - 0.1, 0.0, 1.0));
   vec3 colour = base;
   float win = 0.0;
@@ -160,7 +163,7 @@ vec3 surfacePattern(vec3 base, out float gloss, out vec3 glow) {
     colour = mix(colour, glass * vec3(1.1, 1.05, 0.95) + vec3(0.06, 0.05, 0.03), front * (1.0 - door));
     colour = mix(colour, vec3(0.2, 0.13, 0.08), doorway);
     win = front * (1.0 - door);
-    colour = mix(colour, base * 0.55 + glass * 0.25, blur);
+    colour = mix(colour, base * 0.55 + vec3(0.05, 0.06, 0.08), blur);
   } else if (h > vSize.y - 0.6) {
     colour = base * 0.68;  // cornice band under the roof
   } else {
@@ -179,8 +182,7 @@ vec3 surfacePattern(vec3 base, out float gloss, out vec3 glow) {
     vec3 pane = mix(glass, vec3(0.62, 0.55, 0.42), lit * 0.7);
     glow = vec3(0.28, 0.2, 0.1) * lit * win * (1.0 - blur);
     colour = mix(colour, pane, win);
-    float share = kind == 1 ? 0.2 : kind == 2 ? 0.5 : 0.8;
-    colour = mix(colour, mix(base, glass, share), blur);
+    colour = mix(colour, mix(base, vec3(0.18, 0.24, 0.3), share), blur);
   }
   gloss = win * (1.0 - blur);
   return colour;

@@ -388,7 +388,9 @@ struct CityGenerator::Builder {
     for (const Edge& e : edges(centre)) {
       const float facing = glm::degrees(std::atan2(e.out.x, e.out.z));  // +Z of a prop looks at the road
       const Vec3 kerb = e.middle + Vec3(0, y, 0);
-      for (float t : {-kTreeAlong, kTreeAlong}) tree(b, blockAt, kerb + e.along * t - e.out * kTreeInset, h + side * 7 + (t > 0));
+      // One tree a kerb, at alternate ends, so the crowns (the costliest shapes here) stay few.
+      const float t = side % 2 == 0 ? kTreeAlong : -kTreeAlong;
+      tree(b, blockAt, kerb + e.along * t - e.out * kTreeInset, h + side * 7);
       const bool busStop = ((h >> (side * 3)) & 7u) == 0;
       if (busStop) shelter(b, blockAt, kerb - e.along * kBenchAlong - e.out * (kBenchInset - 0.3f), facing);
       else bench(b, blockAt, kerb - e.along * kBenchAlong - e.out * kBenchInset, facing);
@@ -428,9 +430,7 @@ struct CityGenerator::Builder {
     look(t, engine::MeshShape::Cylinder, {0.24f, height, 0.24f}, {0.33f, 0.24f, 0.16f, 1});
     solid(t, {0.3f, height, 0.3f});
     const Color leaf{0.22f + 0.08f * k, 0.42f + 0.06f * k, 0.18f, 1};
-    piece(t, "Crown", {0, height * 0.5f + 0.6f, 0}, engine::MeshShape::Sphere, {2.6f, 2.2f, 2.6f}, leaf);
-    piece(t, "Crown Top", {0.25f, height * 0.5f + 1.5f, -0.2f}, engine::MeshShape::Sphere, {1.7f, 1.5f, 1.7f},
-          scaled(leaf, 1.12f));
+    piece(t, "Crown", {0, height * 0.5f + 0.7f, 0}, engine::MeshShape::Sphere, {2.5f, 2.4f, 2.5f}, leaf);
   }
 
   void bench(SceneObject& b, const Vec3& blockAt, const Vec3& at, float yaw) {
