@@ -201,7 +201,7 @@ void main() {
   float gloss = 0.0;
   vec3 glow = vec3(0.0);
   vec3 base = vPattern.x > 0.5 ? surfacePattern(vColour.rgb, gloss, glow) : vColour.rgb;
-  specular *= 1.0 + gloss * 4.0;
+  specular *= 1.0 + gloss * 2.5;
   vec3 colour = base * (ambient + uLightColour * diffuse * visible) + uLightColour * specular * visible + vEmission + glow;
   float distance = length(uCameraPosition - vWorld);
   float fog = uFog.z * clamp((distance - uFog.x) / max(uFog.y - uFog.x, 1e-3), 0.0, 1.0);
