@@ -120,6 +120,23 @@ def hair():
     ] + belt_and_shoes()
 
 
+def hair_long():
+    return [
+        part("sphere", [0.225, 0.16, 0.245], [0, 0.225, -0.012], HEAD),
+        part("capsule", [0.22, 0.3, 0.12], [0, 0.12, -0.085], HEAD, taper=0.8),
+        part("sphere", [0.06, 0.18, 0.12], [-0.1, 0.15, -0.03], HEAD),
+        part("sphere", [0.06, 0.18, 0.12], [0.1, 0.15, -0.03], HEAD),
+    ] + belt_and_shoes()
+
+
+def cap():
+    return [
+        part("sphere", [0.225, 0.13, 0.24], [0, 0.245, -0.008], HEAD),                   # crown of the cap
+        part("box", [0.17, 0.018, 0.1], [0, 0.22, 0.13], HEAD, rotation=[-8, 0, 0]),      # peak
+        part("box", [0.19, 0.08, 0.06], [0, 0.17, -0.1], HEAD, [0.35, 0.28, 0.22], tint=False),  # hair below it
+    ] + belt_and_shoes()
+
+
 def helmet():
     olive = None
     vest, pouch = [1.35, 1.45, 1.2], [1.1, 1.2, 0.95]
@@ -275,6 +292,7 @@ def lion():
 
 FILES = {
     "humanoid_skin": skin, "humanoid_top": top, "humanoid_bottom": bottom, "humanoid_hair": hair,
+    "humanoid_hair_long": hair_long, "humanoid_cap": cap,
     "humanoid_helmet": helmet, "humanoid_mane": mane, "gear_grimhold": gear_grimhold, "gear_skyforge": gear_skyforge,
     "gear_tessa": gear_tessa, "gear_nightreed": gear_nightreed, "lion": lion,
 }
