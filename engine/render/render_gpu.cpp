@@ -104,7 +104,9 @@ int RenderService::Gpu::meshFor(MeshShape shape, const Vec3& size, Vec3& scale, 
       auto it = capsules.find(key);
       if (it != capsules.end()) return it->second;
       const float h = static_cast<float>(tenths) / 10.0f, t = static_cast<float>(taperTenths) / 10.0f;
-      const int id = addMesh(makeCapsule(h, 20, 6, t));
+      // Tapered ones are limbs, a few dozen pixels across at most: fewer facets than the
+      // stock capsule, whose triangles a software rasterizer pays for one by one.
+      const int id = taperTenths < 10 ? addMesh(makeCapsule(h, 14, 4, t)) : addMesh(makeCapsule(h, 20, 6, t));
       addCoarseTwin(id, makeCapsule(h, kCoarseSegments, 2, t));
       capsules.emplace(key, id);
       return id;

@@ -73,7 +73,6 @@ def skin():
 def top():
     parts = [
         part("capsule", [0.38, 0.52, 0.23], [0, 0.21, 0], SPINE, taper=0.75),      # chest to waist
-        part("sphere", [0.17, 0.06, 0.17], [0, 0.41, 0], SPINE),                    # collar
     ]
     def arm(name, s):
         up = "Pelvis/Spine/UpperArm." + name
@@ -114,9 +113,7 @@ def belt_and_shoes(belt=(0.5, 0.5, 0.5), shoe=(0.42, 0.42, 0.42), boots=False):
 def hair():
     return [
         part("sphere", [0.215, 0.15, 0.235], [0, 0.23, -0.012], HEAD),
-        part("box", [0.19, 0.11, 0.07], [0, 0.19, -0.09], HEAD),
-        part("sphere", [0.06, 0.09, 0.12], [-0.095, 0.2, -0.02], HEAD),
-        part("sphere", [0.06, 0.09, 0.12], [0.095, 0.2, -0.02], HEAD),
+        part("box", [0.2, 0.12, 0.08], [0, 0.19, -0.085], HEAD),
     ] + belt_and_shoes()
 
 
@@ -149,8 +146,9 @@ def helmet():
         part("box", [0.26, 0.3, 0.12], [0, 0.24, -0.18], SPINE, pouch),                   # pack
     ] + belt_and_shoes(belt=(0.7, 0.65, 0.55), shoe=(0.55, 0.5, 0.45), boots=True)
     def pad(name, s):
-        return [part("sphere", [0.16, 0.1, 0.17], [0.01 * s, 0.02, 0], "Pelvis/Spine/UpperArm." + name, vest),
-                part("sphere", [0.11, 0.09, 0.1], [0, -0.01, 0.06], "Pelvis/UpperLeg.%s/LowerLeg.%s" % (name, name), vest)]
+        return [part("box", [0.16, 0.06, 0.17], [0.01 * s, 0.05, 0], "Pelvis/Spine/UpperArm." + name, vest,
+                     rotation=[0, 0, 15 * s]),
+                part("box", [0.11, 0.1, 0.05], [0, -0.01, 0.07], "Pelvis/UpperLeg.%s/LowerLeg.%s" % (name, name), vest)]
     return parts + sides(pad)
 
 
