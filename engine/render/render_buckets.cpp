@@ -61,7 +61,9 @@ void RenderService::buildBuckets(FrameView& v) {
         top = std::max(top, centre.y + up);
       }
     }
-    if (caster) f.casters.push_back({static_cast<std::size_t>(mesh), {m, colour, emission}, centre, radius});
+    // A patterned twin casts as the shape it copies: a shadow has no pattern.
+    const int plain = g.meshes[static_cast<std::size_t>(mesh)].plain;
+    if (caster) f.casters.push_back({static_cast<std::size_t>(plain >= 0 ? plain : mesh), {m, colour, emission}, centre, radius});
   };
   auto maxScale = [](const glm::mat4& m) {
     return std::sqrt(std::max({glm::dot(Vec3(m[0]), Vec3(m[0])), glm::dot(Vec3(m[1]), Vec3(m[1])), glm::dot(Vec3(m[2]), Vec3(m[2]))}));
@@ -76,7 +78,8 @@ void RenderService::buildBuckets(FrameView& v) {
     const Vec4 emission{e.r, e.g, e.b, static_cast<float>(mat.pattern)};
     if (r->shape != MeshShape::Model) {
       Vec3 s;
-      const int mesh = g.meshFor(r->shape, r->size, s);
+      int mesh = g.meshFor(r->shape, r->size, s);
+      if (mat.pattern != SurfacePattern::None) mesh = g.patternedTwin(mesh);
       glm::mat4 m = world;
       m[0] *= s.x;
       m[1] *= s.y;

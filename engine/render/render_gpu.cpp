@@ -50,6 +50,16 @@ void RenderService::Gpu::create(std::string& error) {
   addCoarseTwin(static_cast<int>(MeshShape::Capsule), makeCapsule(2.0f, kCoarseSegments, 2));
   addCoarseTwin(static_cast<int>(MeshShape::Cylinder), makeCylinder(kCoarseSegments));
   addCoarseTwin(static_cast<int>(MeshShape::Cone), makeCone(kCoarseSegments));
+  patternedBox = addMesh(makeBox());
+  meshes[static_cast<std::size_t>(patternedBox)].plain = static_cast<int>(MeshShape::Box);
+  patternedPlane = addMesh(makePlane());
+  meshes[static_cast<std::size_t>(patternedPlane)].plain = static_cast<int>(MeshShape::Plane);
+}
+
+int RenderService::Gpu::patternedTwin(int mesh) const {
+  if (mesh == static_cast<int>(MeshShape::Box)) return patternedBox;
+  if (mesh == static_cast<int>(MeshShape::Plane)) return patternedPlane;
+  return mesh;
 }
 
 void RenderService::Gpu::addCoarseTwin(int mesh, const MeshData& coarse) {

@@ -8,7 +8,9 @@ const char* glslHeader(bool es) {
 }
 
 // Instances: the model matrix in 2..5, base colour in 6, emission in 7 (rgb), both with
-// the material's hue shift already applied; 7's w is the surface pattern.
+// the material's hue shift already applied; 7's w is the surface pattern. The lit program
+// comes in two builds: with SURFACE_PATTERN defined it draws the patterned buckets only,
+// so no other pixel pays for the pattern (a software GPU runs both sides of a branch).
 const char* const kLitVertex = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
@@ -25,12 +27,14 @@ out vec3 vWorld;
 out vec3 vNormal;
 out vec4 vColour;
 out vec3 vEmission;
-// For surface patterns: the point and normal in the object's axes (metres from its
-// centre), its size, the pattern and a number drawn from where the object stands.
+#ifdef SURFACE_PATTERN
+// The point and normal in the object's axes (metres from its centre), its size, the
+// pattern and a number drawn from where the object stands.
 out vec3 vLocal;
 out vec3 vLocalNormal;
 flat out vec3 vSize;
 flat out vec2 vPattern;
+#endif
 
 void main() {
   mat4 model = mat4(iModel0, iModel1, iModel2, iModel3);
@@ -42,10 +46,12 @@ void main() {
   vWorld = world.xyz;
   vColour = iColour;
   vEmission = iEmission.rgb;
+#ifdef SURFACE_PATTERN
   vSize = sqrt(scale2);
   vLocal = aPosition * vSize;
   vLocalNormal = aNormal;
   vPattern = vec2(iEmission.w, fract(sin(dot(iModel3.xz, vec2(12.9898, 78.233))) * 43758.5453));
+#endif
   gl_Position = uViewProjection * world;
 }
 )";
@@ -55,10 +61,12 @@ in vec3 vWorld;
 in vec3 vNormal;
 in vec4 vColour;
 in vec3 vEmission;
+#ifdef SURFACE_PATTERN
 in vec3 vLocal;
 in vec3 vLocalNormal;
 flat in vec3 vSize;
 flat in vec2 vPattern;
+#endif
 
 uniform vec3 uCameraPosition;
 uniform vec3 uLightDirection;  // the way the light travels
@@ -93,6 +101,7 @@ float lightVisibility(vec3 n) {
   return mix(lit * 0.25, 1.0, fade);
 }
 
+#ifdef SURFACE_PATTERN
 // --- Surface patterns (material "pattern"): detail from the surface's own position ---
 // Straight-line code, a few dozen operations, no loops and no textures. Detail fades to
 // its average where a cell spans only a few pixels, so far facades do not shimmer.
@@ -187,6 +196,7 @@ vec3 surfacePattern(vec3 base, out float gloss, out vec3 glow) {
   gloss = win * (1.0 - blur);
   return colour;
 }
+#endif
 
 void main() {
   vec3 n = normalize(vNormal);
@@ -200,8 +210,12 @@ void main() {
   vec3 ambient = uAmbient * (0.85 + 0.15 * n.y);
   float gloss = 0.0;
   vec3 glow = vec3(0.0);
-  vec3 base = vPattern.x > 0.5 ? surfacePattern(vColour.rgb, gloss, glow) : vColour.rgb;
+#ifdef SURFACE_PATTERN
+  vec3 base = surfacePattern(vColour.rgb, gloss, glow);
   specular *= 1.0 + gloss * 2.5;
+#else
+  vec3 base = vColour.rgb;
+#endif
   vec3 colour = base * (ambient + uLightColour * diffuse * visible) + uLightColour * specular * visible + vEmission + glow;
   float distance = length(uCameraPosition - vWorld);
   float fog = uFog.z * clamp((distance - uFog.x) / max(uFog.y - uFog.x, 1e-3), 0.0, 1.0);
