@@ -41,8 +41,11 @@ void RenderService::Gpu::create(std::string& error) {
   glGenVertexArrays(1, &emptyVao);
   // Same order as MeshShape, so a primitive's mesh index is its shape.
   addMesh(makeBox());
-  addMesh(makeSphere());
-  addMesh(makeCapsule(2.0f));
+  // Figures are dozens of round parts each: spheres and capsules with as many facets as
+  // keep their outline smooth within a pixel at the sizes they are drawn (an 18-gon strays
+  // under 2 % of its radius), since a software rasterizer sets up every triangle.
+  addMesh(makeSphere(18, 12));
+  addMesh(makeCapsule(2.0f, 16, 4));
   addMesh(makeCylinder());
   addMesh(makePlane());
   addMesh(makeCone());
@@ -116,7 +119,7 @@ int RenderService::Gpu::meshFor(MeshShape shape, const Vec3& size, Vec3& scale, 
       const float h = static_cast<float>(tenths) / 10.0f, t = static_cast<float>(taperTenths) / 10.0f;
       // Tapered ones are limbs, a few dozen pixels across at most: fewer facets than the
       // stock capsule, whose triangles a software rasterizer pays for one by one.
-      const int id = taperTenths < 10 ? addMesh(makeCapsule(h, 14, 4, t)) : addMesh(makeCapsule(h, 20, 6, t));
+      const int id = taperTenths < 10 ? addMesh(makeCapsule(h, 14, 4, t)) : addMesh(makeCapsule(h, 16, 4, t));
       addCoarseTwin(id, makeCapsule(h, kCoarseSegments, 2, t));
       capsules.emplace(key, id);
       return id;
