@@ -580,6 +580,8 @@ std::unique_ptr<PreparedScene> Content::prepareScene(int index, std::vector<std:
 void Content::checkObjects(const std::vector<SceneObject*>& roots, const std::string& shownFile,
                            std::vector<std::string>& errors) const {
   for (auto& check : objectChecks_) check(roots, shownFile, errors);
+  if (validating_)
+    for (auto& check : validateChecks_) check(roots, shownFile, errors);
 }
 
 // Every regular file under the content folder. An entry that cannot be looked at (a link
@@ -614,6 +616,7 @@ void Content::listFiles(std::vector<std::string>& files, std::vector<std::string
 
 bool Content::validateAll(std::vector<std::string>& errors) {
   const std::size_t before = errors.size();
+  validating_ = true;
   for (auto& s : project_.scenes())
     if (!exists(sceneFile(s))) errors.push_back(shown(sceneFile(s)) + ": missing file (listed in " + shown("project.json") + ")");
   std::vector<std::string> files;
@@ -643,6 +646,7 @@ bool Content::validateAll(std::vector<std::string>& errors) {
     if (!checked && endsWith(rel, ".json")) loadTemplate(rel, errors);
   }
   checkNames(errors);
+  validating_ = false;
   return errors.size() == before;
 }
 

@@ -12,6 +12,7 @@
 #include "game/flow/ui_controller.h"
 #include "game/hero/player_health.h"
 #include "game/menus/hero_manager.h"
+#include "game/records/game_records.h"
 
 namespace game {
 
@@ -19,13 +20,23 @@ namespace {
 constexpr const char* kLevelScene = "env";
 }
 
-std::string checkAutoplayLevel(int level) {
-  if (level >= 1 && level <= kAutoplayLevels) return "";
-  return "there is no level " + std::to_string(level) + "; the levels are 1 to " + std::to_string(kAutoplayLevels);
+int autoplayLevels(const engine::Runtime& rt) {
+  const auto* records = gameRecords(rt);
+  return records ? static_cast<int>(records->levels().size()) : 0;
+}
+
+std::string checkAutoplayLevel(const engine::Runtime& rt, int level) {
+  const int levels = autoplayLevels(rt);
+  if (level >= 1 && level <= levels) return "";
+  const auto* records = gameRecords(rt);
+  const std::string file = records ? records->levelsShown() : GameRecords::kLevelsFile;
+  if (levels == 0) return "there is no level " + std::to_string(level) + ": " + file + " holds no level records";
+  return "there is no level " + std::to_string(level) + "; the levels are 1 to " + std::to_string(levels) + " (the records in " +
+         file + ")";
 }
 
 AutoPlayer* startAutoplay(engine::Runtime& rt, int level, int hero, std::string& error) {
-  error = checkAutoplayLevel(level);
+  error = checkAutoplayLevel(rt, level);
   if (!error.empty()) return nullptr;
   // A placement would hold the game for seconds; the bot plays, it does not watch ads.
   rt.settings().set("ads.enabled", "false");
