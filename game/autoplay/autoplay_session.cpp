@@ -7,6 +7,7 @@
 #include "engine/core/world.h"
 #include "engine/runtime/runtime.h"
 #include "game/autoplay/auto_player.h"
+#include "game/common/saved_keys.h"
 #include "game/enemies/char_health.h"
 #include "game/flow/objective_controller.h"
 #include "game/flow/ui_controller.h"
@@ -41,8 +42,8 @@ AutoPlayer* startAutoplay(engine::Runtime& rt, int level, int hero, std::string&
   // A placement would hold the game for seconds; the bot plays, it does not watch ads.
   rt.settings().set("ads.enabled", "false");
   auto& prefs = rt.prefs();
-  prefs.setInt("level", level - 1);
-  if (prefs.getInt("totallevel") < level - 1) prefs.setInt("totallevel", level - 1);
+  prefs.setInt(kSavedLevel.key, level - 1);
+  if (prefs.getInt(kSavedTotalLevel.key) < level - 1) prefs.setInt(kSavedTotalLevel.key, level - 1);
 
   // The level starts from the run's seed whatever was played before it in this process.
   rt.world().random().reseed(rt.runSeed());
@@ -67,7 +68,7 @@ AutoPlayer* startAutoplay(engine::Runtime& rt, int level, int hero, std::string&
     return nullptr;
   }
   prefs.setString(roster->characters[static_cast<std::size_t>(hero)].charString, "purchased");
-  prefs.setInt("selectedHero", hero);
+  prefs.setInt(roster->charSelectionString, hero);
   prefs.save();
   if (!rt.scenes().loadNow(kLevelScene)) {
     error = "the level scene '" + std::string(kLevelScene) + "' was refused on level " + std::to_string(level);
