@@ -20,6 +20,9 @@ namespace {
 
 // Screen radius under which round shapes are drawn with their coarse twin.
 constexpr float kCoarseBelowPixels = 10;
+// Screen radius under which a shape is not drawn at all: a figure's eyes or thumbs at a
+// distance cover less than a pixel, and a software rasterizer still sets up each triangle.
+constexpr float kSkipBelowPixels = 1;
 
 }  // namespace
 
@@ -41,9 +44,13 @@ void RenderService::buildBuckets(FrameView& v) {
   auto emit = [&](int mesh, const glm::mat4& m, const Vec4& colour, const Vec4& emission, bool visible, bool caster,
                   const Vec3& centre, float radius) {
     if (static_cast<std::size_t>(mesh) >= meshCount) return;  // capsule variants beyond the frame's room
+    const float depth = glm::dot(centre - v.cameraPosition, v.cameraForward);
+    if (depth > 0 && radius * v.pixelsPerUnitAtOneMetre < kSkipBelowPixels * depth) {
+      visible = false;
+      caster = false;  // its shadow would be smaller still
+    }
     if (visible) {
       const bool blended = colour.w < 0.999f;
-      const float depth = glm::dot(centre - v.cameraPosition, v.cameraForward);
       // A round shape a few pixels across looks the same with its coarse twin, at a
       // fraction of the triangles.
       std::size_t drawn = static_cast<std::size_t>(mesh);

@@ -432,6 +432,28 @@ TEST_P(Picture, FacadePatternDrawsWindowsDoorsAndShopFronts) {
   for (float y : {1.2f, 1.7f, 4.2f + 0.53f * 3.1f}) EXPECT_TRUE(red(pixel(plain, 0, y))) << "no pattern, no window at y " << y;
 }
 
+// A shape under a pixel across is not drawn (a figure's eyes far off), nor its shadow;
+// the same shape near the camera is.
+TEST_P(Picture, SubPixelShapesAreLeftOut) {
+  ASSERT_NO_FATAL_FAILURE(openRenderer(640, 360));
+  World& w = rt_->world();
+  SceneObject& cam = w.create("Camera");
+  cam.setTag("MainCamera");
+  cam.addComponent<Camera>();
+  cam.transform().lookAt({0, 0, 1});
+  w.create("Sun").addComponent<DirectionalLight>();
+  SceneObject& eye = w.create("Eye");
+  auto& r = eye.addComponent<MeshRenderer>();
+  r.shape = MeshShape::Sphere;
+  r.size = Vec3(0.02f);
+  for (const auto& [distance, drawn] : {std::pair{60.0f, 0}, std::pair{2.0f, 1}}) {
+    eye.transform().setPosition({0, 0, distance});
+    rt_->frame(1.0 / 60);
+    EXPECT_EQ(render_->stats().instances, drawn) << "a 2 cm sphere " << distance << " m away";
+    if (drawn == 0) EXPECT_EQ(render_->stats().shadowCasters, 0);
+  }
+}
+
 struct HitCounter : Component {
   int hits = 0;
   SceneObject* last = nullptr;
