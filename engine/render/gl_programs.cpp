@@ -55,23 +55,28 @@ GLuint linkProgram(const char* vs, const char* fs, const char* name, std::string
 
 void GlPrograms::build(std::string& error) {
   lit.program = linkProgram(shaders::kLitVertex, shaders::kLitFragment, "lit", error);
+  const std::string patterned = "#define SURFACE_PATTERN 1\n";
+  litPatterned.program = linkProgram((patterned + shaders::kLitVertex).c_str(), (patterned + shaders::kLitFragment).c_str(),
+                                     "patterned lit", error);
   shadow.program = linkProgram(shaders::kShadowVertex, shaders::kShadowFragment, "shadow", error);
   sky.program = linkProgram(shaders::kSkyVertex, shaders::kSkyFragment, "sky", error);
   particles.program = linkProgram(shaders::kParticleVertex, shaders::kParticleFragment, "particle", error);
   auto u = [](GLuint p, const char* n) { return p ? glGetUniformLocation(p, n) : -1; };
-  auto& l = lit;
-  l.viewProjection = u(l.program, "uViewProjection");
-  l.cameraPosition = u(l.program, "uCameraPosition");
-  l.lightDirection = u(l.program, "uLightDirection");
-  l.lightColour = u(l.program, "uLightColour");
-  l.ambient = u(l.program, "uAmbient");
-  l.fogColour = u(l.program, "uFogColour");
-  l.fog = u(l.program, "uFog");
-  l.shadowsOn = u(l.program, "uShadowsOn");
-  l.lightViewProjection = u(l.program, "uLightViewProjection");
-  l.shadowParams = u(l.program, "uShadowParams");
-  l.shadowReach = u(l.program, "uShadowReach");
-  l.shadowMap = u(l.program, "uShadowMap");
+  for (Lit* each : {&lit, &litPatterned}) {
+    auto& l = *each;
+    l.viewProjection = u(l.program, "uViewProjection");
+    l.cameraPosition = u(l.program, "uCameraPosition");
+    l.lightDirection = u(l.program, "uLightDirection");
+    l.lightColour = u(l.program, "uLightColour");
+    l.ambient = u(l.program, "uAmbient");
+    l.fogColour = u(l.program, "uFogColour");
+    l.fog = u(l.program, "uFog");
+    l.shadowsOn = u(l.program, "uShadowsOn");
+    l.lightViewProjection = u(l.program, "uLightViewProjection");
+    l.shadowParams = u(l.program, "uShadowParams");
+    l.shadowReach = u(l.program, "uShadowReach");
+    l.shadowMap = u(l.program, "uShadowMap");
+  }
   shadow.lightViewProjection = u(shadow.program, "uLightViewProjection");
   auto& s = sky;
   s.inverseViewProjection = u(s.program, "uInverseViewProjection");
@@ -89,7 +94,7 @@ void GlPrograms::build(std::string& error) {
 }
 
 void GlPrograms::release() {
-  for (GLuint* p : {&lit.program, &shadow.program, &sky.program, &particles.program}) {
+  for (GLuint* p : {&lit.program, &litPatterned.program, &shadow.program, &sky.program, &particles.program}) {
     if (*p) glDeleteProgram(*p);
     *p = 0;
   }

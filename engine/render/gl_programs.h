@@ -15,7 +15,7 @@ struct GlPrograms {
     GLuint program = 0;
     GLint viewProjection, cameraPosition, lightDirection, lightColour, ambient, fogColour, fog, shadowsOn,
         lightViewProjection, shadowParams, shadowReach, shadowMap;
-  } lit;
+  } lit, litPatterned;  // the second draws materials with a surface pattern
   struct Shadow {
     GLuint program = 0;
     GLint lightViewProjection;
@@ -29,7 +29,7 @@ struct GlPrograms {
     GLint viewProjection, cameraRight, cameraUp, additive, cameraPosition, nearFade;
   } particles;
 
-  // Builds all four; a program that fails stays 0 (its pass is skipped) and `error` says why.
+  // Builds all five; a program that fails stays 0 (its pass is skipped) and `error` says why.
   void build(std::string& error);
   void release();
 };

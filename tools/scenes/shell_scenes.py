@@ -304,9 +304,13 @@ def level_grid(count):
 def main_menu():
     s = Scene()
     s.objects += [camera(s, (0, 1.7, -6.2), (6, 0, 0))] + lights(s, (20, 90))
-    s.objects.append(obj(s, "Ground", [comp("MeshRenderer", {"shape": "box", "size": [60, 1, 60],
-                                                             "material": {"baseColour": "#2c3038"}})],
-                         position=[0, -0.5, 0]))
+    # The plinth stands on the middle crossing of a small city of the levels' look, the
+    # camera looking down one of its streets; a backdrop without colliders, so the menu
+    # bakes no navigation mesh.
+    s.objects.append(obj(s, "City", [comp("CityGenerator", {
+        "seed": 31, "blocksX": 2, "blocksZ": 2, "blockSize": 24, "roadWidth": 8, "sidewalkWidth": 3,
+        "sidewalkHeight": 0.15, "minBuildingHeight": 8, "maxBuildingHeight": 30, "lampSpacing": 16,
+        "parkedCarDensity": 0.35, "colliders": False})]))
     s.objects.append(obj(s, "Plinth", [comp("MeshRenderer", {"shape": "cylinder", "size": [2.4, 0.3, 2.4],
                                                              "material": {"baseColour": "#b08a3a"}})],
                          position=[1.6, 0.15, 0]))
@@ -646,6 +650,23 @@ def car_spots(npcs):
                         out.append(((round(x, 2), round(z, 2)), facing(along_x, 1) + (180 if flip else 0)))
     return out
 
+# Passers-by differ: clothes turned round the colour wheel, three hair styles, darker or
+# lighter hair. Cycled by the civilian's number, so the scene is the same every time.
+CIVILIAN_TOPS = [0, 150, -70, 200, 95, -140, 40]
+CIVILIAN_BOTTOMS = [0, 60, -40, 180, 20]
+CIVILIAN_HAIR = [("rigs/humanoid_hair.model.json", [0.3, 0.2, 0.12]), ("rigs/humanoid_hair_long.model.json", [0.55, 0.38, 0.18]),
+                 ("rigs/humanoid_cap.model.json", [0.75, 0.2, 0.15]), ("rigs/humanoid_hair.model.json", [0.12, 0.1, 0.09]),
+                 ("rigs/humanoid_hair_long.model.json", [0.16, 0.12, 0.1]), ("rigs/humanoid_cap.model.json", [0.2, 0.35, 0.6])]
+
+
+def civilian_look(k):
+    model, colour = CIVILIAN_HAIR[k % len(CIVILIAN_HAIR)]
+    return {"overrides": {"Rig": {
+        "MeshRenderer[1]": {"material": {"hueShift": CIVILIAN_TOPS[k % len(CIVILIAN_TOPS)]}},
+        "MeshRenderer[2]": {"material": {"hueShift": CIVILIAN_BOTTOMS[k % len(CIVILIAN_BOTTOMS)]}},
+        "MeshRenderer[3]": {"model": model, "material": {"baseColour": colour}}}}}
+
+
 def npc(s, template, name, pos, yaw, extra=None):
     o = {"id": s.id(), "template": template, "name": name, "position": [pos[0], 0.05, pos[1]], "rotation": [0, yaw, 0]}
     if extra:
@@ -696,7 +717,7 @@ def env():
     container = obj(s, "enemyContainer", [comp("enemyContainer", {"lvlIndex": 0})], groups)
     s.objects.append(container)
 
-    civilians = [npc(s, "templates/npcs/civilian.json", "Civilian %d" % (k + 1), at, yaw)
+    civilians = [npc(s, "templates/npcs/civilian.json", "Civilian %d" % (k + 1), at, yaw, civilian_look(k))
                  for k, (at, yaw) in enumerate(civilian_spots())]
     s.objects.append(obj(s, "Civilians", [comp("cullChilds", {"cullDistance": 50})], civilians))
     npcs = [o["position"] for g in groups for o in g["children"]] + [c["position"] for c in civilians]
