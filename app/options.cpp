@@ -21,6 +21,7 @@ const char* usage() {
          "  --desktop-gl           draw on a desktop OpenGL 3.3 core context (the default unless built with ROARSTRIKE_GLES)\n"
          "  --gl-debug             ask for a debug GL context and log its messages\n"
          "  --touch                on-screen touch controls, as on a phone (the mouse acts as a finger)\n"
+         "  --pad                  with --script: a virtual gamepad (SDL's own) plays the controls, \"pad\" steps press it\n"
          "  --screenshot FILE      save the picture at --after seconds of game time as a PNG, then exit\n"
          "  --after SECONDS        when --screenshot takes its picture (default 1)\n"
          "  --help                 this text\n"
@@ -129,6 +130,7 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
     }
     else if (a == "--fullscreen") o.fullscreen = true;
     else if (a == "--touch") o.touch = true;
+    else if (a == "--pad") o.pad = true;
     else if (a == "--gles") o.gles = true;
     else if (a == "--desktop-gl") o.gles = false;
     else if (a == "--gl-debug") o.glDebug = true;

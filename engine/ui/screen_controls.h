@@ -13,6 +13,7 @@ struct ScreenControl {
   std::string name;  // the object's name, a touch button's id, or what its drawer says
   std::string kind;  // "button", "box", "text", "touchButton", "stick", or the drawer's
   Rect rect;         // screen pixels, y down
+  bool focused = false;  // a button with the keyboard's and gamepad's focus
 };
 
 class ScreenControls {

@@ -57,6 +57,23 @@ MOVES = [
     ("", "Esc pause", "", []),
 ]
 
+# The same moves on a gamepad (content/input.json), by their keyboard hint: hint, help.
+PAD_MOVES = {
+    "WASD move": ("Left stick move", ""),
+    "Shift run": ("L3 run", ""),
+    "Click + mouse look": ("Right stick look", ""),
+    "K jump attack": ("X jump attack", "Jump attack: X or RT."),
+    "X punch": ("B punch", "Punch: B."),
+    "hold R roar": ("hold RB roar", "Roar: hold RB."),
+    "L lion": ("LB lion", "Lion: LB."),
+    "Space jump": ("A jump", "Jump: A."),
+    "Right mouse aim": ("LT aim", "Aim: hold LT."),
+    "Q shoulder": ("R3 shoulder", "R3 swaps the shoulder."),
+    "F fly": ("Y fly", "Fly: Y."),
+    "Esc pause": ("Start pause", ""),
+}
+PAD_HELP_BEFORE = ("Reach the score before the countdown ends. Soldiers and robots score; civilians do not.\n\n"
+                   "Move: the left stick; press it (L3) to run.  Look: the right stick.  Pause: Start.\n")
 
 HELP_BEFORE = ("Reach the score before the countdown ends. Soldiers and robots score; civilians do not.\n\n"
                "Move: WASD or the left stick; Shift runs.  Look: click the view, then the mouse (Esc gives it "
@@ -188,13 +205,15 @@ def image(s, name, colour, anchor=(0.5, 0.5), size=(100, 100), offset=(0, 0), ex
 
 
 def button(s, name, text, target, method, anchor=(0.5, 0.5), size=(440, 120), offset=(0, 0), colour=CALM,
-           arg=None, font=44, active=True, interactable=True):
+           arg=None, font=44, active=True, interactable=True, focusable=True):
     binding = {"target": target, "method": method}
     if arg is not None:
         binding["arg"] = arg
     f = {"onClick": [binding]}
     if not interactable:
         f["interactable"] = False
+    if not focusable:
+        f["focusable"] = False
     return obj(s, name, [rect(anchor, size, offset), comp("Image", {"colour": colour}), comp("Button", f)],
                [obj(s, name + " Label", [full_rect(), comp("Text", {"text": text, "fontSize": font, "align": "Centre",
                                                                      "verticalAlign": "Middle", "colour": INK})])],
@@ -729,8 +748,9 @@ def env():
               children=[image(s, "Health Bar", [0.85, 0.15, 0.15, 1], size=(350, 30), tag="healthBar",
                               extra={"fillMode": "Horizontal", "fillAmount": 1}),
                         label(s, "Health Caption", "HEALTH", size=(330, 30), font=22, colour=INK)]),
+        # Start pauses on a gamepad: the focus stays out of play.
         button(s, "showPauseMenu", "II", uid, "showPauseMenu", anchor=(0.5, 0), size=(110, 110), offset=(285, 180),
-               colour=[0.1, 0.12, 0.18, 0.85], font=50),
+               colour=[0.1, 0.12, 0.18, 0.85], font=50, focusable=False),
     ])
     # A gauge sweeps round as its attack recharges, over a dark back so an empty one still
     # reads as a key; amber dark enough for the white key letter to stand out. The row sits
@@ -858,8 +878,10 @@ def env():
         "nextButton": names["nextButton"],
     }
     hint["components"][0]["fields"] = {
-        "moves": [{"needs": needs, "hint": words.replace(" ", NB), "help": help_words, "touch": touch}
+        "moves": [{"needs": needs, "hint": words.replace(" ", NB), "help": help_words, "touch": touch,
+                   "padHint": PAD_MOVES[words][0].replace(" ", NB), "padHelp": PAD_MOVES[words][1]}
                   for needs, words, help_words, touch in MOVES],
+        "padHelpBefore": PAD_HELP_BEFORE,
         "hintText": names["Controls Hint"], "hintBar": names["Controls Hint Back"], "helpText": names["Help Text"],
         "helpBefore": HELP_BEFORE, "helpAfter": HELP_AFTER,
     }
