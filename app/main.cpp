@@ -215,6 +215,9 @@ int script(engine::Runtime& rt, const app::Options& o) {
       if (e.type == SDL_WINDOWEVENT || (o.pad && controllerEvent(e))) sdl.handle(e);
     };
     attachInterface(rt, w, sdl);
+    // SDL drops pad events while its window lacks the keyboard focus (an offscreen
+    // window never has it); the script's pad is the player, focused or not.
+    if (o.pad) SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
     bool drove = false, padFailed = false;
     ScriptPad pad;
     w.drive = [&](engine::WindowedFrames& frames) {

@@ -225,8 +225,6 @@ class Session {
     for (auto& b : releaseButtons_) rt_.input().setButton(b, false);
     releaseKeys_.clear();
     releaseButtons_.clear();
-    for (auto& c : releasePad_) host_.pad(c, 0);
-    releasePad_.clear();
   }
 
   // Game seconds; while the game stands still (time scale 0, or held under a full-screen
@@ -418,8 +416,8 @@ class Session {
     }
   }
 
-  // A gamepad's control through the host's pad: tapped (down for the next frame), or held
-  // at "value" (1 unless given) for "for" seconds.
+  // A gamepad's control through the host's pad: tapped (down for a frame, up for the next),
+  // or held at "value" (1 unless given) for "for" seconds.
   void pad(int i, const json& s) {
     if (!host_.pad) return error(i, "this session has no gamepad (run it with --pad)");
     if (!s["pad"].is_string()) return error(i, "\"pad\" takes a gamepad button or axis (\"a\", \"dpdown\", \"leftx\" …)");
@@ -431,12 +429,12 @@ class Session {
     if (hold && !number(s["for"], secs)) return error(i, "\"for\" takes a number of seconds");
     if (hold && tooLong(i, "for", secs)) return;
     if (auto why = host_.pad(control, static_cast<float>(value)); !why.empty()) return error(i, why);
-    if (!hold) {
-      releasePad_.insert(control);
-      return;
-    }
-    runFor(secs);
+    // A tap runs its own two frames: a pad reports states, not presses, so a release and a
+    // second press before the device is read again would be no press at all.
+    if (hold) runFor(secs);
+    else frame();
     host_.pad(control, 0);
+    if (!hold) frame();
   }
 
   // A component of a content type on the object of that name, made at the scene's root
@@ -611,7 +609,6 @@ class Session {
   json errors_ = json::array();
   std::set<int> releaseKeys_;
   std::set<std::string> releaseButtons_;
-  std::set<std::string> releasePad_;
 };
 
 }  // namespace

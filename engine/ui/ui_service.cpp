@@ -397,10 +397,16 @@ void UiService::drawFocus(ImDrawList& list) {
   if (!focusShown_ || !focus_) return;
   for (const Element& e : elements_) {
     if (e.object != &focus_->object()) continue;
-    const float grow = 6 * e.scale, width = 5 * e.scale;
-    const ImVec2 lo(e.rect.pos.x - grow, e.rect.pos.y - grow);
-    const ImVec2 hi(e.rect.pos.x + e.rect.size.x + grow, e.rect.pos.y + e.rect.size.y + grow);
-    list.AddRect(lo, hi, IM_COL32(255, 214, 90, 255), 10 * e.scale, 0, width);
+    // Gold inside a dark edge, so it reads on any button colour and on any backdrop.
+    const float grow = 7 * e.scale, width = 5 * e.scale, edge = 3 * e.scale;
+    const auto ring = [&](float out, float w, ImU32 colour) {
+      const ImVec2 lo(e.rect.pos.x - out, e.rect.pos.y - out);
+      const ImVec2 hi(e.rect.pos.x + e.rect.size.x + out, e.rect.pos.y + e.rect.size.y + out);
+      list.AddRect(lo, hi, colour, 10 * e.scale + out * 0.5f, 0, w);
+    };
+    ring(grow + width * 0.5f + edge * 0.5f, edge, IM_COL32(10, 12, 18, 220));
+    ring(grow, width, IM_COL32(255, 214, 90, 255));
+    ring(grow - width * 0.5f - edge * 0.5f, edge, IM_COL32(10, 12, 18, 220));
     return;
   }
 }
