@@ -11,6 +11,7 @@
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <random>
 #include <filesystem>
 #include <sstream>
 #include <thread>
@@ -348,6 +349,11 @@ int windowed(engine::Runtime& rt, const app::Options& o) {
 }
 
 
+std::uint64_t freshSeed() {
+  std::random_device device;
+  return (static_cast<std::uint64_t>(device()) << 32) ^ device();
+}
+
 // TMPDIR when it names a folder, else /tmp (the library would throw on a bad TMPDIR).
 std::filesystem::path tempFolder() {
   std::error_code ec;
@@ -515,6 +521,13 @@ int main(int argc, char** argv) {
   engine::addStandardServices(rt, opts->windowed() && opts->script.empty() ? engine::Devices::Open : engine::Devices::None);
   kits::addKitServices(rt);
   game::addGameServices(rt);
+
+  // Scripted, headless and bot runs repeat by default; play differs each time. The log
+  // names the seed either way, so any run can be played again with --seed.
+  if (!opts->validate) {
+    const bool play = opts->windowed() && opts->script.empty() && !opts->autoplay;
+    rt.seedRun(opts->seed ? *opts->seed : play ? freshSeed() : engine::Random::kDefaultSeed);
+  }
 
   if (!opts->watch.empty()) rt.addService(std::make_unique<engine::WatchService>(rt, opts->watch));
 

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@ struct Options {
   int autoplay = 0;  // a level (1-based) the bot plays; 0: none
   int hero = 1;      // the roster position (1-based) the bot plays with
   double dt = 1.0 / 60.0;
+  std::optional<std::uint64_t> seed;  // unset: fixed for scripted, headless and bot runs, fresh for play
   std::optional<double> seconds;
   // The window.
   bool fullscreen = false;

@@ -78,7 +78,8 @@ const std::vector<StepKind>& stepKinds() {
   static const std::vector<StepKind> kinds = {
       {"load", {}},  {"wait", {}},   {"frames", {}}, {"until", {"max"}}, {"press", {}},
       {"hold", {"for"}}, {"axis", {"value", "for"}}, {"button", {}},     {"click", {}},
-      {"call", {}},  {"set", {}},    {"dump", {}},   {"screenshot", {}}, {"pad", {"value", "for"}}, {"add", {}},
+      {"call", {}},  {"set", {}},    {"dump", {}},   {"screenshot", {}}, {"seed", {}}, {"pad", {"value", "for"}},
+      {"add", {}},
   };
   return kinds;
 }
@@ -333,6 +334,10 @@ class Session {
                 : v.is_number_integer() ? rt_.scenes().loadNow(v.get<int>())
                                         : (error(i, "\"load\" takes a scene name or list index"), true);
       if (!ok) error(i, "scene " + v.dump() + " was refused; see the log");
+    } else if (k == "seed") {
+      const json& v = s["seed"];
+      if (!v.is_number_unsigned()) return error(i, "\"seed\" takes a whole number from 0 up, not " + v.dump());
+      rt_.seedRun(v.get<std::uint64_t>());
     } else if (k == "wait") {
       if (!number(s["wait"], secs)) return error(i, "\"wait\" takes a number of seconds");
       if (tooLong(i, "wait", secs)) return;

@@ -75,6 +75,7 @@ Component& SceneObject::attach(std::unique_ptr<Component> c, const TypeInfo& typ
   ref.object_ = this;
   ref.type_ = &type;
   components_.push_back(std::move(c));
+  if (world_) world_->indexAdd(ref);
   if (world_ && activeInHierarchy_) {
     if (!ref.created_) {
       ref.created_ = true;

@@ -45,6 +45,7 @@ SceneObject* World::instantiate(const TemplateRef& t, const Vec3& position, cons
 
 void World::take(std::unique_ptr<SceneObject> o) {
   o->world_ = this;
+  for (auto& c : o->components_) indexAdd(*c);
   o->ownedSlot_ = owned_.size();
   owned_.push_back(std::move(o));
 }
@@ -153,12 +154,24 @@ void World::dropFromStartQueue(Component& c) {
   startQueue_[c.startSlot_] = nullptr;
 }
 
+void World::indexAdd(Component& c) { byType_[std::type_index(typeid(c))].push_back(&c); }
+
+void World::indexDrop(Component& c) {
+  auto it = byType_.find(std::type_index(typeid(c)));
+  if (it == byType_.end()) return;
+  // Scenes are torn down from their last object: the one going is usually near the end.
+  auto& list = it->second;
+  auto at = std::find(list.rbegin(), list.rend(), &c);
+  if (at != list.rend()) list.erase(std::next(at).base());
+}
+
 void World::destroyComponentNow(Component& c) {
   if (c.live_) makeDead(c);
   dropFromStartQueue(c);
   scheduler_.forget(c);
   if (c.created_ && (c.type_->hooks & hook::Destroy)) c.onDestroy();
   scheduler_.forget(c);  // the destroy hook may have scheduled more
+  indexDrop(c);
   auto& list = c.object_->components_;
   auto it = std::find_if(list.begin(), list.end(), [&](auto& p) { return p.get() == &c; });
   if (it != list.end()) list.erase(it);
@@ -180,6 +193,7 @@ void World::destroyNow(SceneObject& o) {
     if (c->created_ && (c->type_->hooks & hook::Destroy)) c->onDestroy();
   for (auto& c : o.components_) {
     scheduler_.forget(*c);
+    indexDrop(*c);
     c->expire();
   }
   o.activeInHierarchy_ = false;

@@ -2,11 +2,15 @@
 // The live scene: every scene object, the lifecycle of their components, the
 // per-frame passes over live components, deferred destruction and the scheduler.
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <typeindex>
+#include <typeinfo>
 #include <vector>
 
+#include "engine/core/random.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/scheduler.h"
 #include "engine/core/time.h"
@@ -36,6 +40,41 @@ class World {
   Scheduler& scheduler() { return scheduler_; }
   Runtime* runtime() const { return runtime_; }
   void setRuntime(Runtime* r) { runtime_ = r; }
+  // State that a kit or the game keeps for this world (registries, stashes): made on
+  // first use, gone with the world, so nothing outlives it in a static.
+  template <class T>
+  T& local() {
+    auto& slot = locals_[std::type_index(typeid(T))];
+    if (!slot) slot = std::make_unique<Local<T>>();
+    return static_cast<Local<T>&>(*slot).value;
+  }
+
+  // The components of exactly type T (not of types derived from it), in the order they
+  // joined the world: the scene's singletons are found here without walking the
+  // hierarchy. Null when there is none (or only inactive ones, unless asked).
+  template <class T>
+  T* findOnly(bool includeInactive = false) const {
+    auto it = byType_.find(std::type_index(typeid(T)));
+    if (it == byType_.end()) return nullptr;
+    for (Component* c : it->second)
+      if (includeInactive || c->object().activeInHierarchy()) return static_cast<T*>(c);
+    return nullptr;
+  }
+
+  // The first of them that `match` accepts.
+  template <class T, class Match>
+  T* findOnly(Match&& match, bool includeInactive = false) const {
+    auto it = byType_.find(std::type_index(typeid(T)));
+    if (it == byType_.end()) return nullptr;
+    for (Component* c : it->second)
+      if ((includeInactive || c->object().activeInHierarchy()) && match(static_cast<const T&>(*c)))
+        return static_cast<T*>(c);
+    return nullptr;
+  }
+
+  // The run's randomness (see random.h); reseeded by --seed and scripts.
+  Random& random() { return random_; }
+  const Random& random() const { return random_; }
 
   // A new active object (under `parent`, or at the root).
   SceneObject& create(std::string name = "Object", SceneObject* parent = nullptr);
@@ -112,6 +151,8 @@ class World {
   void makeDead(Component& c);
   void detachFromParent(SceneObject& o);
   void destroyNow(SceneObject& o);
+  void indexAdd(Component& c);
+  void indexDrop(Component& c);
   void destroyComponentNow(Component& c);
   void dropFromStartQueue(Component& c);
   template <class F>
@@ -121,6 +162,16 @@ class World {
   Time& time_;
   Runtime* runtime_ = nullptr;
   Scheduler scheduler_;
+  Random random_;
+  struct LocalBase {
+    virtual ~LocalBase() = default;
+  };
+  template <class T>
+  struct Local : LocalBase {
+    T value{};
+  };
+  std::map<std::type_index, std::unique_ptr<LocalBase>> locals_;
+  std::map<std::type_index, std::vector<Component*>> byType_;
   std::vector<std::unique_ptr<SceneObject>> owned_;
   std::vector<SceneObject*> roots_;
   std::vector<Component*> live_;  // null slots are compacted at the end of the frame

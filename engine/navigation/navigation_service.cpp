@@ -44,8 +44,8 @@ bool pending(unsigned char state) {
 }
 
 // Detour's random queries take a plain function.
-thread_local std::mt19937* tRng = nullptr;
-float frand() { return std::uniform_real_distribution<float>(0.0f, 1.0f)(*tRng); }
+thread_local Random* tRandom = nullptr;
+float frand() { return tRandom->nextFloat(); }
 
 }  // namespace
 
@@ -290,6 +290,7 @@ void NavigationService::dropMesh() {
   mesh_ = nullptr;
   capacity_ = 0;
   inCrowd_ = 0;
+  planCursor_ = 0;  // a new mesh plans from the first agent, whatever the last one left
 }
 
 bool NavigationService::useMeshData(std::vector<unsigned char> data) {
@@ -626,14 +627,14 @@ bool NavigationService::samplePosition(const Vec3& near, float maxDistance, std:
   return true;
 }
 
-bool NavigationService::randomPointNear(const Vec3& center, float radius, Vec3& out) {
+bool NavigationService::randomPointNear(const Vec3& center, float radius, Random& random, Vec3& out) {
   out = center;
   if (!query_ || !(radius > 0)) return false;
   dtPolyRef start = 0;
   float startPt[3];
   const float ext[3] = {radius, std::max(radius, kPlaceExtents[1]), radius};
   if (dtStatusFailed(query_->findNearestPoly(xyz(center), ext, filter_.get(), &start, startPt)) || !start) return false;
-  tRng = &rng_;
+  tRandom = &random;
   // Detour picks a polygon touching the circle, so its point may lie a little outside.
   Vec3 best = vec(startPt);
   for (int tries = 0; tries < 8; ++tries) {
@@ -647,7 +648,7 @@ bool NavigationService::randomPointNear(const Vec3& center, float radius, Vec3& 
       break;
     }
   }
-  tRng = nullptr;
+  tRandom = nullptr;
   out = best;
   return true;
 }

@@ -23,10 +23,10 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <random>
 #include <string>
 #include <vector>
 
+#include "engine/core/random.h"
 #include "engine/core/types.h"
 #include "engine/navigation/nav_bake.h"
 #include "engine/runtime/service.h"
@@ -92,9 +92,8 @@ class NavigationService : public Service {
   // Without one, returns false and sets `out` to `near`.
   bool samplePosition(const Vec3& near, float maxDistance, std::uint32_t areaMask, Vec3& out) const;
   // A random mesh point within `radius` (horizontally) of the mesh point nearest `center`,
-  // reachable from it. False (out = center) without mesh there.
-  bool randomPointNear(const Vec3& center, float radius, Vec3& out);
-  void setRandomSeed(std::uint32_t seed) { rng_.seed(seed); }
+  // reachable from it, drawn from the caller's stream. False (out = center) without mesh there.
+  bool randomPointNear(const Vec3& center, float radius, Random& random, Vec3& out);
   // The corners of the shortest path; false when either end is off the mesh. A path to
   // an unreachable point ends at the nearest reachable one.
   bool findPath(const Vec3& from, const Vec3& to, std::vector<Vec3>& corners) const;
@@ -144,7 +143,6 @@ class NavigationService : public Service {
   int recastBuilds_ = 0;
   int cacheLoads_ = 0;
   double lastBakeSeconds_ = 0;
-  std::mt19937 rng_{0x5eed};
 };
 
 }  // namespace engine

@@ -281,6 +281,13 @@ void PhysicsWorld::rebuildBodyShape(BodyState& b) {
 
 void PhysicsWorld::flush() {
   if (stepping) return;
+  // An empty world forgets its history: the broadphase's tree and pair cache, and the
+  // solver's state, shape the order contacts are solved in, so a level played after
+  // another would come out a little different from the same level played first.
+  if (dyn.getNumCollisionObjects() == 0 && !dirtyColliders.empty()) {
+    broadphase.resetPool(&dispatcher);
+    solver.reset();
+  }
   for (std::size_t i = 0; i < dirtyColliders.size(); ++i) {
     ColliderState* s = dirtyColliders[i];
     s->dirtySlot = -1;

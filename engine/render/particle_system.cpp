@@ -42,6 +42,8 @@ void ParticleSystem::clear() {
 
 void ParticleSystem::emit(int count) { spawn(count); }
 
+void ParticleSystem::onCreate() { random_ = world().random().fork("particles/" + object().name()); }
+
 void ParticleSystem::onEnable() {
   Runtime* rt = world().runtime();  // a bare world (tests) has none
   if (auto* s = rt ? rt->service<ParticleService>() : nullptr; s && !service_) s->add(*this);
@@ -62,32 +64,31 @@ void ParticleSystem::spawn(int count) {
   const auto room = static_cast<int>(maxParticles - static_cast<std::int32_t>(particles_.size()));
   count = std::min(count, room);
   if (count <= 0) return;
-  std::uniform_real_distribution<float> u(0, 1);
   const bool world = simulation == ParticleSpace::World;
   const glm::mat4& m = transform().localToWorld();
   for (int i = 0; i < count; ++i) {
     Vec3 dir, pos;
     if (shape == EmitterShape::Sphere) {
-      const float z = u(random_) * 2 - 1, a = u(random_) * 2 * kPi, r = std::sqrt(1 - z * z);
+      const float z = random_.nextFloat() * 2 - 1, a = random_.nextFloat() * 2 * kPi, r = std::sqrt(1 - z * z);
       dir = {r * std::cos(a), r * std::sin(a), z};
-      pos = dir * (radius * std::cbrt(u(random_)));
+      pos = dir * (radius * std::cbrt(random_.nextFloat()));
     } else {
       // Uniform over the cap of directions within coneAngle of +Z; start on the base disc.
       const float cosMax = std::cos(glm::radians(coneAngle));
-      const float z = 1 - u(random_) * (1 - cosMax), a = u(random_) * 2 * kPi, r = std::sqrt(std::max(0.0f, 1 - z * z));
+      const float z = 1 - random_.nextFloat() * (1 - cosMax), a = random_.nextFloat() * 2 * kPi, r = std::sqrt(std::max(0.0f, 1 - z * z));
       dir = {r * std::cos(a), r * std::sin(a), z};
-      const float d = radius * std::sqrt(u(random_)), b = u(random_) * 2 * kPi;
+      const float d = radius * std::sqrt(random_.nextFloat()), b = random_.nextFloat() * 2 * kPi;
       pos = {d * std::cos(b), d * std::sin(b), 0};
     }
     Particle p;
-    const float speed = startSpeed.x + (startSpeed.y - startSpeed.x) * u(random_);
+    const float speed = startSpeed.x + (startSpeed.y - startSpeed.x) * random_.nextFloat();
     p.velocity = dir * speed;
     p.position = pos;
     if (world) {
       p.position = Vec3(m * Vec4(pos, 1));
       p.velocity = Vec3(m * Vec4(p.velocity, 0));
     }
-    p.lifetime = lifetime.x + (lifetime.y - lifetime.x) * u(random_);
+    p.lifetime = lifetime.x + (lifetime.y - lifetime.x) * random_.nextFloat();
     particles_.push_back(p);
   }
 }

@@ -12,11 +12,11 @@
 #include <array>
 #include <cstdint>
 #include <functional>
-#include <random>
 #include <string_view>
 #include <vector>
 
 #include "engine/core/component.h"
+#include "engine/core/random.h"
 
 namespace engine {
 
@@ -120,6 +120,7 @@ class ParticleSystem : public Component {
   float sizeAt(const Particle& p) const;
   Color colourAt(const Particle& p) const;
 
+  void onCreate() override;
   void onEnable() override;
   void onStart() override;
   void onDisable() override;
@@ -136,7 +137,7 @@ class ParticleSystem : public Component {
   float cycleTime_ = 0;
   float emitDebt_ = 0;  // fractional particles owed by the rate
   std::vector<Particle> particles_;
-  std::minstd_rand random_{12345};
+  Random random_;  // forked from the world's when the system starts
 };
 
 }  // namespace engine

@@ -31,6 +31,11 @@ Runtime::Runtime(const Registry& registry, const RuntimeOptions& o)
 
 // Bindings from content/input.json (a content fault, like a broken scene list), then the
 // player's own rebinding, which only overrides what it names.
+void Runtime::seedRun(std::uint64_t seed) {
+  world_.random().reseed(seed);
+  log_.write("seed: " + std::to_string(seed));
+}
+
 void Runtime::loadInput(const RuntimeOptions& o) {
   std::error_code ec;
   const auto file = o.contentDir / "input.json";

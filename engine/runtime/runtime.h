@@ -68,6 +68,12 @@ class Runtime {
     return nullptr;
   }
 
+  // Starts the run's randomness over from `seed` (the world's stream and every fork made
+  // after) and logs "seed: N", so any run can be played again. A session that must not
+  // depend on what ran before it restarts from runSeed().
+  void seedRun(std::uint64_t seed);
+  std::uint64_t runSeed() const { return world_.random().seed(); }
+
   // Focus lost / regained on the device.
   void setAppPaused(bool paused);
   // The system is about to send the app to the background (a phone may then end it

@@ -167,7 +167,7 @@ void AutoPlayer::fight(float dt) {
 
   std::vector<Vec2> enemies;
   std::vector<bool> supers;  // the big one with the charged blow, plain to see
-  for (const kits::MinimapMarker* m : kits::MinimapMarker::live()) {
+  for (const kits::MinimapMarker* m : kits::MinimapMarker::live(world())) {
     if (&m->world() != &world() || !m->isLive()) continue;
     if (m->kind != kits::MarkerKind::Enemy && m->kind != kits::MarkerKind::Robot) continue;
     enemies.push_back(ground(m->object().transform().position()));

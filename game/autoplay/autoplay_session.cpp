@@ -33,6 +33,8 @@ AutoPlayer* startAutoplay(engine::Runtime& rt, int level, int hero, std::string&
   prefs.setInt("level", level - 1);
   if (prefs.getInt("totallevel") < level - 1) prefs.setInt("totallevel", level - 1);
 
+  // The level starts from the run's seed whatever was played before it in this process.
+  rt.world().random().reseed(rt.runSeed());
   // The roster names the heroes; the chosen one is owned and selected before the level
   // is loaded for real.
   if (!rt.scenes().loadNow(kLevelScene)) {

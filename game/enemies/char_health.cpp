@@ -78,7 +78,7 @@ void CharHealth::onCreate() {
   }
   currentHealth = maxHealth;
   // Scene roots are switched on one by one; the objective may come later in the file.
-  objController_ = world().findFirst<objectiveController>(true);
+  objController_ = world().findOnly<objectiveController>(true);
   setKinematic();
   if (auto* cap = capCollider_.get()) cap->setEnabled(true);
 }
@@ -137,7 +137,7 @@ void CharHealth::deathStep(bool force) {
   credited_ = true;
 
   auto credit = [this] {
-    if (!objController_) objController_ = world().findFirst<objectiveController>(true);
+    if (!objController_) objController_ = world().findOnly<objectiveController>(true);
     if (auto* o = objController_.get()) o->scores = addSaturated(o->scores, score);
   };
   auto removeMuzzle = [this](engine::Ref<engine::ParticleSystem>& m) {

@@ -95,7 +95,7 @@ const std::string& enemyAI::findTag(std::string_view objectTag) const {
 
 void enemyAI::onCreate() {
   auto& wp = waypointParameters;
-  if (!wp.waypointContainer) wp.waypointContainer = world().findFirst<waypointCircuit>(true);
+  if (!wp.waypointContainer) wp.waypointContainer = world().findOnly<waypointCircuit>(true);
   auto& ss = superSoldierParameters;
   ss.delayTimer = ss.maxDelay;
   ss.defaultAttackTimer = ss.maxDefAttackTimer;

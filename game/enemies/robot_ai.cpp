@@ -52,7 +52,7 @@ constexpr float kHeroRetrySeconds = 0.5f;
 }  // namespace
 
 void robotAI::assignPlayer() {
-  if (!heroMan) heroMan = world().findFirst<heroManager>();
+  if (!heroMan) heroMan = world().findOnly<heroManager>();
   heroManager* roster = heroMan.get();
   engine::SceneObject* hero = roster ? roster->selectedCharacter.get() : nullptr;
   if (!hero) {

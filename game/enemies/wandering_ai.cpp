@@ -1,7 +1,6 @@
 #include "game/enemies/wandering_ai.h"
 
 #include <cmath>
-#include <random>
 
 #include "engine/core/world.h"
 #include "engine/navigation/nav_agent.h"
@@ -12,12 +11,9 @@
 namespace game {
 
 namespace {
-engine::Vec3 insideUnitSphere() {
-  // A fixed seed: headless sessions of the same steps see the same walks.
-  static std::mt19937 rng{20240611u};
-  std::uniform_real_distribution<float> u(-1, 1);
+engine::Vec3 insideUnitSphere(engine::Random& random) {
   for (;;) {
-    const engine::Vec3 p(u(rng), u(rng), u(rng));
+    const engine::Vec3 p(random.range(-1.0f, 1.0f), random.range(-1.0f, 1.0f), random.range(-1.0f, 1.0f));
     if (glm::dot(p, p) <= 1) return p;
   }
 }
@@ -33,9 +29,10 @@ void WanderingAI::describe(engine::TypeBuilder<WanderingAI>& t) {
       .method("fleeBehavior", &WanderingAI::fleeBehavior);
 }
 
-engine::Vec3 WanderingAI::RandomNavSphere(engine::NavigationService& nav, const engine::Vec3& origin, float dist,
-                                          std::int32_t layermask, const engine::Vec3& fallback, bool* found) {
-  const engine::Vec3 probe = origin + insideUnitSphere() * dist;
+engine::Vec3 WanderingAI::RandomNavSphere(engine::NavigationService& nav, engine::Random& random,
+                                          const engine::Vec3& origin, float dist, std::int32_t layermask,
+                                          const engine::Vec3& fallback, bool* found) {
+  const engine::Vec3 probe = origin + insideUnitSphere(random) * dist;
   engine::Vec3 out;
   const bool ok = nav.samplePosition(probe, dist, static_cast<std::uint32_t>(layermask), out);
   if (found) *found = ok;
@@ -56,7 +53,7 @@ void WanderingAI::onUpdate() {
       if (agent && nav) {
         // No mesh near the random point: the civilian keeps where it was going.
         const engine::Vec3 keep = agent->hasDestination() ? agent->destination() : transform().position();
-        const engine::Vec3 to = RandomNavSphere(*nav, transform().position(), wanderRadius, -1, keep);
+        const engine::Vec3 to = RandomNavSphere(*nav, world().random(), transform().position(), wanderRadius, -1, keep);
         if (to != keep || !agent->hasDestination()) agent->setDestination(to);
       }
       timer_ = 0;

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "engine/core/component.h"
+#include "engine/core/random.h"
 #include "engine/core/ref.h"
 #include "engine/core/types.h"
 
@@ -29,9 +30,9 @@ class WanderingAI : public engine::Component {
 
   // A random mesh point near `origin` (up to twice `dist` away). `layermask` is a mask of
   // navigation areas, -1 for all. Without a mesh point near the random point, `fallback`
-  // is returned unchanged.
-  static engine::Vec3 RandomNavSphere(engine::NavigationService& nav, const engine::Vec3& origin, float dist,
-                                      std::int32_t layermask, const engine::Vec3& fallback, bool* found = nullptr);
+  // is returned unchanged. Draws from `random` (the civilians draw from the run's stream).
+  static engine::Vec3 RandomNavSphere(engine::NavigationService& nav, engine::Random& random, const engine::Vec3& origin,
+                                      float dist, std::int32_t layermask, const engine::Vec3& fallback, bool* found = nullptr);
 
   void fleeBehavior();
 

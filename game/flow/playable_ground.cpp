@@ -12,7 +12,7 @@ namespace game {
 namespace {
 
 kits::CityGenerator* cityOf(engine::World& world) {
-  auto* city = world.findFirst<kits::CityGenerator>();
+  auto* city = world.findOnly<kits::CityGenerator>();
   return city && city->built() ? city : nullptr;
 }
 

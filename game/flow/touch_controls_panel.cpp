@@ -1,6 +1,8 @@
 #include "game/flow/touch_controls_panel.h"
 
-#include <map>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "engine/core/world.h"
 #include "engine/input/input.h"
@@ -9,30 +11,29 @@
 namespace game {
 
 namespace {
-// The authored layout while the controls are put away, per input, with the buttons the
-// scene had shown (the placed hero's moves), so they come back as they went.
+// The authored layout while the controls are put away, with the buttons the scene had
+// shown (the placed hero's moves), so they come back as they went. Kept by the world
+// (one per runtime, as the input is), not in a static that would outlive it.
 struct Kept {
   engine::TouchLayout layout;
   std::vector<std::string> shown;
 };
-std::map<const engine::Input*, Kept>& stash() {
-  static std::map<const engine::Input*, Kept> layouts;
-  return layouts;
-}
+struct Stash {
+  std::optional<Kept> kept;
+};
 }  // namespace
 
 void touchControlsPanel::show(bool on) {
   if (!world().runtime()) return;
   engine::Input& input = runtime().input();
-  auto& kept = stash();
-  auto it = kept.find(&input);
+  std::optional<Kept>& kept = world().local<Stash>().kept;
   if (on) {
-    if (it == kept.end()) return;
-    input.touchControls().setLayout(std::move(it->second.layout));
-    input.touchControls().setShownButtons(it->second.shown);
-    kept.erase(it);
-  } else if (it == kept.end()) {
-    kept.emplace(&input, Kept{input.touchControls().layout(), input.touchControls().shownButtons()});
+    if (!kept) return;
+    input.touchControls().setLayout(std::move(kept->layout));
+    input.touchControls().setShownButtons(kept->shown);
+    kept.reset();
+  } else if (!kept) {
+    kept = Kept{input.touchControls().layout(), input.touchControls().shownButtons()};
     input.touchControls().setLayout({});
   }
 }

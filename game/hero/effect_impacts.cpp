@@ -162,7 +162,10 @@ void footstep::describe(engine::TypeBuilder<footstep>& t) {
       .method("playSound", &footstep::playSound);
 }
 
-void footstep::onCreate() { aSource = getComponent<engine::AudioSource>(); }
+void footstep::onCreate() {
+  aSource = getComponent<engine::AudioSource>();
+  random_ = world().random().fork("footstep/" + object().name());
+}
 
 void footstep::onTriggerEnter(engine::Collider& col) {
   if (col.object().tag() == "road") startSequence("playSound", playSound());
@@ -170,8 +173,7 @@ void footstep::onTriggerEnter(engine::Collider& col) {
 
 engine::AssetRef footstep::getClip() {
   if (footStepSounds.empty()) return {};
-  std::uniform_int_distribution<std::size_t> pick(0, footStepSounds.size() - 1);
-  return footStepSounds[pick(random_)];
+  return footStepSounds[static_cast<std::size_t>(random_.range(0, static_cast<int>(footStepSounds.size())))];
 }
 
 engine::Sequence footstep::playSound() {

@@ -14,12 +14,12 @@
 // random step sound half a second later; every entry has its own, so quick steps overlap.
 #include <array>
 #include <cstdint>
-#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "engine/core/component.h"
+#include "engine/core/random.h"
 #include "engine/core/ref.h"
 #include "engine/core/scene_object.h"
 
@@ -112,7 +112,7 @@ class footstep : public engine::Component {
   void onTriggerEnter(engine::Collider& col) override;
 
  private:
-  std::minstd_rand random_{std::random_device{}()};
+  engine::Random random_;  // forked from the world's on creation
 };
 
 // Puts a foot trigger with its own footstep on each named bone of the character it sits

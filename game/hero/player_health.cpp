@@ -79,7 +79,7 @@ void playerHealth::onCreate() {
   }
   characterCombat_ = self.getComponent<charCombat>();
   // A hero placed from a template cannot point at the level's screens; take the scene's.
-  if (!UIController) UIController = world().findFirst<uiController>(true);
+  if (!UIController) UIController = world().findOnly<uiController>(true);
   setKinematic();
 }
 
@@ -146,7 +146,7 @@ void playerHealth::decreaseHealth(float damage, const engine::Vec3& from) {
 void playerHealth::onUpdate() {
   if (dead) {
     // Reported once: the component stops here, and later hits only hurt the ragdoll.
-    if (!UIController) UIController = world().findFirst<uiController>(true);
+    if (!UIController) UIController = world().findOnly<uiController>(true);
     // Under the pause screen it waits for Resume.
     if (auto* ui = UIController.get(); ui && !ui->showLoseMenu(gameOverMessage)) return;
     setEnabled(false);
@@ -157,7 +157,10 @@ void playerHealth::onUpdate() {
     bar->setFillAmount(currentHealth / maxHealth);
     return;
   }
-  if (engine::SceneObject* o = world().findWithTag("healthBar")) healthBar = o->getComponent<engine::UiImage>();
+  // Through the world's index of images, not a walk of the whole scene each frame.
+  healthBar = world().findOnly<engine::UiImage>([](const engine::UiImage& image) {
+    return image.object().tag() == "healthBar" && image.object().getComponent<engine::UiImage>() == &image;
+  });
 }
 
 // Through a gap in the ground he would fall for ever under the city, out of the fight:

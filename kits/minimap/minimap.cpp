@@ -184,20 +184,20 @@ void Minimap::onInterface() {
 
   // Ground plan: open ground first, buildings on top of roads.
   static constexpr FeatureKind order[] = {FeatureKind::Park, FeatureKind::Water, FeatureKind::Road, FeatureKind::Building};
-  const auto& live = MinimapFeature::live();
+  const auto& live = MinimapFeature::live(world());
   for (FeatureKind k : order) {
     for (const Feature& f : features_)
       if (f.kind == k) drawFeature(v, f.rect, k);
     for (MinimapFeature* f : live) {
-      if (f->kind != k || &f->world() != &world()) continue;
+      if (f->kind != k) continue;
       if (auto r = f->footprint()) drawFeature(v, *r, k);
     }
   }
 
   // Marks.
   const engine::SceneObject* self = player.get();
-  for (MinimapMarker* m : MinimapMarker::live()) {
-    if (&m->world() != &world() || &m->object() == self) continue;
+  for (MinimapMarker* m : MinimapMarker::live(world())) {
+    if (&m->object() == self) continue;
     Vec2 at = toScreen(v, m->transform().position());
     const float size = m->drawnSize() * s;
     const float inner = std::max(v.radius - size * 0.5f, 0.0f);

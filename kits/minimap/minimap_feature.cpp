@@ -6,6 +6,8 @@
 #include "engine/physics/box_collider.h"
 #include "engine/render/mesh_renderer.h"
 
+#include "engine/core/world.h"
+
 namespace kits {
 
 using engine::Vec2;
@@ -13,10 +15,8 @@ using engine::Vec3;
 
 namespace {
 
-std::vector<MinimapFeature*>& registry() {
-  static std::vector<MinimapFeature*> features;
-  return features;
-}
+// Per world: a registry in a static would outlive its world and mix worlds.
+std::vector<MinimapFeature*>& registry(engine::World& world) { return world.local<std::vector<MinimapFeature*>>(); }
 
 // Yaw of the object's +Z on the ground, degrees.
 float yawOf(const engine::Transform& t) {
@@ -56,15 +56,15 @@ std::optional<MapRect> MinimapFeature::footprint() const {
   return footprintOf(object());
 }
 
-const std::vector<MinimapFeature*>& MinimapFeature::live() { return registry(); }
+const std::vector<MinimapFeature*>& MinimapFeature::live(engine::World& world) { return registry(world); }
 
 void MinimapFeature::onEnable() {
-  auto& r = registry();
+  auto& r = registry(world());
   if (std::find(r.begin(), r.end(), this) == r.end()) r.push_back(this);
 }
 
 void MinimapFeature::onDisable() {
-  auto& r = registry();
+  auto& r = registry(world());
   r.erase(std::remove(r.begin(), r.end(), this), r.end());
 }
 

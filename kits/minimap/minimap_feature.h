@@ -30,7 +30,8 @@ class MinimapFeature : public engine::Component {
   // The footprint now; nothing when it has no size and no shape to take one from.
   std::optional<MapRect> footprint() const;
 
-  static const std::vector<MinimapFeature*>& live();
+  // Every live feature of `world`.
+  static const std::vector<MinimapFeature*>& live(engine::World& world);
 
   void onEnable() override;
   void onDisable() override;

@@ -2,14 +2,14 @@
 
 #include <algorithm>
 
+#include "engine/core/world.h"
+
 namespace kits {
 
 namespace {
 
-std::vector<MinimapMarker*>& registry() {
-  static std::vector<MinimapMarker*> markers;
-  return markers;
-}
+// Per world: a registry in a static would outlive its world and mix worlds.
+std::vector<MinimapMarker*>& registry(engine::World& world) { return world.local<std::vector<MinimapMarker*>>(); }
 
 struct KindLook {
   MarkerShape shape;
@@ -35,15 +35,15 @@ MarkerShape MinimapMarker::drawnShape() const { return shape == MarkerShape::Aut
 engine::Color MinimapMarker::drawnColour() const { return colour.a > 0 ? colour : lookOf(kind).colour; }
 float MinimapMarker::drawnSize() const { return size > 0 ? size : lookOf(kind).size; }
 
-const std::vector<MinimapMarker*>& MinimapMarker::live() { return registry(); }
+const std::vector<MinimapMarker*>& MinimapMarker::live(engine::World& world) { return registry(world); }
 
 void MinimapMarker::onEnable() {
-  auto& r = registry();
+  auto& r = registry(world());
   if (std::find(r.begin(), r.end(), this) == r.end()) r.push_back(this);
 }
 
 void MinimapMarker::onDisable() {
-  auto& r = registry();
+  auto& r = registry(world());
   r.erase(std::remove(r.begin(), r.end(), this), r.end());
 }
 

@@ -41,8 +41,8 @@ class MinimapMarker : public engine::Component {
   engine::Color drawnColour() const;
   float drawnSize() const;
 
-  // Every live marker, in every world (a minimap keeps those of its own world).
-  static const std::vector<MinimapMarker*>& live();
+  // Every live marker of `world`.
+  static const std::vector<MinimapMarker*>& live(engine::World& world);
 
   void onEnable() override;
   void onDisable() override;

@@ -13,9 +13,8 @@
 namespace kits {
 
 void Wander::onStart() {
-  const std::uint32_t s = seed != 0 ? static_cast<std::uint32_t>(seed)
-                                    : static_cast<std::uint32_t>(std::hash<std::string>{}(object().name()));
-  rng_.seed(s == 0 ? 1 : s);
+  // Its own stream of the run's: by its seed, else by its name.
+  rng_ = world().random().fork("wander/" + (seed != 0 ? std::to_string(seed) : object().name()));
   agent_ = getComponent<engine::NavAgent>();
   if (!agent_) log("Wander on '" + object().name() + "': needs a NavAgent on the same object");
   // Not everyone sets off at once.
@@ -24,7 +23,7 @@ void Wander::onStart() {
 
 float Wander::randomPause() {
   const float lo = std::max(0.0f, std::min(minPause, maxPause)), hi = std::max(minPause, maxPause);
-  return lo + (hi - lo) * static_cast<float>(rng_() - rng_.min()) / static_cast<float>(rng_.max() - rng_.min());
+  return rng_.range(lo, hi);
 }
 
 void Wander::pickNext() {
@@ -33,7 +32,7 @@ void Wander::pickNext() {
   if (!agent_ || !world().runtime()) return;
   auto* nav = runtime().service<engine::NavigationService>();
   engine::Vec3 to;
-  if (!nav || !nav->randomPointNear(transform().position(), radius, to)) {
+  if (!nav || !nav->randomPointNear(transform().position(), radius, rng_, to)) {
     // Off the mesh (or no mesh yet): try again in a moment.
     pause_ = 1.0f;
     if (!warned_) log("Wander on '" + object().name() + "': no navigation mesh near it to wander on");

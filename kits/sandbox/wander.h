@@ -3,9 +3,9 @@
 // a while at each. With updatePosition off on the agent (a character controller moving
 // the body) it only sets destinations; whoever follows the agent does the walking.
 #include <cstdint>
-#include <random>
 
 #include "engine/core/component.h"
+#include "engine/core/random.h"
 #include "engine/core/ref.h"
 
 namespace engine {
@@ -21,7 +21,7 @@ class Wander : public engine::Component {
   float maxPause = 3.0f;
   float arriveDistance = 1.0f;   // this close (along the path) counts as there
   float giveUpAfter = 30.0f;     // seconds; a point not reached by then is replaced
-  std::int32_t seed = 0;         // pauses; 0: from the object's name
+  std::int32_t seed = 0;         // its stream of the run's; 0: by the object's name
 
   static void describe(engine::TypeBuilder<Wander>& t) {
     t.field("radius", &Wander::radius, {.min = 0, .max = 10000, .unit = "m"})
@@ -45,7 +45,7 @@ class Wander : public engine::Component {
   float randomPause();
 
   engine::Ref<engine::NavAgent> agent_;
-  std::minstd_rand rng_;
+  engine::Random rng_;
   float pause_ = 0;
   float walking_ = 0;  // seconds since the point was picked
   int picked_ = 0;

@@ -5,6 +5,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <string>
 #include <nlohmann/json.hpp>
 
 #include "tests/support/run_binary.h"
@@ -129,6 +131,22 @@ TEST(Autoplay, ProgressThatCannotBeSavedIsInTheResultAndTheExitCode) {
     EXPECT_NE(result.value("saveError", "").find(c.reason), std::string::npos) << result.dump();
     EXPECT_NE(r.output.find("autoplay: the progress could not be saved: "), std::string::npos) << r.output;
   }
+}
+
+// The run's seed is named in the log, and the same one writes the same result file.
+TEST(Autoplay, TheSameSeedWritesTheSameResult) {
+  TempDir dir;
+  std::string results[2];
+  for (int i = 0; i < 2; ++i) {
+    const auto out = dir.path() / ("r" + std::to_string(i) + ".json");
+    const auto r = testing_support::runBinary(ROARSTRIKE_BINARY, "--autoplay 2 --headless --seed 31337 --out " + out.string());
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_NE(r.output.find("seed: 31337"), std::string::npos) << r.output;
+    std::ifstream in(out);
+    results[i].assign(std::istreambuf_iterator<char>(in), {});
+  }
+  EXPECT_FALSE(results[0].empty());
+  EXPECT_EQ(results[1], results[0]);
 }
 
 TEST(Autoplay, ALevelOutsideTheListIsRefusedByName) {

@@ -33,9 +33,11 @@ struct Probe : Component {
   std::int32_t updates = 0, kDowns = 0, kFrames = 0, hFrames = 0, axisFrames = 0, jumps = 0, clicks = 0;
   std::vector<Item> items{{"potion", 1}, {"arrow", 20}};
   engine::Vec3 aimAt{0, 0, 0};
+  float roll = 0;  // the run's stream, drawn each frame
 
   void onUpdate() override {
     ++updates;
+    roll = world().random().nextFloat();
     auto& in = runtime().input();
     if (in.keyDown(107)) ++kDowns;
     if (in.key(107)) ++kFrames;
@@ -53,6 +55,7 @@ struct Probe : Component {
     t.field("updates", &Probe::updates).field("kDowns", &Probe::kDowns).field("kFrames", &Probe::kFrames)
         .field("hFrames", &Probe::hFrames).field("axisFrames", &Probe::axisFrames).field("jumps", &Probe::jumps)
         .field("clicks", &Probe::clicks).field("items", &Probe::items).field("aimAt", &Probe::aimAt)
+        .field("roll", &Probe::roll)
         .method("award", &Probe::award).method("bump", &Probe::bump).method("startGame", &Probe::startGame)
         .method("pause", &Probe::pause).method("hold", &Probe::hold);
   }
@@ -271,6 +274,8 @@ TEST_F(Automation, AmbiguousOrOutOfRangeStepsRunNothing) {
       {{{"axis", "Horizontal"}, {"value", -1e300}, {"for", 1}}, "is outside -1 to 1"},
       {{{"button", "Fly"}}, "no button named 'Fly' (the buttons are 'Jump')"},
       {{{"screenshot", "menu.png"}}, "a screenshot needs the window"},
+      {{{"seed", -1}}, "\"seed\" takes a whole number from 0 up, not -1"},
+      {{{"seed", "abc"}}, "\"seed\" takes a whole number"},
       // Beyond a day of game time a step would run until killed.
       {{{"wait", 1e300}}, "\"wait\" is at most 86400 s (a day of game time), not 1e+300"},
       {{{"hold", "k"}, {"for", 86400.5}}, "\"for\" is at most 86400 s"},
@@ -297,6 +302,24 @@ TEST_F(Automation, AmbiguousOrOutOfRangeStepsRunNothing) {
   auto tiny = engine::runScript(*t.rt, R"({"steps": [{"wait": 1}]})", 1e-300);
   EXPECT_FALSE(tiny.ran);
   EXPECT_NE(tiny.fatal.find("the frame step 1e-300 s is outside"), std::string::npos) << tiny.fatal;
+}
+
+// A seed step starts the run's randomness over: the same seed, the same draws, whatever
+// was drawn before; the log names it so the run can be played again.
+TEST_F(Automation, ASeedStepRepeatsTheRunsRandomness) {
+  auto rollAfter = [&](std::uint64_t seed, int warmup) {
+    json steps = json::array({{{"frames", warmup}}, {{"seed", seed}}, {{"frames", 3}},
+                              {{"dump", {{"log", true}, {"fields", {field("roll")}}}}}});
+    json r = run(json{{"steps", steps}}.dump());
+    EXPECT_TRUE(r["errors"].empty()) << r["errors"].dump();
+    const json& dump = r["dumps"][0];
+    EXPECT_NE(dump["log"].dump().find("seed: " + std::to_string(seed)), std::string::npos) << dump["log"].dump();
+    return fields(dump)["roll"].get<float>();
+  };
+  const float first = rollAfter(9, 1);
+  EXPECT_EQ(rollAfter(9, 5), first);
+  EXPECT_NE(rollAfter(10, 1), first);
+  EXPECT_EQ(t.rt->runSeed(), 10u);
 }
 
 // A stop (a signal, the window closing) ends the session between frames: what was

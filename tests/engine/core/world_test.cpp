@@ -49,6 +49,51 @@ TEST(World, LookupsWalkTheHierarchyInOrderAndSkipInactive) {
   EXPECT_EQ(a1.getComponentInParent<Marker>()->n, 2);
 }
 
+// The by-type index: exact types only, kept as components come and go (one at a time,
+// with their object, with the whole scene).
+TEST(World, FindOnlyServesTheComponentsOfOneTypeAsTheyComeAndGo) {
+  struct Special : Marker {};
+  TempRuntime t;
+  t.start();
+  auto& w = t.rt->world();
+  EXPECT_EQ(w.findOnly<Marker>(), nullptr);
+  auto& hidden = w.create("Hidden");
+  hidden.setActive(false);
+  auto& inside = hidden.addComponent<Marker>();
+  EXPECT_EQ(w.findOnly<Marker>(), nullptr) << "inactive ones only when asked";
+  EXPECT_EQ(w.findOnly<Marker>(true), &inside);
+
+  auto& shown = w.create("Shown");
+  auto& first = shown.addComponent<Marker>();
+  auto& special = shown.addComponent<Special>();
+  EXPECT_EQ(w.findOnly<Marker>(), &first);
+  EXPECT_EQ(w.findOnly<Special>(), &special) << "a derived type is indexed under its own";
+  EXPECT_EQ(w.findOnly<Other>(), nullptr);
+
+  w.destroy(first);
+  t.frames(1);
+  EXPECT_EQ(w.findOnly<Marker>(), nullptr);
+  EXPECT_EQ(w.findOnly<Special>(), &special);
+  w.destroy(shown);
+  t.frames(1);
+  EXPECT_EQ(w.findOnly<Special>(), nullptr);
+  w.clearScene();
+  EXPECT_EQ(w.findOnly<Marker>(true), nullptr);
+}
+
+// State a layer above keeps per world: one per type, made on first use, its own in each world.
+TEST(World, LocalStateBelongsToItsWorld) {
+  struct Registry {
+    std::vector<int> items;
+  };
+  TempRuntime one, two;
+  one.start();
+  two.start();
+  one.rt->world().local<Registry>().items.push_back(1);
+  EXPECT_EQ(one.rt->world().local<Registry>().items, std::vector<int>{1});
+  EXPECT_TRUE(two.rt->world().local<Registry>().items.empty());
+}
+
 TEST(World, IsInsideMeansTheObjectItselfOrBelowIt) {
   TempRuntime t;
   t.start();

@@ -210,13 +210,17 @@ TEST_F(Navigation, NearestPointAndRandomPoint) {
     }
   }
 
-  nav->setRandomSeed(7);
+  // Drawn from the caller's stream: the same seed walks to the same points.
+  engine::Random first(7), again(7);
   for (int i = 0; i < 50; ++i) {
-    ASSERT_TRUE(nav->randomPointNear({-5, 0, 0}, 3, out));
+    ASSERT_TRUE(nav->randomPointNear({-5, 0, 0}, 3, first, out));
     EXPECT_LE(flatDistance(out, {-5, 0, 0}), 3.0f + 1e-3f);
     EXPECT_FALSE(insideWall(out));
+    engine::Vec3 repeat;
+    ASSERT_TRUE(nav->randomPointNear({-5, 0, 0}, 3, again, repeat));
+    EXPECT_EQ(repeat, out);
   }
-  EXPECT_FALSE(nav->randomPointNear({60, 0, 60}, 3, out));
+  EXPECT_FALSE(nav->randomPointNear({60, 0, 60}, 3, first, out));
 }
 
 TEST_F(Navigation, SceneLoadsBakeOnceThenUseTheCache) {

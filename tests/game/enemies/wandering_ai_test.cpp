@@ -122,7 +122,8 @@ TEST(WanderingAI, KeepsItsDestinationWhenNoMeshIsNear) {
 
   t.bakeFloor();
   bool found = true;
-  const engine::Vec3 p = game::WanderingAI::RandomNavSphere(t.nav(), {0, 0, 0}, 5, -1, {9, 9, 9}, &found);
+  engine::Random random(3);
+  const engine::Vec3 p = game::WanderingAI::RandomNavSphere(t.nav(), random, {0, 0, 0}, 5, -1, {9, 9, 9}, &found);
   EXPECT_TRUE(found);
   EXPECT_LE(glm::length(p), 10.01f);
 }

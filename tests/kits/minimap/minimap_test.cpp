@@ -1,7 +1,9 @@
 // The minimap overlay, read back through the immediate-mode record.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "engine/core/world.h"
 #include "engine/render/mesh_renderer.h"
@@ -98,6 +100,22 @@ TEST_F(MinimapTest, MarksTurnWithTheCameraAndGoWithTheirComponent) {
   east.object().removeComponent(east);  // gone at the end of this frame
   t.frames(1);
   EXPECT_TRUE(drawnIn(red).empty());
+}
+
+// Each world keeps its own marks: another world's, live at the same time, are not in it
+// and nothing is left behind when that world ends.
+TEST_F(MinimapTest, MarkersBelongToTheirWorld) {
+  auto& mine = t.rt->world().create("Mine").addComponent<MinimapMarker>();
+  const std::size_t before = MinimapMarker::live(t.rt->world()).size();
+  {
+    testing_support::TempRuntime other;
+    other.start();
+    auto& theirs = other.rt->world().create("Theirs").addComponent<MinimapMarker>();
+    EXPECT_EQ(MinimapMarker::live(other.rt->world()), std::vector<MinimapMarker*>{&theirs});
+    EXPECT_EQ(MinimapMarker::live(t.rt->world()).size(), before);
+  }
+  const auto& live = MinimapMarker::live(t.rt->world());
+  EXPECT_NE(std::find(live.begin(), live.end(), &mine), live.end());
 }
 
 TEST_F(MinimapTest, HidesWhileTheObjectItShowsWithIsInactive) {
