@@ -567,6 +567,15 @@ class Session {
           const Vec3 p = o->transform().position();
           return json::array({p.x, p.y, p.z});
         });
+      } else if (k == "cutText") {
+        // Measured while drawing, with the window's fonts.
+        if (!v.is_boolean()) error(i, "\"cutText\" takes true");
+        else if (!host_.screenshot) error(i, "\"cutText\" needs a window: text is measured as it is drawn");
+        json list = json::array();
+        if (auto* source = rt_.service<ScreenControls>())
+          for (const ScreenControl& c : source->cutTexts())
+            list.push_back({{"name", c.name}, {"rect", {c.rect.pos.x, c.rect.pos.y, c.rect.size.x, c.rect.size.y}}});
+        out["cutText"] = list;
       } else if (k == "controls") {
         if (!v.is_boolean()) error(i, "\"controls\" takes true");
         json list = json::array();

@@ -20,6 +20,9 @@ class ScreenControls {
  public:
   virtual ~ScreenControls() = default;
   virtual std::vector<ScreenControl> controls() = 0;
+  // Labels whose text did not fit their rect when last drawn (empty without a window,
+  // where nothing is measured).
+  virtual std::vector<ScreenControl> cutTexts() { return {}; }
 };
 
 }  // namespace engine

@@ -424,6 +424,7 @@ void UiService::draw(ImDrawList& list, Vec2 screenSize) {
   if (runtime_.input().touchMode()) drawTouchControls(list);  // under the menus
 
   ui::Painter paint(list, fonts);
+  cutTexts_.clear();
   for (const Element& e : elements_) {
     if (UiImage* img = e.image) {
       ui::Texture tex;
@@ -448,7 +449,8 @@ void UiService::draw(ImDrawList& list, Vec2 screenSize) {
       }
     }
     if (Text* t = e.text)
-      paint.text(e.rect, t->text, {t->fontSize * e.scale, t->colour, t->align, t->verticalAlign, t->wrap});
+      if (!paint.text(e.rect, t->text, {t->fontSize * e.scale, t->colour, t->align, t->verticalAlign, t->wrap}))
+        cutTexts_.push_back({e.object->name(), "text", e.rect});
   }
   drawFocus(list);
   ui::setImmediateTarget({&list, fonts, textures_});

@@ -124,6 +124,7 @@ class UiService : public Service, public ScreenControls {
   // what behaviours drew themselves in the last interface pass (reportControl). In
   // drawing order.
   std::vector<ScreenControl> controls() override;
+  std::vector<ScreenControl> cutTexts() override { return cutTexts_; }
   // Called while drawing (interface pass) by controls drawn outside canvases (a map, an
   // ad); kept until the next frame begins.
   void reportControl(std::string name, std::string kind, const Rect& rect);
@@ -172,6 +173,7 @@ class UiService : public Service, public ScreenControls {
   std::vector<Canvas*> canvases_;  // in the order they went live
   std::vector<Element> elements_;  // valid only right after layout()
   std::vector<ScreenControl> reported_;  // by behaviours, this frame
+  std::vector<ScreenControl> cutTexts_;  // at the last draw
   std::map<std::int64_t, Pointer> pointers_;
   std::vector<Ref<Button>> held_;
   bool mouseWasDown_ = false;

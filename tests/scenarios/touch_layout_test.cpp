@@ -148,9 +148,12 @@ constexpr float kMinButtonMm = 9;
 struct Shown {
   std::string name;
   json controls;
+  json cutText;  // windowed only: labels whose text did not fit
 };
 
-std::vector<Shown> everyScreen(const Phone& phone) {
+// Headless by default; `windowed` draws each frame (SDL's offscreen driver) so that the
+// labels are measured with the real font.
+std::vector<Shown> everyScreen(const Phone& phone, bool windowed = false) {
   TempDir dir;
   dir.write("data/prefs.json", json{{"format", 1}, {"values", {{"coins", 1800}, {"Grimhold", "purchased"},
                                                                {"Skyforge", "purchased"}, {"selectedHero", 2}}}}
@@ -159,7 +162,9 @@ std::vector<Shown> everyScreen(const Phone& phone) {
   json steps = json::array();
   const auto look = [&](const std::string& name) {
     steps.push_back({{"frames", 2}});
-    steps.push_back({{"dump", {{"controls", true}}}});
+    json dump = {{"controls", true}};
+    if (windowed) dump["cutText"] = true;
+    steps.push_back({{"dump", dump}});
     names.push_back(name);
   };
   const auto click = [&](const std::string& object) { steps.push_back({{"click", object}}); };
@@ -187,7 +192,8 @@ std::vector<Shown> everyScreen(const Phone& phone) {
   look("levels");
   click("Level 1");
   look("loading");
-  steps.push_back({{"wait", 3600}});  // the city loads meanwhile
+  // The city loads meanwhile: headless game time runs far faster than the load.
+  steps.push_back({{"wait", windowed ? 5 : 3600}});
   look("loading, ready");
   click("continueLoadingScreen");
   steps.push_back({{"until", {{"scene", "env"}}}, {"max", 20}});
@@ -218,14 +224,23 @@ std::vector<Shown> everyScreen(const Phone& phone) {
   look("win");
   dir.write("steps.json", json{{"steps", steps}}.dump());
   const std::string size = std::to_string(phone.screen.width) + "x" + std::to_string(phone.screen.height);
-  EXPECT_EQ(testing_support::runScript(ROARSTRIKE_BINARY, dir.path(), "ROARSTRIKE_ADS_ENABLED=false",
-                                       "--touch --size " + size),
-            0);
+  if (windowed) {
+    const auto p = dir.path();
+    const auto r = testing_support::runBinary(
+        "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ROARSTRIKE_ADS_ENABLED=false " + std::string(ROARSTRIKE_BINARY),
+        "--touch --size " + size + " --script " + (p / "steps.json").string() + " --out " + (p / "out.json").string() +
+            " --data-dir " + (p / "data").string());
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+  } else {
+    EXPECT_EQ(testing_support::runScript(ROARSTRIKE_BINARY, dir.path(), "ROARSTRIKE_ADS_ENABLED=false",
+                                         "--touch --size " + size),
+              0);
+  }
   const json out = json::parse(std::ifstream(dir.path() / "out.json"));
   EXPECT_EQ(out["errors"], json::array()) << size << ": " << out["errors"].dump(2);
   std::vector<Shown> shown;
   for (std::size_t i = 0; i < names.size() && i < out["dumps"].size(); ++i)
-    shown.push_back({names[i], out["dumps"][i]["controls"]});
+    shown.push_back({names[i], out["dumps"][i]["controls"], out["dumps"][i].value("cutText", json::array())});
   EXPECT_EQ(shown.size(), names.size()) << size;
   return shown;
 }
@@ -273,4 +288,12 @@ TEST(PhoneLayout, EveryScreenFitsKeepsItsControlsOutOfTheInsetAndItsButtonsAFing
       }
     }
   }
+}
+
+// Drawn with the real font at the smallest phone, where the fitted layout is smallest: every
+// label's text fits its place (the other sizes scale the same layout and font alike).
+TEST(PhoneLayout, NoLabelIsCutOff) {
+  const Phone& phone = kPhones[0];
+  for (const Shown& screen : everyScreen(phone, true))
+    EXPECT_EQ(screen.cutText, json::array()) << "1600x720 " << screen.name << ": " << screen.cutText.dump();
 }
