@@ -55,6 +55,8 @@ GLuint linkProgram(const char* vs, const char* fs, const char* name, std::string
 
 void GlPrograms::build(std::string& error) {
   lit.program = linkProgram(shaders::kLitVertex, shaders::kLitFragment, "lit", error, shaders::kToneCurve);
+  const std::string patterned = std::string("#define SURFACE_PATTERN 1\n") + shaders::kToneCurve;
+  litPatterned.program = linkProgram(shaders::kLitVertex, shaders::kLitFragment, "patterned lit", error, patterned.c_str());
   lowLit.program = linkProgram(shaders::kLowLitVertex, shaders::kLowLitFragment, "low-look lit", error, shaders::kToneCurve);
   shadow.program = linkProgram(shaders::kShadowVertex, shaders::kShadowFragment, "shadow", error);
   sky.program = linkProgram(shaders::kSkyVertex, shaders::kSkyFragment, "sky", error, shaders::kToneCurve);
@@ -62,19 +64,20 @@ void GlPrograms::build(std::string& error) {
   upscale.program = linkProgram(shaders::kUpscaleVertex, shaders::kUpscaleFragment, "upscale", error);
   auto u = [](GLuint p, const char* n) { return p ? glGetUniformLocation(p, n) : -1; };
   // The low look's program leaves out the shadow's uniforms: theirs stay -1, which GL ignores.
-  for (Lit* l : {&lit, &lowLit}) {
-    l->viewProjection = u(l->program, "uViewProjection");
-    l->cameraPosition = u(l->program, "uCameraPosition");
-    l->lightDirection = u(l->program, "uLightDirection");
-    l->lightColour = u(l->program, "uLightColour");
-    l->ambient = u(l->program, "uAmbient");
-    l->fogColour = u(l->program, "uFogColour");
-    l->fog = u(l->program, "uFog");
-    l->shadowsOn = u(l->program, "uShadowsOn");
-    l->lightViewProjection = u(l->program, "uLightViewProjection");
-    l->shadowParams = u(l->program, "uShadowParams");
-    l->shadowReach = u(l->program, "uShadowReach");
-    l->shadowMap = u(l->program, "uShadowMap");
+  for (Lit* each : {&lit, &litPatterned, &lowLit}) {
+    auto& l = *each;
+    l.viewProjection = u(l.program, "uViewProjection");
+    l.cameraPosition = u(l.program, "uCameraPosition");
+    l.lightDirection = u(l.program, "uLightDirection");
+    l.lightColour = u(l.program, "uLightColour");
+    l.ambient = u(l.program, "uAmbient");
+    l.fogColour = u(l.program, "uFogColour");
+    l.fog = u(l.program, "uFog");
+    l.shadowsOn = u(l.program, "uShadowsOn");
+    l.lightViewProjection = u(l.program, "uLightViewProjection");
+    l.shadowParams = u(l.program, "uShadowParams");
+    l.shadowReach = u(l.program, "uShadowReach");
+    l.shadowMap = u(l.program, "uShadowMap");
   }
   shadow.lightViewProjection = u(shadow.program, "uLightViewProjection");
   auto& s = sky;
@@ -97,7 +100,8 @@ void GlPrograms::build(std::string& error) {
 }
 
 void GlPrograms::release() {
-  for (GLuint* p : {&lit.program, &lowLit.program, &shadow.program, &sky.program, &particles.program, &upscale.program}) {
+  for (GLuint* p : {&lit.program, &litPatterned.program, &lowLit.program, &shadow.program, &sky.program, &particles.program,
+                    &upscale.program}) {
     if (*p) glDeleteProgram(*p);
     *p = 0;
   }

@@ -17,9 +17,8 @@ struct GlPrograms {
     GLuint program = 0;
     GLint viewProjection, cameraPosition, lightDirection, lightColour, ambient, fogColour, fog, shadowsOn,
         lightViewProjection, shadowParams, shadowReach, shadowMap;
-  };
-  Lit lit;
-  Lit lowLit;  // the low look: lit per vertex, no shadows
+  } lit, litPatterned;  // the second draws materials with a surface pattern
+  Lit lowLit;            // the low look: lit per vertex, no shadows, no pattern
   struct Shadow {
     GLuint program = 0;
     GLint lightViewProjection;

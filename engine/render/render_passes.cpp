@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <span>
 
 #include <glm/gtc/type_ptr.hpp>
 
@@ -113,31 +114,47 @@ void RenderService::skyPass(const FrameView& v, const DirectionalLight* light, c
 
 unsigned RenderService::useLit(const FrameView& v, const DirectionalLight* light, const Environment& env) {
   Gpu& g = *gpu_;
-  const auto& l = quality_.lowLook ? g.programs.lowLit : g.programs.lit;
-  glUseProgram(l.program);
-  glUniformMatrix4fv(l.viewProjection, 1, GL_FALSE, glm::value_ptr(v.viewProjection));
-  glUniform3fv(l.cameraPosition, 1, glm::value_ptr(v.cameraPosition));
-  const Vec3 lightDir = light ? light->direction() : Vec3(0, -1, 0);
-  const Vec3 lightColour = light ? rgb(light->colour) * light->intensity : Vec3(0);
-  glUniform3fv(l.lightDirection, 1, glm::value_ptr(lightDir));
-  glUniform3fv(l.lightColour, 1, glm::value_ptr(lightColour));
-  glUniform3fv(l.ambient, 1, glm::value_ptr(rgb(env.ambientColour)));
-  glUniform3fv(l.fogColour, 1, glm::value_ptr(toned(rgb(env.fogColour))));
-  glUniform3f(l.fog, env.fogStart, env.fogEnd, env.fog ? 1.0f : 0.0f);
-  glUniform1i(l.shadowsOn, v.shadows ? 1 : 0);
-  glUniformMatrix4fv(l.lightViewProjection, 1, GL_FALSE, glm::value_ptr(v.fit.lightViewProjection));
-  glUniform4f(l.shadowReach, v.cameraForward.x, v.cameraForward.y, v.cameraForward.z, v.shadowView.range);
-  glUniform3f(l.shadowParams, 1.0f / static_cast<float>(std::max(1, g.shadowSize)), v.fit.texelWorld * 1.5f, v.fit.texelWorld / v.fit.depthRange);
-  glActiveTexture(GL_TEXTURE0);
-  glBindTexture(GL_TEXTURE_2D, v.shadows ? g.shadowMap : 0);
-  glUniform1i(l.shadowMap, 0);
-  return l.program;
+  // Every build of the lit program in use takes the frame's values; the plain one stays bound.
+  const GlPrograms::Lit* low[] = {&g.programs.lowLit};
+  const GlPrograms::Lit* full[] = {&g.programs.litPatterned, &g.programs.lit};
+  const auto programs = quality_.lowLook ? std::span<const GlPrograms::Lit* const>(low) : std::span<const GlPrograms::Lit* const>(full);
+  for (const GlPrograms::Lit* each : programs) {
+    const auto& l = *each;
+    if (!l.program) continue;
+    glUseProgram(l.program);
+    glUniformMatrix4fv(l.viewProjection, 1, GL_FALSE, glm::value_ptr(v.viewProjection));
+    glUniform3fv(l.cameraPosition, 1, glm::value_ptr(v.cameraPosition));
+    const Vec3 lightDir = light ? light->direction() : Vec3(0, -1, 0);
+    const Vec3 lightColour = light ? rgb(light->colour) * light->intensity : Vec3(0);
+    glUniform3fv(l.lightDirection, 1, glm::value_ptr(lightDir));
+    glUniform3fv(l.lightColour, 1, glm::value_ptr(lightColour));
+    glUniform3fv(l.ambient, 1, glm::value_ptr(rgb(env.ambientColour)));
+    glUniform3fv(l.fogColour, 1, glm::value_ptr(toned(rgb(env.fogColour))));
+    glUniform3f(l.fog, env.fogStart, env.fogEnd, env.fog ? 1.0f : 0.0f);
+    glUniform1i(l.shadowsOn, v.shadows ? 1 : 0);
+    glUniformMatrix4fv(l.lightViewProjection, 1, GL_FALSE, glm::value_ptr(v.fit.lightViewProjection));
+    glUniform4f(l.shadowReach, v.cameraForward.x, v.cameraForward.y, v.cameraForward.z, v.shadowView.range);
+    glUniform3f(l.shadowParams, 1.0f / static_cast<float>(std::max(1, g.shadowSize)), v.fit.texelWorld * 1.5f, v.fit.texelWorld / v.fit.depthRange);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, v.shadows ? g.shadowMap : 0);
+    glUniform1i(l.shadowMap, 0);
+  }
+  return (quality_.lowLook ? g.programs.lowLit : g.programs.lit).program;
+}
+
+void RenderService::drawLitBucket(std::size_t mesh, std::size_t first, std::size_t count) {
+  if (count == 0) return;
+  // The low look leaves the patterns out with the rest of the per-pixel work.
+  const bool patterned = !quality_.lowLook && gpu_->meshes[mesh].plain >= 0 && gpu_->programs.litPatterned.program;
+  if (patterned) glUseProgram(gpu_->programs.litPatterned.program);
+  drawBucket(mesh, first, count);
+  if (patterned) glUseProgram(gpu_->programs.lit.program);
 }
 
 void RenderService::opaquePass() {
   Frame& f = *frame_;
   for (std::size_t i = 0; i < gpu_->meshes.size() && i * 2 < f.camera.size(); ++i)
-    drawBucket(i, f.camera[i * 2].first, f.camera[i * 2].items.size());
+    drawLitBucket(i, f.camera[i * 2].first, f.camera[i * 2].items.size());
 }
 
 void RenderService::blendedPass() {
@@ -146,7 +163,7 @@ void RenderService::blendedPass() {
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   glDepthMask(GL_FALSE);
   for (std::size_t i = 0; i < gpu_->meshes.size() && i * 2 + 1 < f.camera.size(); ++i)
-    drawBucket(i, f.camera[i * 2 + 1].first, f.camera[i * 2 + 1].items.size());
+    drawLitBucket(i, f.camera[i * 2 + 1].first, f.camera[i * 2 + 1].items.size());
   glDepthMask(GL_TRUE);
   glDisable(GL_BLEND);
 }

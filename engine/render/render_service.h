@@ -149,6 +149,8 @@ class RenderService : public Service {
   void buildBuckets(FrameView& v);
   void uploadInstances();
   void drawBucket(std::size_t mesh, std::size_t first, std::size_t count);
+  // The camera pass's draw: patterned twins switch to the patterned lit program and back.
+  void drawLitBucket(std::size_t mesh, std::size_t first, std::size_t count);
   void shadowPass(const FrameView& v);
   void skyPass(const FrameView& v, const DirectionalLight* light, const Environment& env);
   // Returns the program in use: the lit one, or the low look's.

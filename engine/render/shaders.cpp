@@ -8,7 +8,9 @@ const char* glslHeader(bool es) {
 }
 
 // Instances: the model matrix in 2..5, base colour in 6, emission in 7 (rgb), both with
-// the material's hue shift already applied.
+// the material's hue shift already applied; 7's w is the surface pattern. The lit program
+// comes in two builds: with SURFACE_PATTERN defined it draws the patterned buckets only,
+// so no other pixel pays for the pattern (a software GPU runs both sides of a branch).
 const char* const kLitVertex = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
@@ -32,6 +34,18 @@ uniform vec4 uShadowReach;     // the camera's forward, the covered range (m)
 out vec4 vShaded;  // the colour in shadow (ambient light and emission), toned; alpha
 out vec3 vLit;     // the colour in sunlight, toned
 out vec4 vShadow;  // map coordinates and depth, then the view depth
+#ifdef SURFACE_PATTERN
+// The pattern picks the colour per pixel: vShaded and vLit carry the light alone, and
+// the colour and emission come on their own. The point and normal in the object's axes
+// (metres from its centre), its size, the pattern and a number drawn from where the
+// object stands.
+out vec3 vBase;
+out vec3 vEmission;
+out vec3 vLocal;
+out vec3 vLocalNormal;
+flat out vec3 vSize;
+flat out vec2 vPattern;
+#endif
 
 void main() {
   mat4 model = mat4(iModel0, iModel1, iModel2, iModel3);
@@ -45,9 +59,21 @@ void main() {
   // A touch of sky light from above, so faces away from the sun keep their shape.
   // Toned here too: a pixel then only blends between the two by its shadow and its fog.
   float diffuse = max(dot(n, -uLightDirection), 0.0);
-  vec3 shaded = iColour.rgb * uAmbient * (0.85 + 0.15 * n.y) + iEmission.rgb;
+  vec3 ambient = uAmbient * (0.85 + 0.15 * n.y);
+#ifdef SURFACE_PATTERN
+  vShaded = vec4(ambient, iColour.a);
+  vLit = ambient + uLightColour * diffuse;
+  vBase = iColour.rgb;
+  vEmission = iEmission.rgb;
+  vSize = sqrt(scale2);
+  vLocal = aPosition * vSize;
+  vLocalNormal = aNormal;
+  vPattern = vec2(iEmission.w, fract(sin(dot(iModel3.xz, vec2(12.9898, 78.233))) * 43758.5453));
+#else
+  vec3 shaded = iColour.rgb * ambient + iEmission.rgb;
   vShaded = vec4(tone(shaded), iColour.a);
   vLit = tone(shaded + iColour.rgb * uLightColour * diffuse);
+#endif
   // The light's projection is orthographic, so its map coordinates interpolate exactly;
   // the view depth does too, and serves the fog as well.
   vec3 s = uShadowsOn != 0 ? (uLightViewProjection * vec4(world.xyz + n * uShadowParams.y, 1.0)).xyz : vec3(0.0);
@@ -60,6 +86,14 @@ const char* const kLitFragment = R"(
 in vec4 vShaded;
 in vec3 vLit;
 in vec4 vShadow;
+#ifdef SURFACE_PATTERN
+in vec3 vBase;
+in vec3 vEmission;
+in vec3 vLocal;
+in vec3 vLocalNormal;
+flat in vec3 vSize;
+flat in vec2 vPattern;
+#endif
 
 uniform vec3 uFogColour;       // toned
 uniform vec3 uFog;             // start, end, 1 when on
@@ -83,9 +117,115 @@ float lightVisibility() {
   return mix(lit, 1.0, fade);
 }
 
+#ifdef SURFACE_PATTERN
+// --- Surface patterns (material "pattern"): detail from the surface's own position ---
+// Straight-line code, a few dozen operations, no loops and no textures. Detail fades to
+// its average where a cell spans only a few pixels, so far facades do not shimmer.
+float patternHash(vec2 p) { return fract(sin(dot(p, vec2(127.1, 311.7))) * 43758.5453); }
+
+// 1 inside [lo, hi] of c, eased over `soft` at the edges.
+float patternRect(vec2 c, vec2 lo, vec2 hi, vec2 soft) {
+  vec2 a = smoothstep(lo - soft, lo + soft, c) * (1.0 - smoothstep(hi - soft, hi + soft, c));
+  return a.x * a.y;
+}
+
+// Awnings and shop signs, picked by the building and the bay.
+vec3 patternAwning(float k) {
+  k = fract(k);
+  return k < 0.25 ? vec3(0.62, 0.12, 0.1) : k < 0.5 ? vec3(0.1, 0.34, 0.24) : k < 0.75 ? vec3(0.12, 0.22, 0.45) : vec3(0.78, 0.55, 0.12);
+}
+
+// Returns the surface colour; `gloss` (0..1) scales the highlight, `glow` is added light.
+vec3 surfacePattern(vec3 base, out float gloss, out vec3 glow) {
+  gloss = 0.0;
+  glow = vec3(0.0);
+  int kind = int(vPattern.x + 0.5);
+  float seed = vPattern.y;
+  vec3 p = vLocal;
+  vec3 n = vLocalNormal;
+  if (kind == 4) {  // zebra crossing: stripes across the plane's x, paint on the base
+    float f = fract(p.x / 1.2);
+    float soft = fwidth(p.x) / 1.2 + 0.02;
+    float edge = vSize.z * 0.5 - abs(p.z);
+    float paint = patternRect(vec2(f, edge), vec2(0.25, 0.0), vec2(0.75, 100.0), vec2(soft, 0.02));
+    return mix(base, vec3(0.86, 0.86, 0.82), paint * 0.9);
+  }
+  if (kind < 1 || kind > 3) return base;
+  if (n.y > 0.5) {  // roof: dark roofing inside a parapet rim
+    vec2 e = vSize.xz * 0.5 - abs(p.xz);
+    float rim = 1.0 - smoothstep(0.35, 0.45, min(e.x, e.y));
+    return mix(vec3(0.27, 0.27, 0.29), base * 0.8, rim);
+  }
+  if (n.y < -0.5) return base;
+  bool acrossX = abs(n.x) > 0.5;
+  float width = acrossX ? vSize.z : vSize.x;
+  float u = (acrossX ? p.z : p.x) + width * 0.5;
+  float h = p.y + vSize.y * 0.5;  // from the foot of the wall
+  float floorH = kind == 1 ? 3.1 : kind == 2 ? 3.5 : 3.8;
+  float bayW = kind == 1 ? 2.6 : kind == 2 ? 3.4 : 1.7;
+  float ground = 4.2;
+  float bays = max(1.0, floor(width / bayW + 0.5));
+  float bay = width / bays;
+  vec2 cell = vec2(u / bay, (h - ground) / floorH);
+  vec2 f = fract(cell);
+  vec2 id = floor(cell);
+  vec2 px = fwidth(cell);
+  float blur = clamp(max(px.x, px.y) * 4.0 - 0.8, 0.0, 1.0);
+  vec2 soft = px + 0.01;
+  float share = kind == 1 ? 0.2 : kind == 2 ? 0.5 : 0.8;  // of a floor that is glass
+  // Far off, only the average: the detail would be lost in a pixel anyway.
+  if (blur >= 1.0) return h < ground ? base * 0.55 + vec3(0.05, 0.06, 0.08) : mix(base, vec3(0.18, 0.24, 0.3), share);
+  vec3 glass = mix(vec3(0.06, 0.09, 0.13), vec3(0.34, 0.44, 0.54), clamp(f.y * 1.2 - 0.1, 0.0, 1.0));
+  vec3 colour = base;
+  float win = 0.0;
+  if (h < ground) {
+    // Ground floor: a shop front in each bay, a door in the middle one, a sign band above.
+    float door = id.x == floor(bays * 0.5) ? 1.0 : 0.0;
+    float sign = patternRect(vec2(f.x, h), vec2(0.04, 3.2), vec2(0.96, 3.85), vec2(soft.x, 0.03));
+    float front = patternRect(vec2(f.x, h), vec2(0.1, 0.45), vec2(0.9, 3.0), vec2(soft.x, 0.03));
+    float doorway = patternRect(vec2(f.x, h), vec2(0.3, 0.0), vec2(0.7, 2.5), vec2(soft.x, 0.03)) * door;
+    colour = mix(base * 0.72, patternAwning(seed * 3.1 + id.x * 0.37), sign);
+    colour = mix(colour, glass * vec3(1.1, 1.05, 0.95) + vec3(0.06, 0.05, 0.03), front * (1.0 - door));
+    colour = mix(colour, vec3(0.2, 0.13, 0.08), doorway);
+    win = front * (1.0 - door);
+    colour = mix(colour, base * 0.55 + vec3(0.05, 0.06, 0.08), blur);
+  } else if (h > vSize.y - 0.6) {
+    colour = base * 0.68;  // cornice band under the roof
+  } else {
+    if (kind == 1) {  // punched windows with a pale sill
+      win = patternRect(f, vec2(0.27, 0.24), vec2(0.73, 0.82), soft);
+      float sill = patternRect(f, vec2(0.22, 0.17), vec2(0.78, 0.24), soft);
+      colour = mix(base, vec3(0.86, 0.84, 0.78), sill);
+    } else if (kind == 2) {  // ribbon windows between darker spandrels
+      win = patternRect(f, vec2(0.05, 0.3), vec2(0.95, 0.9), soft);
+      colour = base * mix(0.78, 1.0, step(0.3, f.y));
+    } else {  // curtain wall: glass tinted by the frame's colour, thin mullions
+      win = patternRect(f, vec2(0.06, 0.1), vec2(0.94, 0.96), soft);
+      glass = mix(glass, base * 0.55, 0.45);
+    }
+    float lit = step(0.86, patternHash(id + seed * 31.0));
+    vec3 pane = mix(glass, vec3(0.62, 0.55, 0.42), lit * 0.7);
+    glow = vec3(0.28, 0.2, 0.1) * lit * win * (1.0 - blur);
+    colour = mix(colour, pane, win);
+    colour = mix(colour, mix(base, vec3(0.18, 0.24, 0.3), share), blur);
+  }
+  gloss = win * (1.0 - blur);
+  return colour;
+}
+#endif
+
 void main() {
+#ifdef SURFACE_PATTERN
+  float gloss = 0.0;
+  vec3 glow = vec3(0.0);
+  vec3 base = surfacePattern(vBase, gloss, glow);
+  // Glass catches a little more of the sun than the wall around it.
+  vec3 sun = (vLit - vShaded.rgb) * (1.0 + gloss * 0.25);
+  vec3 colour = tone(base * (vShaded.rgb + sun * lightVisibility()) + vEmission + glow);
+#else
   // Faces turned from the sun have nothing for a shadow to take away.
   vec3 colour = vLit == vShaded.rgb ? vLit : mix(vShaded.rgb, vLit, lightVisibility());
+#endif
   float fog = uFog.z * clamp((vShadow.w - uFog.x) / max(uFog.y - uFog.x, 1e-3), 0.0, 1.0);
   fragColour = vec4(mix(colour, uFogColour, fog), vShaded.a);
 }

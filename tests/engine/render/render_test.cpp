@@ -479,6 +479,74 @@ TEST_P(Picture, EveryShapeAndModelPartDrawsWhereItIs) {
   EXPECT_NE(pattern(pixel(*window->lastCapture(), {5, 1.15f, 0})), Vec3(1, 0, 0)) << "nothing left where the head was";
 }
 
+// A facade's windows, shop fronts and door come from the material's pattern alone: the
+// same box without it is one colour. Windows at their bays and floors, the wall between.
+TEST_P(Picture, FacadePatternDrawsWindowsDoorsAndShopFronts) {
+  ASSERT_NO_FATAL_FAILURE(openRenderer(640, 360));
+  World& w = rt_->world();
+  SceneObject& cam = w.create("Camera");
+  cam.setTag("MainCamera");
+  cam.addComponent<Camera>();
+  cam.transform().setPosition({0, 6, -16});
+  cam.transform().lookAt({0, 6, 0});
+  SceneObject& sun = w.create("Sun");
+  sun.addComponent<DirectionalLight>().shadows = false;
+  sun.transform().lookAt(Vec3(0.3f, -0.6f, 1));
+  // 12 m wide: five bays of 2.4 m, the door in the middle one; floors of 3.1 m above 4.2 m of shops.
+  SceneObject& b = w.create("Building");
+  b.transform().setPosition({0, 7.5f, 0});
+  auto& r = b.addComponent<MeshRenderer>();
+  r.size = {12, 15, 6};
+  r.material.baseColour = {0.8f, 0.2f, 0.15f, 1};
+  r.material.pattern = SurfacePattern::BrickFacade;
+  Camera& c = *Camera::main(*rt_);
+  auto look = [&](const char* name) {
+    window_->requestCapture(fs::path(RENDER_TEST_OUTPUT) / (std::string(name) + "-" + GetParam() + ".png"));
+    rt_->frame(1.0 / 60);
+    EXPECT_TRUE(window_->lastCapture());
+    return *window_->lastCapture();
+  };
+  auto red = [](Vec3 p) { return p.x > 1.8f * std::max(p.y, p.z); };
+  rt_->frame(1.0 / 60);
+  const Image img = look("facade");
+  auto pixel = [&](const Image& im, float x, float y) { return at(im, Vec2(c.worldToScreen({x, y, -3.01f}))); };
+  for (float x : {-4.8f, -2.4f, 2.4f, 4.8f}) {
+    EXPECT_FALSE(red(pixel(img, x, 4.2f + 0.53f * 3.1f))) << "a window on the first floor at x " << x;
+    EXPECT_FALSE(red(pixel(img, x, 4.2f + 1.53f * 3.1f))) << "a window on the second floor at x " << x;
+    EXPECT_FALSE(red(pixel(img, x, 1.7f))) << "a shop window at x " << x;
+    EXPECT_TRUE(red(pixel(img, x - 1.1f, 4.2f + 0.53f * 3.1f))) << "the wall between windows at x " << x - 1.1f;
+  }
+  const Vec3 door = pixel(img, 0, 1.2f);
+  EXPECT_FALSE(red(door)) << "the door in the middle bay";
+  EXPECT_LT(brightness(door), brightness(pixel(img, -1.1f, 5.8f))) << "the door is darker than the wall";
+
+  r.material.pattern = SurfacePattern::None;
+  const Image plain = look("facade-plain");
+  for (float y : {1.2f, 1.7f, 4.2f + 0.53f * 3.1f}) EXPECT_TRUE(red(pixel(plain, 0, y))) << "no pattern, no window at y " << y;
+}
+
+// A shape under a pixel across is not drawn (a figure's eyes far off), nor its shadow;
+// the same shape near the camera is.
+TEST_P(Picture, SubPixelShapesAreLeftOut) {
+  ASSERT_NO_FATAL_FAILURE(openRenderer(640, 360));
+  World& w = rt_->world();
+  SceneObject& cam = w.create("Camera");
+  cam.setTag("MainCamera");
+  cam.addComponent<Camera>();
+  cam.transform().lookAt({0, 0, 1});
+  w.create("Sun").addComponent<DirectionalLight>();
+  SceneObject& eye = w.create("Eye");
+  auto& r = eye.addComponent<MeshRenderer>();
+  r.shape = MeshShape::Sphere;
+  r.size = Vec3(0.02f);
+  for (const auto& [distance, drawn] : {std::pair{60.0f, 0}, std::pair{2.0f, 1}}) {
+    eye.transform().setPosition({0, 0, distance});
+    rt_->frame(1.0 / 60);
+    EXPECT_EQ(render_->stats().instances, drawn) << "a 2 cm sphere " << distance << " m away";
+    if (drawn == 0) EXPECT_EQ(render_->stats().shadowCasters, 0);
+  }
+}
+
 struct HitCounter : Component {
   int hits = 0;
   SceneObject* last = nullptr;
