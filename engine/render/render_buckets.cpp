@@ -18,8 +18,9 @@ namespace engine {
 
 namespace {
 
-// Screen radius under which round shapes are drawn with their coarse twin.
-constexpr float kCoarseBelowPixels = 10;
+// Screen radius under which round shapes are drawn with their coarse twin; the low look
+// draws them so at any size.
+constexpr float kCoarseBelowPixels = 16;
 // Screen radius under which a shape is not drawn at all: a figure's eyes or thumbs at a
 // distance cover less than a pixel, and a software rasterizer still sets up each triangle.
 constexpr float kSkipBelowPixels = 1;
@@ -54,12 +55,15 @@ void RenderService::buildBuckets(FrameView& v) {
       // A round shape a few pixels across looks the same with its coarse twin, at a
       // fraction of the triangles.
       std::size_t drawn = static_cast<std::size_t>(mesh);
-      if (depth > 0 && radius * v.pixelsPerUnitAtOneMetre < kCoarseBelowPixels * depth &&
+      if ((quality_.lowLook || (depth > 0 && radius * v.pixelsPerUnitAtOneMetre < kCoarseBelowPixels * depth)) &&
           static_cast<std::size_t>(g.coarseMesh[drawn]) < meshCount)
         drawn = static_cast<std::size_t>(g.coarseMesh[drawn]);
       auto& b = f.camera[drawn * 2 + (blended ? 1 : 0)];
       b.items.push_back({m, colour, emission});
-      b.depth.push_back(depth);
+      // Opaque ones by their far side: the ground and the road slabs, whose centres lie
+      // among the buildings', come after what stands on them, and the pixels hidden
+      // behind those fail the depth test instead of being shaded twice.
+      b.depth.push_back(blended ? depth : depth + radius);
       ++stats_.instances;
       if (v.shadows && depth - radius <= v.shadowView.range) {
         const Vec3& h = g.meshes[static_cast<std::size_t>(mesh)].halfExtent;

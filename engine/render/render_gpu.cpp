@@ -167,15 +167,21 @@ void RenderService::Gpu::ensureSceneTarget(int w, int h) {
   if (sceneFbo && w == sceneWidth && h == sceneHeight) return;
   if (!sceneFbo) {
     glGenFramebuffers(1, &sceneFbo);
-    glGenRenderbuffers(1, &sceneColour);
+    glGenTextures(1, &sceneColour);
     glGenRenderbuffers(1, &sceneDepth);
   }
-  glBindRenderbuffer(GL_RENDERBUFFER, sceneColour);
-  glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
+  // A texture, so the upscale pass samples it.
+  glBindTexture(GL_TEXTURE_2D, sceneColour);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glBindTexture(GL_TEXTURE_2D, 0);
   glBindRenderbuffer(GL_RENDERBUFFER, sceneDepth);
   glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
   glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo);
-  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, sceneColour);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, sceneColour, 0);
   glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, sceneDepth);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   sceneWidth = w;
@@ -200,7 +206,7 @@ void RenderService::Gpu::release() {
   if (shadowMap) glDeleteTextures(1, &shadowMap);
   if (sceneFbo) {
     glDeleteFramebuffers(1, &sceneFbo);
-    glDeleteRenderbuffers(1, &sceneColour);
+    glDeleteTextures(1, &sceneColour);
     glDeleteRenderbuffers(1, &sceneDepth);
   }
 }

@@ -22,14 +22,25 @@ layout(location = 6) in vec4 iColour;
 layout(location = 7) in vec4 iEmission;
 
 uniform mat4 uViewProjection;
+uniform vec3 uCameraPosition;
+uniform vec3 uLightDirection;  // the way the light travels
+uniform vec3 uLightColour;     // colour times intensity; black without a light
+uniform vec3 uAmbient;
+uniform int uShadowsOn;
+uniform mat4 uLightViewProjection;
+uniform vec3 uShadowParams;    // texel size in the map, normal offset (m), depth bias
+uniform vec4 uShadowReach;     // the camera's forward, the covered range (m)
 
-out vec3 vWorld;
-out vec3 vNormal;
-out vec4 vColour;
-out vec3 vEmission;
+out vec4 vShaded;  // the colour in shadow (ambient light and emission), toned; alpha
+out vec3 vLit;     // the colour in sunlight, toned
+out vec4 vShadow;  // map coordinates and depth, then the view depth
 #ifdef SURFACE_PATTERN
-// The point and normal in the object's axes (metres from its centre), its size, the
-// pattern and a number drawn from where the object stands.
+// The pattern picks the colour per pixel: vShaded and vLit carry the light alone, and
+// the colour and emission come on their own. The point and normal in the object's axes
+// (metres from its centre), its size, the pattern and a number drawn from where the
+// object stands.
+out vec3 vBase;
+out vec3 vEmission;
 out vec3 vLocal;
 out vec3 vLocalNormal;
 flat out vec3 vSize;
@@ -42,63 +53,68 @@ void main() {
   // Inverse transpose for rotation and per-axis scale, without an inverse per vertex.
   mat3 m = mat3(model);
   vec3 scale2 = vec3(dot(m[0], m[0]), dot(m[1], m[1]), dot(m[2], m[2]));
-  vNormal = m * (aNormal / max(scale2, vec3(1e-10)));
-  vWorld = world.xyz;
-  vColour = iColour;
-  vEmission = iEmission.rgb;
+  vec3 n = normalize(m * (aNormal / max(scale2, vec3(1e-10))));
+  // Light per vertex: the shapes' faces are flat or finely divided, and a software GPU
+  // pays for every operation of a pixel, hundreds of times more often than of a vertex.
+  // A touch of sky light from above, so faces away from the sun keep their shape.
+  // Toned here too: a pixel then only blends between the two by its shadow and its fog.
+  float diffuse = max(dot(n, -uLightDirection), 0.0);
+  vec3 ambient = uAmbient * (0.85 + 0.15 * n.y);
 #ifdef SURFACE_PATTERN
+  vShaded = vec4(ambient, iColour.a);
+  vLit = ambient + uLightColour * diffuse;
+  vBase = iColour.rgb;
+  vEmission = iEmission.rgb;
   vSize = sqrt(scale2);
   vLocal = aPosition * vSize;
   vLocalNormal = aNormal;
   vPattern = vec2(iEmission.w, fract(sin(dot(iModel3.xz, vec2(12.9898, 78.233))) * 43758.5453));
+#else
+  vec3 shaded = iColour.rgb * ambient + iEmission.rgb;
+  vShaded = vec4(tone(shaded), iColour.a);
+  vLit = tone(shaded + iColour.rgb * uLightColour * diffuse);
 #endif
+  // The light's projection is orthographic, so its map coordinates interpolate exactly;
+  // the view depth does too, and serves the fog as well.
+  vec3 s = uShadowsOn != 0 ? (uLightViewProjection * vec4(world.xyz + n * uShadowParams.y, 1.0)).xyz : vec3(0.0);
+  vShadow = vec4(s * 0.5 + 0.5, dot(world.xyz - uCameraPosition, uShadowReach.xyz));
   gl_Position = uViewProjection * world;
 }
 )";
 
 const char* const kLitFragment = R"(
-in vec3 vWorld;
-in vec3 vNormal;
-in vec4 vColour;
-in vec3 vEmission;
+in vec4 vShaded;
+in vec3 vLit;
+in vec4 vShadow;
 #ifdef SURFACE_PATTERN
+in vec3 vBase;
+in vec3 vEmission;
 in vec3 vLocal;
 in vec3 vLocalNormal;
 flat in vec3 vSize;
 flat in vec2 vPattern;
 #endif
 
-uniform vec3 uCameraPosition;
-uniform vec3 uLightDirection;  // the way the light travels
-uniform vec3 uLightColour;     // colour times intensity; black without a light
-uniform vec3 uAmbient;
-uniform vec3 uFogColour;
+uniform vec3 uFogColour;       // toned
 uniform vec3 uFog;             // start, end, 1 when on
 uniform int uShadowsOn;
-uniform mat4 uLightViewProjection;
 uniform vec3 uShadowParams;    // texel size in the map, normal offset (m), depth bias
 uniform vec4 uShadowReach;     // the camera's forward, the covered range (m)
 uniform sampler2DShadow uShadowMap;
 
 layout(location = 0) out vec4 fragColour;
 
-float lightVisibility(vec3 n) {
+float lightVisibility() {
   if (uShadowsOn == 0) return 1.0;
   // The map holds only casters whose shadow falls within the range; fade out before it ends.
-  float depth = dot(vWorld - uCameraPosition, uShadowReach.xyz);
-  float fade = smoothstep(uShadowReach.w * 0.9, uShadowReach.w, depth);
+  float fade = smoothstep(uShadowReach.w * 0.9, uShadowReach.w, vShadow.w);
   if (fade >= 1.0) return 1.0;
-  vec4 p = uLightViewProjection * vec4(vWorld + n * uShadowParams.y, 1.0);
-  vec3 s = p.xyz / p.w * 0.5 + 0.5;
+  vec3 s = vShadow.xyz;
   if (s.x <= 0.0 || s.x >= 1.0 || s.y <= 0.0 || s.y >= 1.0 || s.z >= 1.0) return 1.0;
-  float z = s.z - uShadowParams.z;
-  float t = uShadowParams.x * 0.5;
-  // 2x2 taps, each a filtered comparison.
-  float lit = texture(uShadowMap, vec3(s.xy + vec2(-t, -t), z));
-  lit += texture(uShadowMap, vec3(s.xy + vec2(t, -t), z));
-  lit += texture(uShadowMap, vec3(s.xy + vec2(-t, t), z));
-  lit += texture(uShadowMap, vec3(s.xy + vec2(t, t), z));
-  return mix(lit * 0.25, 1.0, fade);
+  // One filtered comparison: the sampler weighs the four nearest texels' answers. A
+  // software GPU pays per tap, and this is the shader every scene pixel runs.
+  float lit = texture(uShadowMap, vec3(s.xy, s.z - uShadowParams.z));
+  return mix(lit, 1.0, fade);
 }
 
 #ifdef SURFACE_PATTERN
@@ -199,27 +215,75 @@ vec3 surfacePattern(vec3 base, out float gloss, out vec3 glow) {
 #endif
 
 void main() {
-  vec3 n = normalize(vNormal);
-  vec3 toLight = -uLightDirection;
-  float diffuse = max(dot(n, toLight), 0.0);
-  float visible = diffuse > 0.0 ? lightVisibility(n) : 1.0;
-  vec3 toEye = normalize(uCameraPosition - vWorld);
-  vec3 halfway = normalize(toEye + toLight);
-  float specular = diffuse > 0.0 ? pow(max(dot(n, halfway), 0.0), 32.0) * 0.15 : 0.0;
-  // A touch of sky light from above, so faces away from the sun keep their shape.
-  vec3 ambient = uAmbient * (0.85 + 0.15 * n.y);
+#ifdef SURFACE_PATTERN
   float gloss = 0.0;
   vec3 glow = vec3(0.0);
-#ifdef SURFACE_PATTERN
-  vec3 base = surfacePattern(vColour.rgb, gloss, glow);
-  specular *= 1.0 + gloss * 2.5;
+  vec3 base = surfacePattern(vBase, gloss, glow);
+  // Glass catches a little more of the sun than the wall around it.
+  vec3 sun = (vLit - vShaded.rgb) * (1.0 + gloss * 0.25);
+  vec3 colour = tone(base * (vShaded.rgb + sun * lightVisibility()) + vEmission + glow);
 #else
-  vec3 base = vColour.rgb;
+  // Faces turned from the sun have nothing for a shadow to take away.
+  vec3 colour = vLit == vShaded.rgb ? vLit : mix(vShaded.rgb, vLit, lightVisibility());
 #endif
-  vec3 colour = base * (ambient + uLightColour * diffuse * visible) + uLightColour * specular * visible + vEmission + glow;
-  float distance = length(uCameraPosition - vWorld);
-  float fog = uFog.z * clamp((distance - uFog.x) / max(uFog.y - uFog.x, 1e-3), 0.0, 1.0);
-  fragColour = vec4(mix(colour, uFogColour, fog), vColour.a);
+  float fog = uFog.z * clamp((vShadow.w - uFog.x) / max(uFog.y - uFog.x, 1e-3), 0.0, 1.0);
+  fragColour = vec4(mix(colour, uFogColour, fog), vShaded.a);
+}
+)";
+
+// The low look: the fog per vertex too and no shadow, so a pixel costs no more than its
+// colour. The instance layout is the lit one.
+const char* const kLowLitVertex = R"(
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec4 iModel0;
+layout(location = 3) in vec4 iModel1;
+layout(location = 4) in vec4 iModel2;
+layout(location = 5) in vec4 iModel3;
+layout(location = 6) in vec4 iColour;
+layout(location = 7) in vec4 iEmission;
+
+uniform mat4 uViewProjection;
+uniform vec3 uCameraPosition;
+uniform vec3 uLightDirection;
+uniform vec3 uLightColour;
+uniform vec3 uAmbient;
+uniform vec3 uFogColour;  // toned
+uniform vec3 uFog;
+uniform vec4 uShadowReach;  // the camera's forward (for the view depth)
+
+out vec4 vColour;
+
+void main() {
+  mat4 model = mat4(iModel0, iModel1, iModel2, iModel3);
+  vec4 world = model * vec4(aPosition, 1.0);
+  mat3 m = mat3(model);
+  vec3 scale2 = vec3(dot(m[0], m[0]), dot(m[1], m[1]), dot(m[2], m[2]));
+  vec3 n = normalize(m * (aNormal / max(scale2, vec3(1e-10))));
+  float diffuse = max(dot(n, -uLightDirection), 0.0);
+  vec3 ambient = uAmbient * (0.85 + 0.15 * n.y);
+  vec3 colour = iColour.rgb * (ambient + uLightColour * diffuse) + iEmission.rgb;
+  float depth = dot(world.xyz - uCameraPosition, uShadowReach.xyz);
+  float fog = uFog.z * clamp((depth - uFog.x) / max(uFog.y - uFog.x, 1e-3), 0.0, 1.0);
+  vColour = vec4(mix(tone(colour), uFogColour, fog), iColour.a);
+  gl_Position = uViewProjection * world;
+}
+)";
+
+const char* const kLowLitFragment = R"(
+in vec4 vColour;
+layout(location = 0) out vec4 fragColour;
+void main() { fragColour = vColour; }
+)";
+
+// Shared by every lit and sky shader, so the sky and what stands before it agree.
+// Linear up to a knee, then a soft shoulder towards white: bright sunlit faces and the
+// sun keep their shape instead of clipping flat.
+const char* const kToneCurve = R"(
+vec3 tone(vec3 c) {
+  const float knee = 0.72;
+  vec3 over = max(c - knee, 0.0);
+  return min(c, vec3(knee)) + (1.0 - knee) * over / (over + (1.0 - knee));
 }
 )";
 
@@ -245,7 +309,7 @@ out vec2 vNdc;
 void main() {
   vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
   vNdc = p;
-  gl_Position = vec4(p, 0.0, 1.0);
+  gl_Position = vec4(p, 1.0, 1.0);  // on the far plane: only where nothing was drawn
 }
 )";
 
@@ -256,14 +320,40 @@ uniform vec3 uCameraPosition;
 uniform vec3 uSkyTop;
 uniform vec3 uSkyHorizon;
 uniform vec3 uSkyBottom;
+uniform vec3 uSunDirection;  // towards the sun
+uniform vec3 uSunColour;     // black for no sun
+uniform vec2 uSun;           // the cosines of the disc's angular radius and the halo's (where it is down to a third)
 layout(location = 0) out vec4 fragColour;
 void main() {
   vec4 far = uInverseViewProjection * vec4(vNdc, 1.0, 1.0);
   vec3 dir = normalize(far.xyz / far.w - uCameraPosition);
   float h = dir.y;
   vec3 c = h >= 0.0 ? mix(uSkyHorizon, uSkyTop, sqrt(h)) : mix(uSkyHorizon, uSkyBottom, sqrt(-h));
-  fragColour = vec4(c, 1.0);
+  // The disc with a soft rim, and a halo that warms the sky around it.
+  float d = dot(dir, uSunDirection);
+  float disc = smoothstep(uSun.x - (1.0 - uSun.x) * 0.6, uSun.x, d);
+  float halo = exp((d - 1.0) / (1.0 - uSun.y));
+  c += uSunColour * (disc * 2.0 + halo * 0.4);
+  fragColour = vec4(tone(c), 1.0);
 }
+)";
+
+// The scaled scene, stretched over the window by one triangle: a shader this plain lets a
+// software GPU take its fast path for copies, which a framebuffer blit does not.
+const char* const kUpscaleVertex = R"(
+out vec2 vUv;
+void main() {
+  vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
+  vUv = p;
+  gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+const char* const kUpscaleFragment = R"(
+in vec2 vUv;
+uniform sampler2D uScene;
+layout(location = 0) out vec4 fragColour;
+void main() { fragColour = texture(uScene, vUv); }
 )";
 
 // Particles: camera-facing quads built from a corner index and per-particle data.

@@ -221,7 +221,7 @@ def camera(s, pos, rot, extra=None):
 
 def lights(s, fog=(70, 260)):
     return [
-        obj(s, "Sun", [comp("DirectionalLight", {"intensity": 1.15, "shadowDistance": 60})], rotation=[55, 25, 0]),
+        obj(s, "Sun", [comp("DirectionalLight", {"intensity": 1.15, "shadowDistance": 60, "shadowMapSize": 1024})], rotation=[55, 25, 0]),
         obj(s, "Environment", [comp("Environment", {"ambientColour": [0.42, 0.44, 0.5], "fog": True,
                                                     "fogStart": fog[0], "fogEnd": fog[1]})]),
     ]
@@ -480,10 +480,10 @@ def main_menu():
         button(s, "continueLoadingScreen", "Continue", mid, "continueLoadingScreen", anchor=(0.5, 0.82),
                size=(520, 144), colour=ACCENT, font=52, active=False),
     ], colour=[0.05, 0.06, 0.09, 1], active=False)
-    # Options: two columns of four settings, each "-"/"+" or a button that steps through the
+    # Options: two columns of five settings, each "-"/"+" or a button that steps through the
     # choices, a finger tall. x: from the card's centre to the column's left edge.
     def option_row(i, caption, value_name, controls):
-        y, x = (200 + (i % 4) * 158) / 1000, -880 + (i // 4) * 900
+        y, x = (165 + (i % 5) * 145) / 1000, -880 + (i // 5) * 900
         row = [label(s, caption + " Caption", caption, anchor=(0.5, y), offset=(x, 0), size=(340, 90), font=34,
                      align="Left", pivot=(0, 0.5))]
         return row + controls(y, x, value_name)
@@ -506,16 +506,18 @@ def main_menu():
             ("Draw distance", "drawDistance", choice("nextDrawDistance")),
             ("Particles", "particles", choice("nextParticles")),
             ("Frame cap", "frameCap", choice("toggleFrameCap")),
+            ("Render scale", "renderScale", choice("nextRenderScale")),
+            ("Look", "look", choice("toggleLook")),
             ("Touch controls", "touch", choice("toggleTouch")),
             ("Personalised ads", "consent", choice("toggleConsent"))]
     option_rows = []
     for i, (caption, name, controls) in enumerate(rows):
         option_rows += option_row(i, caption, name, controls)
     options_panel = panel(s, "optionsPanel", [
-        card(s, "Options Card", (1840, 1000), offset=(0, 20), children=[
-            label(s, "Options Title", "Options", anchor=(0.5, 0.07), size=(1100, 90), font=64, colour=GOLD),
+        card(s, "Options Card", (1840, 1060), offset=(0, 0), children=[
+            label(s, "Options Title", "Options", anchor=(0.5, 0.05), size=(1100, 90), font=64, colour=GOLD),
         ] + option_rows + [
-            button(s, "hideOptions", "Back", oid, "hideOptions", anchor=(0.5, 0.9), size=(440, 144), colour=QUIET),
+            button(s, "hideOptions", "Back", oid, "hideOptions", anchor=(0.5, 0.925), size=(440, 144), colour=QUIET),
         ])], active=False)
     # Over every screen, since the offer it answers may come from the hero selection.
     # Below the banner's place, beside the menu column, on a card of its own so it reads over the hero.
@@ -557,6 +559,7 @@ def main_menu():
         "musicText": names["musicText"], "effectsText": names["effectsText"],
         "shadowsText": names["toggleShadows Label"], "drawDistanceText": names["nextDrawDistance Label"],
         "particlesText": names["nextParticles Label"], "frameCapText": names["toggleFrameCap Label"],
+        "renderScaleText": names["nextRenderScale Label"], "lookText": names["toggleLook Label"],
         "touchText": names["toggleTouch Label"], "consentText": names["toggleConsent Label"],
     }
     write("mainMenu", s)
