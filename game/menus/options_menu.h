@@ -1,6 +1,6 @@
 #pragma once
 // The player's options: music and effects volume, shadows, draw distance, particles, the
-// frame cap and touch controls. Kept in the user's config file under options.*, applied
+// frame cap, the render scale, the look and touch controls. Kept in the user's config file under options.*, applied
 // on the first frame of a run (once a renderer exists) and at once on every change. The
 // panel also changes the consent answer, which lives with the saved progress instead.
 #include <map>
@@ -27,6 +27,8 @@ struct GameOptions {
   int drawDistance = 2;    // 0 near, 1 middle, 2 far
   int particles = 2;       // 0 few, 1 half, 2 all
   int frameCap = 60;       // 30 or 60
+  int renderScale = 0;     // of the 3D scene: 0 picked each frame (70 to 100 %), else 100, 85 or 70 percent
+  bool lowLook = false;    // the renderer's low look, for weak devices
   int touchControls = -1;  // -1: left to the device (the first finger turns them on), 0 off, 1 on
 
   // options.* from `settings`; a value that does not fit keeps the default and adds a
@@ -58,7 +60,7 @@ class optionsMenu : public engine::Component {
   engine::Ref<engine::SceneObject> mainMenu;  // hidden while the panel shows
   engine::Ref<engine::UiImage> musicFill, effectsFill;
   engine::Ref<engine::Text> musicText, effectsText, shadowsText, drawDistanceText, particlesText, frameCapText,
-      touchText, consentText;
+      renderScaleText, lookText, touchText, consentText;
 
   static void describe(engine::TypeBuilder<optionsMenu>& t);
 
@@ -72,6 +74,8 @@ class optionsMenu : public engine::Component {
   void nextDrawDistance();
   void nextParticles();
   void toggleFrameCap();
+  void nextRenderScale();
+  void toggleLook();
   void toggleTouch();
   // Personalised ads: the consent answer, saved at once and told to the ad SDK.
   void toggleConsent();
