@@ -604,32 +604,41 @@ def group_layout(start, group, boss):
 
     Soldiers stand in pairs `across` m apart across the lane middle (clear of the kerb
     lanes), rows `rowGap` m apart from `firstRow` m on (past the 13 m detection radius, so
-    the hero comes to them); robots follow `robotGap` m apart on the centre line. `rear` of
-    the soldiers form a second squad `squadGap` m further on (beyond the lion's 10 m blast,
-    so each is a fight of its own); the super soldier comes last.
+    the hero comes to them); with `spacing` they stand in single file instead, that many
+    metres apart on alternate sides, so that one blow reaches one of them. Robots follow
+    `robotGap` m apart on the centre line. `rear` of the soldiers form a second squad
+    `squadGap` m further on (beyond the lion's 10 m blast, so each is a fight of its own),
+    or, with `far` ([x, z] on a road), on that street out of sight, walking in as a later
+    wave at `farPace` m/s when given; the super soldier comes last. Each entry is (kind,
+    number, (x, z), yaw, pace or None).
     """
     along_x, u0, v, sign = toward_group(start)
     yaw = facing(along_x, -sign)
     soldiers, robots, rear = group["soldiers"], group["robots"], group["rear"]
     row, half = group["rowGap"], group["across"] / 2
+    step, per_row = (group["spacing"], 1) if group.get("spacing") else (row, 2)
     out = []
 
-    def pairs(first, count, d0):
+    def pairs(first, count, d0, road=None, pace=None):
+        ax, u, w, sg, heading = road or (along_x, u0, v, sign, yaw)
         for k in range(count):
-            d, lat = d0 + row * (k // 2), (-half if k % 2 == 0 else half)
-            out.append(("soldier", first + k, on_road(along_x, u0 + sign * d, v + lat), yaw))
-        return d0 + row * ((count - 1) // 2)
+            d, lat = d0 + step * (k // per_row), (-half if k % 2 == 0 else half)
+            out.append(("soldier", first + k, on_road(ax, u + sg * d, w + lat), heading, pace))
+        return d0 + step * ((count - 1) // per_row)
 
     front = soldiers - rear
     back = pairs(1, front, group["firstRow"])
     for j in range(robots):
         out.append(("robot", front + j + 1,
-                    on_road(along_x, u0 + sign * (back + ROBOTS_BEHIND + group["robotGap"] * j), v), yaw))
+                    on_road(along_x, u0 + sign * (back + ROBOTS_BEHIND + group["robotGap"] * j), v), yaw, None))
     end = back + ROBOTS_BEHIND + group["robotGap"] * robots  # where the next one would stand
-    if rear:
+    if rear and group.get("far"):
+        fx, fu, fv, fsign = toward_group(tuple(group["far"]))
+        pairs(front + robots + 1, rear, 0, (fx, fu, fv, fsign, facing(fx, -fsign)), group.get("farPace"))
+    elif rear:
         end = pairs(front + robots + 1, rear, end - ROBOTS_BEHIND + group["squadGap"]) + ROBOTS_BEHIND
     if boss:
-        out.append(("boss", 0, on_road(along_x, u0 + sign * end, v), yaw))
+        out.append(("boss", 0, on_road(along_x, u0 + sign * end, v), yaw, None))
     return out
 
 
@@ -687,6 +696,18 @@ def car_spots(npcs):
                         out.append(((round(x, 2), round(z, 2)), facing(along_x, 1) + (180 if flip else 0)))
     return out
 
+def boss_overrides(level):
+    """The super soldier's health and the reach of its charged blow, when its level's record
+    gives them; its danger disc shows that reach."""
+    out = {}
+    if "bossHealth" in level:
+        out[""] = {"CharHealth": {"maxHealth": level["bossHealth"]}}
+    if "bossReach" in level:
+        out.setdefault("", {})["enemyAI"] = {"superSoldierParameters": {"radius": level["bossReach"]}}
+        out["Super Charge/Danger Zone"] = {"MeshRenderer": {"size": [2 * level["bossReach"], 0.02, 2 * level["bossReach"]]}}
+    return out
+
+
 # Passers-by differ: clothes turned round the colour wheel, three hair styles, darker or
 # lighter hair. Cycled by the civilian's number, so the scene is the same every time.
 CIVILIAN_TOPS = [0, 150, -70, 200, 95, -140, 40]
@@ -740,14 +761,16 @@ def env():
         # The level's soldiers: their health, and what a hit costs the hero per 1/60 s of fire.
         soldier = {"CharHealth": {"maxHealth": level["soldier"]["health"]},
                    "enemyAI": {"enemyParameter": {"damage": level["soldier"]["damage"]}}}
-        for kind, n, (px, pz), yaw in group_layout(start, level["group"], level.get("boss")):
+        for kind, n, (px, pz), yaw, pace in group_layout(start, level["group"], level.get("boss")):
             if kind == "soldier":
+                fields = dict(soldier, NavAgent={"speed": pace}) if pace else soldier
                 members.append(npc(s, "templates/npcs/soldier.json", "Soldier %d.%d" % (i + 1, n), (px, pz), yaw,
-                                   {"overrides": {"": soldier}}))
+                                   {"overrides": {"": fields}}))
             elif kind == "robot":
                 members.append(npc(s, "templates/npcs/robot.json", "Robot %d.%d" % (i + 1, n), (px, pz), yaw))
             else:  # brought in by the objective once the threshold is met
-                boss = npc(s, "templates/npcs/super_soldier.json", level["boss"], (px, pz), yaw, {"active": False})
+                boss = npc(s, "templates/npcs/super_soldier.json", level["boss"], (px, pz), yaw,
+                           {"active": False, "overrides": boss_overrides(level)})
                 members.append(boss)
                 supers[i] = boss["id"]
         groups.append(obj(s, "Group %d" % (i + 1), None, members))
