@@ -135,6 +135,7 @@ void CharHealth::deathStep(bool force) {
   // credited, the gun dropped and the removal scheduled once, at the first death.
   if (credited_) return;
   credited_ = true;
+  world().time().stopFor(kKillStop);
 
   auto credit = [this] {
     if (!objController_) objController_ = world().findOnly<objectiveController>(true);
