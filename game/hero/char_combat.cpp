@@ -1,5 +1,6 @@
 #include "game/hero/char_combat.h"
 
+#include "engine/audio/audio_source.h"
 #include "engine/core/world.h"
 #include "engine/input/input.h"
 #include "engine/navigation/navigation_service.h"
@@ -57,6 +58,9 @@ void charCombat::describe(engine::TypeBuilder<charCombat>& t) {
       .field("lionCameraPitch", &charCombat::lionCameraPitch, {.min = -90, .max = 90, .unit = "°"})
       .field("winEffect", &charCombat::winEffect)
       .field("destroyTimer", &charCombat::destroyTimer)
+      .field("roarSound", &charCombat::roarSound)
+      .field("hitSound", &charCombat::hitSound)
+      .field("slamShake", &charCombat::slamShake, {.min = 0, .max = 1})
       .method("jumpAttackLogic", &charCombat::jumpAttackLogic)
       .method("rageAttack", &charCombat::rageAttack)
       .method("lionAttack", &charCombat::lionAttack);
@@ -101,6 +105,13 @@ playerHealth* charCombat::ownHealth() {
   return health.get();
 }
 
+void charCombat::playSound(const engine::AssetRef& sound) {
+  if (sound.empty()) return;
+  auto* source = getComponent<engine::AudioSource>();
+  if (!source) source = &object().addComponent<engine::AudioSource>();
+  source->playOneShot(sound);
+}
+
 void charCombat::setLayer(std::string_view name) {
   engine::Runtime* rt = world().runtime();
   const int layer = rt ? rt->content().project().layer(name) : -1;
@@ -131,10 +142,16 @@ void charCombat::onUpdate() {
 
   if (auto* fire = fireBreathing.get()) {
     // Tied to the animation, not the key: the breath ends when the roar state does.
+    auto* crackle = fire->getComponent<engine::AudioSource>();
     if (atState("roar", 0.2f) && timerFireBreathing > 0) {
-      if (!fire->isPlaying()) fire->play();
+      if (!fire->isPlaying()) {
+        fire->play();
+        playSound(roarSound);
+        if (crackle) crackle->play();
+      }
     } else if (fire->isPlaying()) {
       fire->stop();
+      if (crackle) crackle->stop();
     }
   }
   if (!roaring && timerFireBreathing < maxFireBreathing) timerFireBreathing += dt;
@@ -162,13 +179,18 @@ void charCombat::ExplosionDamage(const engine::Vec3& center, float range, float 
   engine::Runtime* rt = world().runtime();
   engine::Physics* physics = rt ? rt->service<engine::Physics>() : nullptr;
   if (!physics) return;
+  bool hurt = false;
   forEachTaggedCollider(*physics, center, range, tags, [&](engine::Collider& c) {
     engine::SceneObject& o = c.object();
     pushFromBlast(o, center, range, push);
     // A push alone barely stirs a car of 900 kg: the blow sets it off, as the lion's does.
     if (auto* prop = o.getComponent<pickableObject>(); prop && !prop->exploded) prop->explode();
-    if (auto* npc = o.getComponent<CharHealth>()) npc->decreaseHealth(100);
+    if (auto* npc = o.getComponent<CharHealth>()) {
+      hurt = hurt || !npc->dead;
+      npc->decreaseHealth(100);
+    }
   });
+  if (hurt) playSound(hitSound);
 }
 
 engine::SceneObject* charCombat::spawn(const engine::TemplateRef& t, const engine::Vec3& at, const engine::Quat& rotation,
@@ -184,6 +206,7 @@ engine::Sequence charCombat::jumpAttackLogic() {
   if (press != jumpPresses_) co_return;
   const engine::Vec3 at = effectPos ? effectPos->transform().position() : transform().position();
   if (auto* fx = spawn(jumpAttackEffect, at, engine::Quat(1, 0, 0, 0), nullptr)) world().destroy(*fx, 5);
+  if (auto* cam = camera()) cam->shake(slamShake);
   ExplosionDamage(transform().position(), radius, force);
   co_await engine::wait(2);
 }

@@ -12,6 +12,7 @@
 #include "game/flow/consent.h"
 #include "game/flow/panels.h"
 #include "game/menus/ad_manager.h"
+#include "kits/camera/orbit_camera.h"
 
 namespace game {
 
@@ -24,6 +25,7 @@ constexpr const char* kDrawDistance = "options.drawDistance";
 constexpr const char* kParticles = "options.particles";
 constexpr const char* kFrameCap = "options.frameCap";
 constexpr const char* kTouch = "options.touchControls";
+constexpr const char* kShake = "options.cameraShake";
 
 const char* const kLevels[] = {"low", "medium", "high"};
 
@@ -76,6 +78,11 @@ GameOptions GameOptions::read(const engine::Settings& settings, std::vector<std:
     if (v == "auto" || v == "on" || v == "off") o.touchControls = v == "auto" ? -1 : v == "on";
     else bad(kTouch, v, "auto, on or off");
   }
+  if (settings.has(kShake)) {
+    const std::string v = settings.get(kShake);
+    if (v == "on" || v == "off") o.cameraShake = v == "on";
+    else bad(kShake, v, "on or off");
+  }
   return o;
 }
 
@@ -86,7 +93,8 @@ std::map<std::string, std::string> GameOptions::values() const {
           {kDrawDistance, kLevels[drawDistance]},
           {kParticles, kLevels[particles]},
           {kFrameCap, std::to_string(frameCap)},
-          {kTouch, touchControls < 0 ? "auto" : touchControls ? "on" : "off"}};
+          {kTouch, touchControls < 0 ? "auto" : touchControls ? "on" : "off"},
+          {kShake, cameraShake ? "on" : "off"}};
 }
 
 void GameOptions::apply(engine::Runtime& rt) const {
@@ -111,6 +119,7 @@ OptionsService::OptionsService(engine::Runtime& rt) : runtime_(rt) {
 }
 
 void OptionsService::beginFrame() {
+  keepCameraShake();
   // The renderer comes with the window, after the services: apply once it is there.
   if (rendererSeen_) return;
   const bool renderer = runtime_.service<engine::RenderService>() != nullptr;
@@ -119,9 +128,15 @@ void OptionsService::beginFrame() {
   rendererSeen_ = renderer;
 }
 
+// Every scene brings its own camera: each frame's is told the player's choice.
+void OptionsService::keepCameraShake() {
+  if (auto* cam = runtime_.world().findFirst<kits::OrbitCamera>(true)) cam->shakeEnabled = options_.cameraShake;
+}
+
 void OptionsService::change(const GameOptions& next) {
   options_ = next;
   options_.apply(runtime_);
+  keepCameraShake();
   if (std::string why = runtime_.settings().saveUserValues(options_.values()); !why.empty())
     runtime_.log().write("options: not saved: " + why);
 }
@@ -139,6 +154,7 @@ void optionsMenu::describe(engine::TypeBuilder<optionsMenu>& t) {
       .field("frameCapText", &optionsMenu::frameCapText)
       .field("touchText", &optionsMenu::touchText)
       .field("consentText", &optionsMenu::consentText)
+      .field("shakeText", &optionsMenu::shakeText)
       .method("showOptions", &optionsMenu::showOptions)
       .method("hideOptions", &optionsMenu::hideOptions)
       .method("musicDown", &optionsMenu::musicDown)
@@ -150,6 +166,7 @@ void optionsMenu::describe(engine::TypeBuilder<optionsMenu>& t) {
       .method("nextParticles", &optionsMenu::nextParticles)
       .method("toggleFrameCap", &optionsMenu::toggleFrameCap)
       .method("toggleTouch", &optionsMenu::toggleTouch)
+      .method("toggleShake", &optionsMenu::toggleShake)
       .method("toggleConsent", &optionsMenu::toggleConsent);
 }
 
@@ -211,6 +228,12 @@ void optionsMenu::toggleTouch() {
   change(next);
 }
 
+void optionsMenu::toggleShake() {
+  GameOptions next = current();
+  next.cameraShake = !next.cameraShake;
+  change(next);
+}
+
 void optionsMenu::toggleConsent() {
   auto& prefs = runtime().prefs();
   const bool accepted = prefs.getInt(kConsentKey) == kConsentAccepted;
@@ -239,6 +262,7 @@ void optionsMenu::refresh() {
   put(particlesText, levels[o.particles]);
   put(frameCapText, std::to_string(o.frameCap) + " fps");
   put(touchText, runtime().input().touchMode() ? "On" : "Off");
+  put(shakeText, o.cameraShake ? "On" : "Off");
 }
 
 }  // namespace game

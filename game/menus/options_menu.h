@@ -1,6 +1,6 @@
 #pragma once
 // The player's options: music and effects volume, shadows, draw distance, particles, the
-// frame cap and touch controls. Kept in the user's config file under options.*, applied
+// frame cap, touch controls and camera shake. Kept in the user's config file under options.*, applied
 // on the first frame of a run (once a renderer exists) and at once on every change. The
 // panel also changes the consent answer, which lives with the saved progress instead.
 #include <map>
@@ -28,6 +28,7 @@ struct GameOptions {
   int particles = 2;       // 0 few, 1 half, 2 all
   int frameCap = 60;       // 30 or 60
   int touchControls = -1;  // -1: left to the device (the first finger turns them on), 0 off, 1 on
+  bool cameraShake = true;  // the camera jolts on slams, blasts and the lion's strike
 
   // options.* from `settings`; a value that does not fit keeps the default and adds a
   // line naming the key and the value.
@@ -50,6 +51,7 @@ class OptionsService : public engine::Service {
   GameOptions options_;
   bool appliedOnce_ = false;
   bool rendererSeen_ = false;
+  void keepCameraShake();
 };
 
 class optionsMenu : public engine::Component {
@@ -58,7 +60,7 @@ class optionsMenu : public engine::Component {
   engine::Ref<engine::SceneObject> mainMenu;  // hidden while the panel shows
   engine::Ref<engine::UiImage> musicFill, effectsFill;
   engine::Ref<engine::Text> musicText, effectsText, shadowsText, drawDistanceText, particlesText, frameCapText,
-      touchText, consentText;
+      touchText, consentText, shakeText;
 
   static void describe(engine::TypeBuilder<optionsMenu>& t);
 
@@ -73,6 +75,7 @@ class optionsMenu : public engine::Component {
   void nextParticles();
   void toggleFrameCap();
   void toggleTouch();
+  void toggleShake();
   // Personalised ads: the consent answer, saved at once and told to the ad SDK.
   void toggleConsent();
 

@@ -30,6 +30,7 @@ MENU_MUSIC = "sounds/music_menu.wav"
 with open(os.path.join(ROOT, "content", "settings.json")) as f:
     APP_VERSION = json.load(f)["values"]["appVersion"]
 SELECT_MUSIC = "sounds/music_level_select.wav"
+LEVEL_MUSIC = "sounds/music_level.wav"  # the fight's own loop, not the menus'
 CLICK = "sounds/ui_click.wav"
 
 HEROES = [  # display name, price, template
@@ -448,7 +449,7 @@ def main_menu():
     ], colour=[0.05, 0.06, 0.09, 1], active=False)
     # Options: one row per setting, "-"/"+" or a button that steps through the choices.
     def option_row(i, caption, value_name, controls):
-        y = 0.18 + i * 0.091
+        y = 0.16 + i * 0.084
         row = [label(s, caption + " Caption", caption, anchor=(0.08, y), size=(520, 90), font=42, align="Left",
                      pivot=(0, 0.5))]
         return row + controls(y, value_name)
@@ -472,12 +473,13 @@ def main_menu():
             ("Particles", "particles", choice("nextParticles")),
             ("Frame cap", "frameCap", choice("toggleFrameCap")),
             ("Touch controls", "touch", choice("toggleTouch")),
+            ("Camera shake", "shake", choice("toggleShake")),
             ("Personalised ads", "consent", choice("toggleConsent"))]
     option_rows = []
     for i, (caption, name, controls) in enumerate(rows):
         option_rows += option_row(i, caption, name, controls)
     options_panel = panel(s, "optionsPanel", [
-        card(s, "Options Card", (1500, 940), offset=(0, 50), children=[
+        card(s, "Options Card", (1500, 1000), offset=(0, 30), children=[
             label(s, "Options Title", "Options", anchor=(0.5, 0.08), size=(1100, 90), font=64, colour=GOLD),
         ] + option_rows + [
             button(s, "hideOptions", "Back", oid, "hideOptions", anchor=(0.5, 0.93), size=(440, 100), colour=QUIET),
@@ -523,6 +525,7 @@ def main_menu():
         "shadowsText": names["toggleShadows Label"], "drawDistanceText": names["nextDrawDistance Label"],
         "particlesText": names["nextParticles Label"], "frameCapText": names["toggleFrameCap Label"],
         "touchText": names["toggleTouch Label"], "consentText": names["toggleConsent Label"],
+        "shakeText": names["toggleShake Label"],
     }
     write("mainMenu", s)
 
@@ -736,14 +739,18 @@ def env():
     # reads as a key; amber dark enough for the white key letter to stand out. The row sits
     # under the clock, clear of the hero, the hint bar and the touch buttons.
     gauges, gauge_backs = [], []
-    for k, (gname, caption) in enumerate([("Lion Gauge", "L"), ("Roar Gauge", "R"), ("Punch Gauge", "X"),
-                                          ("Jump Gauge", "K")]):
+    # Each names its move underneath, so a new player learns which key does what.
+    for k, (gname, caption, move) in enumerate([("Lion Gauge", "L", "LION"), ("Roar Gauge", "R", "ROAR"),
+                                                ("Punch Gauge", "X", "PUNCH"), ("Jump Gauge", "K", "SLAM")]):
         gauge = image(s, gname, [0.80, 0.42, 0.08, 0.95], size=(100, 100),
                       extra={"fillMode": "Radial", "fillAmount": 1},
                       children=[label(s, gname + " Key", caption, size=(100, 100), font=42)])
         gauges.append(gauge)
+        name_tag = label(s, gname + " Move", move, anchor=(0.5, 1), pivot=(0.5, 0), offset=(0, 6), size=(120, 30),
+                         font=24, colour=INK)
         gauge_backs.append(image(s, gname + " Back", SHADE, anchor=(0.5, 0), size=(100, 100),
-                                 offset=(186 - 124 * k, 305), extra={"hitTarget": False}, children=[gauge]))
+                                 offset=(186 - 124 * k, 305), extra={"hitTarget": False},
+                                 children=[gauge, name_tag]))
     # Each placed hero's cooldowns fill these gauges, whichever hero is chosen.
     fills = dict(zip(["lionAttackFill", "fireBreathingFill", "punchAttackFill", "jumpAttackFill"],
                      [g["id"] for g in gauges]))
@@ -853,7 +860,7 @@ def env():
         "ingameUiItems": {"pauseMenu": names["pauseMenu"], "winMenu": names["winMenu"], "loseMenu": names["loseMenu"],
                           "objectiveMenu": names["objectiveMenu"], "playerControls": names["playerControls"],
                           "exitMenu": names["exitMenu"]},
-        "mainMenuClip": CLICK, "levelSelectionClip": SELECT_MUSIC, "winClip": "sounds/win.wav",
+        "mainMenuClip": CLICK, "levelSelectionClip": LEVEL_MUSIC, "winClip": "sounds/win.wav",
         "loseClip": "sounds/lose.wav", "aSource": ui["id"], "playButton": names["showPauseMenu"],
         "nextButton": names["nextButton"],
     }
