@@ -70,7 +70,9 @@ void uiController::onCreate() { requestAd(*this, "ShowBannerAd"); }
 
 void uiController::onStart() {
   requestAd(*this, "ShowInterstitial");
-  audioPlayer::playMusic(levelSelectionClip);
+  // In a level the clip is the fight's own loop; on a menu screen it plays as the menus do.
+  if (ingameUiItems.playerControls) audioPlayer::loopMusic(levelSelectionClip);
+  else audioPlayer::playMusic(levelSelectionClip);
   auto& prefs = runtime().prefs();
   if (prefs.hasKey(levelString)) {
     lvlIndex = prefs.getInt(levelString);

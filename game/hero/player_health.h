@@ -53,6 +53,10 @@ class playerHealth : public engine::Component {
   engine::Ref<uiController> UIController;  // empty: the scene's, found by type
   engine::Ref<engine::UiImage> healthBar;  // empty: the image tagged "healthBar"
   std::string gameOverMessage = "You are dead.";
+  // A blow that hurts him, on his own AudioSource (added when he has none). A burst hurts
+  // every frame, so it sounds at most once per `hurtSoundGap` real seconds.
+  engine::AssetRef hurtSound;
+  float hurtSoundGap = 0.3f;
 
   // Fields are declared where the field types are complete.
   static void describe(engine::TypeBuilder<playerHealth>& t);
@@ -63,6 +67,10 @@ class playerHealth : public engine::Component {
   void decreaseHealth(float damage, const engine::Vec3& from);
   // The level is won: from now on nothing hurts him, whatever `invincible` is set to later.
   void spareForGood() { spared_ = true; }
+  // Below this share of his health the bar pulses, brightening towards white twice a second.
+  static constexpr float kLowHealth = 0.3f;
+  // How far the bar is brightened now, 0 (its own colour) to 1.
+  float lowHealthPulse() const { return pulse_; }
 
   void onCreate() override;
   void onUpdate() override;
@@ -85,6 +93,10 @@ class playerHealth : public engine::Component {
   engine::Ref<engine::CapsuleCollider> capCollider_;
   engine::Ref<engine::EdgeFlash> hitFlash_;
   bool spared_ = false;
+  void showHealth(engine::UiImage& bar);
+  engine::Color barColour_{0, 0, 0, 0};  // the bar's own, kept while it pulses
+  float pulse_ = 0;
+  double lastHurtSound_ = -1e9;
 };
 
 // Applies three joint settings to every character joint below its object (not to the
