@@ -471,7 +471,13 @@ int main(int argc, char** argv) {
   }
   if (g_signal) return signalExit(rt, g_signal);  // while the content loaded
   if (!opts->script.empty()) return script(rt, *opts);
-  if (opts->autoplay) return autoplay(rt, *opts);
+  if (opts->autoplay) {
+    if (std::string why = game::checkAutoplayLevel(rt, opts->autoplay); !why.empty()) {
+      std::cerr << "error: --autoplay " << opts->autoplay << ": " << why << "\n";
+      return 2;
+    }
+    return autoplay(rt, *opts);
+  }
   if (opts->windowed()) return windowed(rt, *opts);
   return headless(rt, *opts);
 }

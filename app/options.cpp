@@ -10,8 +10,6 @@
 #include <functional>
 #include <string>
 
-#include "game/autoplay/autoplay_session.h"
-
 namespace app {
 
 namespace {
@@ -163,12 +161,11 @@ const std::vector<OptionRow>& optionTable() {
       {"--reset-progress", "", "delete the saved progress and start over (asks first; --yes does not)",
        flag(&Options::resetProgress)},
       {"--yes", "", "", flag(&Options::yes)},
-      {"--autoplay", "LEVEL", "the bot plays level 1 to 8 (in the window, or --headless); exit 0 on a win",
+      {"--autoplay", "LEVEL", "the bot plays that level, from 1 (in the window, or --headless); exit 0 on a win",
        [](Options& o, const Given& g) {
          if (!whole(g, o.autoplay)) return false;
-         if (o.autoplay < 1 || o.autoplay > game::kAutoplayLevels)
-           return g.fail("--autoplay takes a level from 1 to " + std::to_string(game::kAutoplayLevels) + ", not '" +
-                         g.value + "'");
+         // The last level is known once the content's records are read.
+         if (o.autoplay < 1) return g.fail("--autoplay takes a level counted from 1, not '" + g.value + "'");
          return true;
        }},
       {"--hero", "N", "the hero the bot plays with, by roster position (default 1, the free one)",

@@ -13,10 +13,24 @@
 #include "game/autoplay/autoplay_session.h"
 #include "game/game_services.h"
 #include "game/game_types.h"
+#include "game/records/game_records.h"
 #include "kits/kit_services.h"
 #include "kits/kit_types.h"
 
 namespace {
+
+// The shipped levels, as their records count them.
+int levelCount() {
+  engine::Registry registry;
+  game::registerGameTypes(registry);
+  engine::RuntimeOptions o;
+  o.contentDir = ROARSTRIKE_CONTENT_DIR;
+  o.dataDir = bench::TempContent::get().data() / "autoplay-count";
+  o.userConfig = bench::TempContent::get().data() / "no-user-config.json";
+  o.echoLog = false;
+  engine::Runtime rt(registry, o);
+  return static_cast<int>(game::GameRecords(rt.content()).levels().size());
+}
 
 bench::Figures playLevel(int level) {
   engine::Registry registry;
@@ -57,7 +71,7 @@ bench::Figures playLevel(int level) {
 
 const bench::Registrar reg{{.name = "autoplay", .measure = [] {
                               std::vector<bench::Figures> lines;
-                              for (int level = 1; level <= game::kAutoplayLevels; ++level) lines.push_back(playLevel(level));
+                              for (int level = 1, n = levelCount(); level <= n; ++level) lines.push_back(playLevel(level));
                               return lines;
                             }}};
 

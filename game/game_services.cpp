@@ -8,9 +8,27 @@
 #include "game/flow/level_checks.h"
 #include "game/menus/hero_manager.h"
 #include "game/menus/options_menu.h"
+#include "game/records/game_records.h"
 #include "kits/ads/house_ads.h"
 
 namespace game {
+
+namespace {
+
+// Each hero's and level's own ad, in roster and level order; a hero ad's id is the hero's
+// saved name, so one the player owns is passed over.
+std::vector<kits::ads::HouseAds::Creative> houseAdCreatives(const GameRecords& records) {
+  std::vector<kits::ads::HouseAds::Creative> out;
+  for (const HeroRecord& h : records.heroes())
+    if (h.ad) out.push_back({h.name, h.ad->title, filledIn(h.ad->text, {{"price", std::to_string(h.price)}})});
+  const std::string levels = std::to_string(records.levels().size());
+  for (std::size_t i = 0; i < records.levels().size(); ++i)
+    if (const auto& ad = records.levels()[i].ad)
+      out.push_back({"", ad->title, filledIn(ad->text, {{"number", std::to_string(i + 1)}, {"levels", levels}})});
+  return out;
+}
+
+}  // namespace
 
 void addGameServices(engine::Runtime& runtime) {
   // The settings the game reads; --validate reports any other key of the content file.
@@ -21,21 +39,24 @@ void addGameServices(engine::Runtime& runtime) {
                           "options.particles", "options.frameCap", "options.touchControls"})
     runtime.settings().declare(key);
   runtime.settings().declare("ads.enabled", engine::SettingKind::Boolean);
-  // A level scene whose records, enemy groups and start points disagree is refused.
-  addLevelChecks(runtime.content());
+  // The level and hero records. --validate reports their faults and any scene that no
+  // longer says what they say; a level scene whose records, enemy groups and start points
+  // disagree with each other is refused at load.
+  auto records = std::make_shared<const GameRecords>(runtime.content());
+  runtime.addService(std::make_unique<RecordsService>(records));
+  runtime.content().addFileCheck(GameRecords::kLevelsFile, [records](const std::string&, std::vector<std::string>& errors) {
+    errors.insert(errors.end(), records->levelFaults().begin(), records->levelFaults().end());
+  });
+  runtime.content().addFileCheck(GameRecords::kHeroesFile, [records](const std::string&, std::vector<std::string>& errors) {
+    errors.insert(errors.end(), records->heroFaults().begin(), records->heroFaults().end());
+  });
+  addLevelChecks(runtime.content(), records);
   // The app-details check asks its service over HTTPS.
   runtime.addService(std::make_unique<engine::WebClient>());
   // The player's options, read back from the user's config file.
   runtime.addService(std::make_unique<OptionsService>(runtime));
-  // Our own ads promote our own heroes and levels.
-  if (auto* ads = runtime.service<kits::ads::HouseAds>())
-    ads->setCreatives({
-        {"Skyforge", "Meet Skyforge", "Fly over the rooftops and strike from above. In the hero shop for 1500 coins."},
-        {"Tessa Vale", "Tessa Vale joins the fight", "Quick feet, quicker fists. Yours for 500 coins."},
-        {"Nightreed", "Nightreed waits in the shadows", "The silent hero, for 3000 coins. Save up!"},
-        {"", "The Iron Captain is coming", "Reach level 4 and bring him down before the clock runs out."},
-        {"", "The Last Stand", "Eight levels, one city, one Warlord. Can you win them all?"},
-    });
+  // Our own ads promote our own heroes and levels, as their records say.
+  if (auto* ads = runtime.service<kits::ads::HouseAds>()) ads->setCreatives(houseAdCreatives(*records));
   // A hero ad's id is the hero's saved name: one the player owns is not offered again.
   if (auto* ads = runtime.service<kits::ads::HouseAds>())
     ads->setSkip([&runtime](const std::string& hero) { return heroManager::ownedIn(runtime.prefs(), hero); });

@@ -32,19 +32,15 @@ SceneObject* findBone(SceneObject& root, const std::string& name) {
 
 std::string Animator::who() const { return "Animator on '" + (attached() ? object().name() : std::string("?")) + "'"; }
 
-void Animator::warnOnce(const std::string& key, const std::string& line) {
-  if (warned_.insert(key).second) log(line);
-}
-
 // Parameters may be set before this animator's own start (another component's start can
 // run first), so the controller loads at the first use of any kind.
 void Animator::load() {
   if (loadTried_ || !attached() || !object().world()) return;
   loadTried_ = true;
-  if (!world().runtime()) return warnOnce("runtime", who() + ": no runtime to load a controller from; it stays idle");
+  if (!world().runtime()) return warnOnce("no runtime to load a controller from; it stays idle");
   auto* service = runtime().service<AnimationService>();
-  if (!service) return warnOnce("service", who() + ": the runtime has no AnimationService; it stays idle");
-  if (controller.empty()) return warnOnce("controller", who() + ": no controller set; it stays idle");
+  if (!service) return warnOnce("the runtime has no AnimationService; it stays idle");
+  if (controller.empty()) return warnOnce("no controller set; it stays idle");
   asset_ = service->controller(runtime().content().root(), controller.path, runtime().log());
   if (!asset_) return;
   values_.clear();
@@ -74,7 +70,7 @@ void Animator::bind() {
     const std::string& name = asset_->bones[b].name;
     SceneObject* o = findBone(object(), name);
     if (!o) {
-      warnOnce("bone:" + name, who() + ": no bone '" + name + "' below it (named in content/" + asset_->path + ")");
+      warnOnce("no bone '" + name + "' below it (named in content/" + asset_->path + ")");
       continue;
     }
     bones_[b] = o;
@@ -102,14 +98,12 @@ const ParameterDef* Animator::param(std::string_view name, ParameterType want, c
   if (!ready()) return nullptr;
   const int i = asset_->findParameter(name);
   if (i < 0) {
-    warnOnce("param:" + std::string(name),
-             who() + ": no parameter '" + std::string(name) + "' in content/" + asset_->path);
+    warnOnce("no parameter '" + std::string(name) + "' in content/" + asset_->path);
     return nullptr;
   }
   const ParameterDef& p = asset_->parameters[i];
   if (p.type != want && !(isSwitch(p.type) && isSwitch(want))) {
-    warnOnce("type:" + std::string(name), who() + ": " + call + " on " + parameterTypeName(p.type) + " parameter '" +
-                                              std::string(name) + "' is ignored");
+    warnOnce(std::string(call) + " on " + parameterTypeName(p.type) + " parameter '" + std::string(name) + "' is ignored");
     return nullptr;
   }
   return &p;

@@ -103,7 +103,6 @@ class Animator : public Component {
   void load();
   const ParameterDef* param(std::string_view name, ParameterType want, const char* call);
   Value& valueOf(const ParameterDef* p);
-  void warnOnce(const std::string& key, const std::string& line);
   void bind();
   void stepLayer(const LayerDef& def, LayerRun& run, float dt);
   bool conditionsHold(const TransitionDef& t, const LayerRun& run) const;
@@ -122,7 +121,6 @@ class Animator : public Component {
   std::vector<Ref<SceneObject>> bones_;
   std::vector<Quat> restRot_, rot_, layerRot_, fadeRot_;
   std::vector<Vec3> restPos_, pos_, layerPos_, fadePos_;
-  std::set<std::string, std::less<>> warned_;
   AnimationService* service_ = nullptr;  // where this animator is registered while live
 
   Vec3 lookAtPosition_{0, 0, 0};

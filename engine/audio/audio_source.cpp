@@ -19,8 +19,7 @@ void AudioSource::onEnable() {
   if (!world().runtime()) return;
   service_ = runtime().service<AudioService>();
   if (!service_) {
-    if (!warnedNoService_) log(who() + ": the runtime has no AudioService; it stays silent");
-    warnedNoService_ = true;
+    warnOnce("the runtime has no AudioService; it stays silent");
     return;
   }
   service_->add(*this);
@@ -36,8 +35,8 @@ void AudioSource::onDisable() {
 
 bool AudioSource::ready(const char* call) {
   if (!isLive()) {
-    if (!warnedNotLive_) log(who() + ": " + call + "() while not live (disabled or its object inactive); ignored");
-    warnedNotLive_ = true;
+    // Once: scripts may call play() every frame on a hidden object.
+    warnOnce(std::string(call) + "() while not live (disabled or its object inactive); ignored");
     return false;
   }
   return service_ != nullptr;  // without a service the enable hook has said so already

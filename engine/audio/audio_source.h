@@ -62,8 +62,6 @@ class AudioSource : public Component {
 
   AudioService* service_ = nullptr;  // set while live, when the runtime has one
   AudioService::Handle main_;
-  bool warnedNoService_ = false;
-  bool warnedNotLive_ = false;  // scripts may call play() every frame on a hidden object
 };
 
 }  // namespace engine

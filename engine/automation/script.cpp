@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -9,6 +10,7 @@
 #include <set>
 #include <string_view>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include "engine/input/keys.h"
@@ -74,7 +76,7 @@ struct StepKind {
 
 const std::vector<StepKind>& stepKinds() {
   static const std::vector<StepKind> kinds = {
-      {"load", {}},  {"wait", {}},   {"frames", {}}, {"until", {"max"}}, {"press", {}},
+      {"load", {}},  {"wait", {}},   {"frames", {}}, {"until", {"max", "maxReal"}}, {"waitReal", {}}, {"press", {}},
       {"hold", {"for"}}, {"axis", {"value", "for"}}, {"button", {}},     {"click", {}},
       {"call", {}},  {"set", {}},    {"dump", {}},   {"screenshot", {}}, {"seed", {}},
   };
@@ -247,9 +249,9 @@ class Session {
 
   // A wait, hold or limit longer than a day of game time would run until killed.
   static constexpr double kMaxStepSeconds = 24 * 60 * 60;
-  bool tooLong(int i, const char* member, double secs) {
+  bool tooLong(int i, const char* member, double secs, const char* clock = "game time") {
     if (secs <= kMaxStepSeconds) return false;
-    error(i, std::string("\"") + member + "\" is at most 86400 s (a day of game time), not " + json(secs).dump());
+    error(i, std::string("\"") + member + "\" is at most 86400 s (a day of " + clock + "), not " + json(secs).dump());
     return true;
   }
 
@@ -272,14 +274,13 @@ class Session {
       return nullptr;
     }
     auto name = v.get<std::string>();
-    for (auto& c : o.components())
-      if (c->type().name == name || c->type().cppName == name) return c.get();
+    if (Component* c = componentNamed(o, name)) return c;
     error(i, "'" + o.name() + "' has no component '" + name + "'");
     return nullptr;
   }
 
-  // A field, or a path into it: "objectives/2/maxScores".
-  bool findField(int i, Component& c, const std::string& path, const ValueType*& type, void*& at) {
+  // A field, or a path into it: "objectives/2/maxScores"; why not, or "".
+  static std::string fieldAt(Component& c, const std::string& path, const ValueType*& type, void*& at) {
     const TypeInfo* info = &c.type();
     void* self = info->self(&c);
     std::size_t pos = 0;
@@ -290,25 +291,17 @@ class Session {
       if (type && type->kind == FieldKind::List) {
         char* end = nullptr;
         unsigned long idx = std::strtoul(part.c_str(), &end, 10);
-        if (part.empty() || *end || idx >= type->listSize(self)) {
-          error(i, "'" + part + "' is not an index of the list in '" + path + "'");
-          return false;
-        }
+        if (part.empty() || *end || idx >= type->listSize(self))
+          return "'" + part + "' is not an index of the list in '" + path + "'";
         self = type->listAt(self, idx);
         type = type->element;
       } else {
         if (type) {
-          if (type->kind != FieldKind::Record) {
-            error(i, "'" + path + "' goes into a value that has no fields");
-            return false;
-          }
+          if (type->kind != FieldKind::Record) return "'" + path + "' goes into a value that has no fields";
           info = type->record();
         }
         const FieldInfo* f = info->findField(part);
-        if (!f) {
-          error(i, info->displayName() + " has no field '" + part + "'");
-          return false;
-        }
+        if (!f) return info->displayName() + " has no field '" + part + "'";
         self = f->access(self);
         type = f->type;
       }
@@ -316,7 +309,167 @@ class Session {
       pos = slash + 1;
     }
     at = self;
+    return {};
+  }
+  bool findField(int i, Component& c, const std::string& path, const ValueType*& type, void*& at) {
+    std::string why = fieldAt(c, path, type, at);
+    if (!why.empty()) error(i, why);
+    return why.empty();
+  }
+
+  static Component* componentNamed(SceneObject& o, const std::string& name) {
+    for (auto& c : o.components())
+      if (c->type().name == name || c->type().cppName == name) return c.get();
+    return nullptr;
+  }
+
+  // What an "until" step waits for: tested before every frame, and said when the limit
+  // runs out. Objects and fields are looked up afresh each time: a scene load replaces them.
+  struct Awaited {
+    std::function<bool()> holds;
+    // What did not happen, with `within` ("within 10 s") in place, and what is now.
+    std::function<std::string(const std::string& within)> missed;
+  };
+
+  // Reads {"scene"|"active"|"inactive"|"log": "…"} or {"field": {…}}; false (with the
+  // error said) when it is not one of them.
+  bool awaited(int i, const json& u, Awaited& out) {
+    static const char* shape =
+        "\"until\" takes one of {\"scene\": \"name\"}, {\"active\": \"object\"}, {\"inactive\": \"object\"}, "
+        "{\"log\": \"text\"} or {\"field\": {\"object\", \"component\", \"field\", \"value\" or \"atLeast\" / \"atMost\"}}";
+    if (!u.is_object() || u.size() != 1) return error(i, shape), false;
+    const std::string kind = u.begin().key();
+    const json& v = u.begin().value();
+    if (kind == "field") return awaitedField(i, v, out);
+    if (!v.is_string() || (kind != "scene" && kind != "active" && kind != "inactive" && kind != "log"))
+      return error(i, shape), false;
+    const std::string want = v.get<std::string>();
+    if (kind == "scene") {
+      out.holds = [this, want] { return rt_.scenes().currentName() == want; };
+      out.missed = [this, want](const std::string& within) {
+        return "scene '" + want + "' not reached " + within + " (current: '" + rt_.scenes().currentName() + "')";
+      };
+    } else if (kind == "active" || kind == "inactive") {
+      const bool active = kind == "active";
+      out.holds = [this, want, active] {
+        SceneObject* o = lookup(want);
+        return o ? o->activeInHierarchy() == active : !active;
+      };
+      out.missed = [this, want, active](const std::string& within) {
+        SceneObject* o = lookup(want);
+        return "object '" + want + "' " + (active ? "not active " : "still active, not inactive ") + within +
+               (o ? std::string() : " (there is no object of that name)");
+      };
+    } else {
+      // Lines after the one the last log wait matched: a line logged during an earlier
+      // step still counts, and one line never ends two waits.
+      // Each frame reads only the lines it has not read yet.
+      out.holds = [this, want, read = untilLogCursor_]() mutable {
+        if (read > rt_.log().size()) read = 0;  // the console cleared it
+        const auto lines = rt_.log().lines(read);
+        for (std::size_t n = 0; n < lines.size(); ++n)
+          if (lines[n].find(want) != std::string::npos) {
+            untilLogCursor_ = read + n + 1;
+            return true;
+          }
+        read += lines.size();
+        return false;
+      };
+      out.missed = [want](const std::string& within) { return "no line containing \"" + want + "\" logged " + within; };
+    }
     return true;
+  }
+
+  bool awaitedField(int i, const json& f, Awaited& out) {
+    static const char* shape =
+        "\"until\": {\"field\": …} takes {\"object\", \"component\", \"field\"} and \"value\", or \"atLeast\" and/or \"atMost\" for a number";
+    if (!f.is_object()) return error(i, shape), false;
+    for (auto& [k, v] : f.items())
+      if (k != "object" && k != "component" && k != "field" && k != "value" && k != "atLeast" && k != "atMost")
+        return error(i, std::string(shape) + "; not \"" + k + "\""), false;
+    for (const char* k : {"object", "component", "field"})
+      if (!f.contains(k) || !f[k].is_string()) return error(i, shape), false;
+    const bool exact = f.contains("value"), ranged = f.contains("atLeast") || f.contains("atMost");
+    if (exact == ranged) return error(i, shape), false;
+    double lo = -std::numeric_limits<double>::infinity(), hi = std::numeric_limits<double>::infinity();
+    for (auto [k, bound] : {std::pair{"atLeast", &lo}, std::pair{"atMost", &hi}})
+      if (f.contains(k)) {
+        if (!f[k].is_number()) return error(i, std::string("\"") + k + "\" takes a number"), false;
+        *bound = f[k].get<double>();
+      }
+    // The bounds as the script wrote them ("3", not "3.0").
+    const std::string loText = f.value("atLeast", json()).dump(), hiText = f.value("atMost", json()).dump();
+    const std::string object = f["object"], component = f["component"], path = f["field"];
+    const json want = exact ? f["value"] : json();
+    const std::string named = object + "/" + component + "/" + path;
+    // The value now, or null and why it cannot be read.
+    auto read = [this, object, component, path](std::string& why) -> json {
+      SceneObject* o = lookup(object);
+      if (!o) return why = "no object named '" + object + "'", json();
+      Component* c = componentNamed(*o, component);
+      if (!c) return why = "'" + object + "' has no component '" + component + "'", json();
+      const ValueType* type;
+      void* at;
+      if (why = fieldAt(*c, path, type, at); !why.empty()) return json();
+      return encodeValue(*type, at, &rt_.content().project());
+    };
+    out.holds = [read, exact, want, lo, hi] {
+      std::string why;
+      const json now = read(why);
+      if (exact) return why.empty() && now == want;
+      return now.is_number() && now.get<double>() >= lo && now.get<double>() <= hi;
+    };
+    out.missed = [read, exact, want, lo, hi, loText, hiText, named](const std::string& within) {
+      std::string why;
+      const json now = read(why);
+      std::string goal = exact ? "did not become " + want.dump()
+                               : "did not reach " + (std::isinf(lo) ? "at most " + hiText
+                                                     : std::isinf(hi) ? "at least " + loText
+                                                                       : loText + " to " + hiText);
+      return named + " " + goal + " " + within + " (" + (why.empty() ? "it is " + now.dump() : why) + ")";
+    };
+    return true;
+  }
+
+  // Runs frames until what the step awaits holds, within "max" seconds of game time
+  // (counted by frame steps) and/or "maxReal" seconds of the wall clock; with "maxReal"
+  // frames keep the wall clock's pace, as a player's do, while background work (a scene
+  // load, a web reply) decides when the wait ends.
+  void until(int i, const json& s) {
+    double max = std::numeric_limits<double>::infinity(), maxReal = max;
+    if (s.contains("max") && !number(s["max"], max)) return error(i, "\"max\" takes a number of seconds");
+    if (s.contains("maxReal") && !number(s["maxReal"], maxReal)) return error(i, "\"maxReal\" takes a number of seconds");
+    if (!s.contains("max") && !s.contains("maxReal")) max = 10;
+    if ((s.contains("max") && tooLong(i, "max", max)) || (s.contains("maxReal") && tooLong(i, "maxReal", maxReal, "real time"))) return;
+    Awaited w;
+    if (!awaited(i, s["until"], w)) return;
+    const bool paced = s.contains("maxReal");
+    const auto began = std::chrono::steady_clock::now();
+    auto realSince = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count(); };
+    double waited = 0;
+    std::int64_t frames = 0;
+    while (!w.holds()) {
+      if (stopped()) return;  // the stop is the session's error
+      if (rt_.app().quitRequested()) return error(i, w.missed("before the game quit"));
+      if (waited >= max || realSince() >= maxReal) {
+        const bool byGame = waited >= max;
+        return error(i, w.missed("within " + json(byGame ? max : maxReal).dump() + " s" +
+                                 (byGame ? std::string() : " of real time")));
+      }
+      frame();
+      waited += dt_;
+      if (paced) std::this_thread::sleep_until(began + std::chrono::duration<double>(++frames * dt_));
+    }
+  }
+
+  // Frames for that many seconds of the wall clock, at its pace.
+  void runForReal(double seconds) {
+    const auto began = std::chrono::steady_clock::now();
+    const auto end = began + std::chrono::duration<double>(seconds);
+    for (std::int64_t n = 1; std::chrono::steady_clock::now() < end && !stopped() && !rt_.app().quitRequested(); ++n) {
+      frame();
+      std::this_thread::sleep_until(std::min(end, began + std::chrono::duration<double>(n * dt_)));
+    }
   }
 
   void step(int i, const json& s) {
@@ -350,21 +503,11 @@ class Session {
         return error(i, "\"frames\" takes a count from 0 to " + std::to_string(kMaxFrames) + ", not " + v.dump());
       for (std::int64_t f = 0, n = v.get<std::int64_t>(); f < n && !stopped(); ++f) frame();
     } else if (k == "until") {
-      const json& u = s["until"];
-      double max = 10;
-      if (s.contains("max") && !number(s["max"], max)) return error(i, "\"max\" takes a number of seconds");
-      if (tooLong(i, "max", max)) return;
-      if (!u.is_object() || !u.contains("scene") || !u["scene"].is_string())
-        return error(i, "\"until\" takes {\"scene\": \"name\"}");
-      auto want = u["scene"].get<std::string>();
-      double waited = 0;
-      while (rt_.scenes().currentName() != want && waited < max && !rt_.app().quitRequested() && !stopped()) {
-        frame();
-        waited += dt_;
-      }
-      if (rt_.scenes().currentName() != want && !stopped())
-        error(i, "scene '" + want + "' not reached within " + json(max).dump() + " s (current: '" +
-                     rt_.scenes().currentName() + "')");
+      until(i, s);
+    } else if (k == "waitReal") {
+      if (!number(s["waitReal"], secs)) return error(i, "\"waitReal\" takes a number of seconds");
+      if (tooLong(i, "waitReal", secs, "real time")) return;
+      runForReal(secs);
     } else if (k == "press") {
       int code = s["press"].is_string() ? key::fromName(s["press"].get<std::string>()) : 0;
       if (!code) return error(i, "unknown key " + s["press"].dump());
@@ -564,6 +707,7 @@ class Session {
   std::string stopReason_;
   int current_ = 0, stopStep_ = 0;
   std::size_t logCursor_ = 0;
+  std::size_t untilLogCursor_ = 0;  // where the next log wait starts reading
   double startTime_ = 0;
   json dumps_ = json::array();
   json errors_ = json::array();

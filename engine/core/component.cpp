@@ -50,6 +50,21 @@ void Component::warnOnce(std::string_view what) {
   warn(what);
 }
 
+std::string lackedNeeds(const TypeInfo& type, SceneObject& o) {
+  std::vector<std::string> lacked;
+  for (const Need& n : type.needs)
+    if (!n.firstOn(o)) {
+      const std::string& name = n.type()->displayName();
+      const bool vowel = !name.empty() && std::string_view("AEIOUaeiou").find(name[0]) != std::string_view::npos;
+      lacked.push_back((vowel ? "an " : "a ") + name);
+    }
+  if (lacked.empty()) return {};
+  std::string out = "needs ";
+  for (std::size_t i = 0; i < lacked.size(); ++i)
+    out += (i == 0 ? "" : i + 1 == lacked.size() ? " and " : ", ") + lacked[i];
+  return out + " on the same object";
+}
+
 SequenceId Component::startSequence(std::string name, Sequence s) {
   if (!object_ || !object_->world() || !object_->activeInHierarchy()) {
     log("sequence '" + name + "' not started: object '" + (object_ ? object_->name() : "?") + "' is inactive");

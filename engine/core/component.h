@@ -125,6 +125,10 @@ class Component : public Tracked {
   std::vector<std::size_t> warned_;  // hashes of the texts warnOnce reported
 };
 
+// What `type` needs on its own object and `o` lacks, as said to the reader ("needs a
+// NavAgent and a CharacterMotor on the same object"); empty when nothing is lacking.
+std::string lackedNeeds(const TypeInfo& type, SceneObject& o);
+
 // Scenes name a type by its registered name; fixtures may use unregistered types too.
 template <class T>
 const TypeInfo& typeInfoOf() {

@@ -98,6 +98,15 @@ struct FieldFault {
   std::string what;
 };
 
+// A component type another one needs on its own object. The scene loader (and so
+// --validate) refuses an object that lacks it, naming the object's path; a component
+// therefore relies on it without checking, and objects built in code hear of a lack
+// once, at start.
+struct Need {
+  const TypeInfo* (*type)() = nullptr;
+  Component* (*firstOn)(SceneObject&) = nullptr;
+};
+
 struct MethodInfo {
   std::string name;
   bool takesInt = false;
@@ -117,6 +126,7 @@ struct TypeInfo {
   std::string cppName;
   std::vector<FieldInfo> fields;
   std::vector<MethodInfo> methods;
+  std::vector<Need> needs;  // on the same object
   std::uint32_t hooks = 0;  // which per-frame hooks the type overrides
   std::unique_ptr<Component> (*create)() = nullptr;  // null for records and abstract types
   void* (*self)(Component*) = nullptr;                // component → described type
@@ -209,6 +219,13 @@ class TypeBuilder {
     return *this;
   }
 
+  // Components this one needs on its own object: `.needs<RigidBody, CapsuleCollider>()`.
+  template <class... N>
+  TypeBuilder& needs() {
+    (info_.needs.push_back({[] { return &typeInfoOf<N>(); }, [](SceneObject& o) { return detail::firstOn<N>(o); }}), ...);
+    return *this;
+  }
+
   // Methods callable by name: `void()`, `void(int)`, or a sequence (started under its name).
   template <class R, class... A>
   TypeBuilder& method(std::string name, R (T::*fn)(A...)) {
@@ -245,6 +262,7 @@ class TypeBuilder {
                                  c(static_cast<B*>(static_cast<T*>(p)), arg);
                                }});
     info_.ownedTypes.insert(info_.ownedTypes.end(), base.ownedTypes.begin(), base.ownedTypes.end());
+    info_.needs.insert(info_.needs.end(), base.needs.begin(), base.needs.end());
     if (base.check && !info_.check)
       info_.check = [c = base.check](const void* p, std::vector<FieldFault>& out) {
         c(static_cast<const B*>(static_cast<const T*>(p)), out);

@@ -253,6 +253,9 @@ void World::runStarts() {
     c->queuedForStart_ = false;
     if (c->live_ && !c->started_) {
       c->started_ = true;
+      // Content that lacks a need never loads; objects built in code hear of it here.
+      if (!c->type_->needs.empty())
+        if (std::string lacked = lackedNeeds(*c->type_, *c->object_); !lacked.empty()) c->warnOnce(lacked);
       if (c->type_->hooks & hook::Start) c->onStart();
     }
   }

@@ -10,6 +10,7 @@
 #include <typeinfo>
 #include <vector>
 
+#include "engine/core/event.h"
 #include "engine/core/random.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/scheduler.h"
@@ -122,6 +123,13 @@ class World {
       return true;
     }, includeInactive);
     return out;
+  }
+
+  // The world's event for messages of type E: who raises one and who hears of it meet here
+  // without knowing each other. Made on first use; gone with the world.
+  template <class E>
+  Event<const E&>& events() {
+    return local<Event<const E&>>();
   }
 
   // Frame passes, in the order the runtime calls them.

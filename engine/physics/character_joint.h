@@ -5,6 +5,7 @@
 // both in the object's local axes; the pivot is `anchor`. Limits hold around the
 // relative pose the two bodies had when the joint was first connected.
 #include "engine/core/scene_object.h"
+#include "engine/physics/rigid_body.h"
 
 namespace engine {
 
@@ -58,7 +59,8 @@ class CharacterJoint : public Component {
   void onFieldsChanged() override;
 
   static void describe(TypeBuilder<CharacterJoint>& t) {
-    t.field("connectedBody", &CharacterJoint::connectedBody_)
+    t.needs<RigidBody>()
+        .field("connectedBody", &CharacterJoint::connectedBody_)
         .field("anchor", &CharacterJoint::anchor_, {.min = -1000, .max = 1000, .unit = "m"})
         .field("axis", &CharacterJoint::axis_)
         .field("swingAxis", &CharacterJoint::swingAxis_)

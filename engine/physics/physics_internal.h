@@ -113,7 +113,6 @@ struct JointState {
   BodyState* a = nullptr;
   BodyState* b = nullptr;
   bool collideConnected = false;
-  bool warned = false;  // about a missing body, once
 };
 
 struct PairFilter : btOverlapFilterCallback {

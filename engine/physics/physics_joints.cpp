@@ -46,10 +46,6 @@ void PhysicsWorld::updateJoints() {
     BodyState* a = own ? own->state_ : nullptr;
     RigidBody* other = c.connectedBody_.get();
     BodyState* b = other ? other->state_ : nullptr;
-    if (!own && !j.warned) {
-      j.warned = true;
-      log.write("CharacterJoint on '" + c.object().name() + "' needs a RigidBody on the same object; it does nothing");
-    }
     bool want = a && a->inWorld && (!other || (b && b->inWorld)) && a != b && (a->dynamic || (b && b->dynamic));
     if (j.constraint && (!want || j.a != a || j.b != b)) {
       BodyState* was[2] = {j.a, j.b};

@@ -162,8 +162,16 @@ class Decoder final : public RefResolver {
     }
     if (auto it = j.find("components"); it != j.end()) {
       if (!it->is_array()) fail("components", "expected a list");
-      else
-        for (std::size_t i = 0; i < it->size(); ++i) buildComponent((*it)[i], path + "/components/" + std::to_string(i), *o);
+      else {
+        std::vector<std::pair<Component*, std::size_t>> built;
+        for (std::size_t i = 0; i < it->size(); ++i)
+          if (Component* c = buildComponent((*it)[i], path + "/components/" + std::to_string(i), *o)) built.emplace_back(c, i);
+        // Once all of them are there: a need may come later in the list.
+        for (auto& [c, i] : built)
+          if (std::string lacked = lackedNeeds(c->type(), *o); !lacked.empty())
+            fail("components/" + std::to_string(i), c->type().displayName() + " " + lacked + " (object " +
+                                                         shortQuote(o->name()) + ")");
+      }
     }
     if (auto it = j.find("children"); it != j.end()) {
       if (!it->is_array()) fail("children", "expected a list");
@@ -251,11 +259,11 @@ class Decoder final : public RefResolver {
     if (parent) o->setParent(parent, false);
   }
 
-  void buildComponent(const json& j, const std::string& path, SceneObject& o) {
+  Component* buildComponent(const json& j, const std::string& path, SceneObject& o) {
     const std::string at = shown_ + ": " + path;
     if (!j.is_object()) {
       errors_.push_back(at + ": expected a component object");
-      return;
+      return nullptr;
     }
     for (auto& [k, v] : j.items())
       if (k != "type" && k != "id" && k != "enabled" && k != "fields")
@@ -263,16 +271,16 @@ class Decoder final : public RefResolver {
     auto t = j.find("type");
     if (t == j.end() || !t->is_string()) {
       errors_.push_back(at + ": a component needs \"type\"");
-      return;
+      return nullptr;
     }
     const TypeInfo* info = content_.registry().find(t->get<std::string>());
     if (!info) {
       errors_.push_back(at + "/type: unknown component type " + shortQuote(t->get<std::string>()));
-      return;
+      return nullptr;
     }
     if (!info->create) {
       errors_.push_back(at + "/type: '" + info->name + "' cannot be placed in a scene");
-      return;
+      return nullptr;
     }
     Component& c = o.addComponent(info->create(), *info);
     if (auto it = j.find("enabled"); it != j.end()) {
@@ -288,6 +296,7 @@ class Decoder final : public RefResolver {
       if (!it->is_object()) errors_.push_back(at + "/fields: expected an object of field → value");
       else pending_.push_back({&c, &*it, at + "/fields"});
     }
+    return &c;
   }
 
   SceneObject* buildFromTemplate(const json& v, const std::string& at, SceneObject* parent);
@@ -580,6 +589,8 @@ std::unique_ptr<PreparedScene> Content::prepareScene(int index, std::vector<std:
 void Content::checkObjects(const std::vector<SceneObject*>& roots, const std::string& shownFile,
                            std::vector<std::string>& errors) const {
   for (auto& check : objectChecks_) check(roots, shownFile, errors);
+  if (validating_)
+    for (auto& check : validateChecks_) check(roots, shownFile, errors);
 }
 
 // Every regular file under the content folder. An entry that cannot be looked at (a link
@@ -614,6 +625,7 @@ void Content::listFiles(std::vector<std::string>& files, std::vector<std::string
 
 bool Content::validateAll(std::vector<std::string>& errors) {
   const std::size_t before = errors.size();
+  validating_ = true;
   for (auto& s : project_.scenes())
     if (!exists(sceneFile(s))) errors.push_back(shown(sceneFile(s)) + ": missing file (listed in " + shown("project.json") + ")");
   std::vector<std::string> files;
@@ -643,6 +655,7 @@ bool Content::validateAll(std::vector<std::string>& errors) {
     if (!checked && endsWith(rel, ".json")) loadTemplate(rel, errors);
   }
   checkNames(errors);
+  validating_ = false;
   return errors.size() == before;
 }
 

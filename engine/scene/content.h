@@ -80,6 +80,9 @@ class Content {
   using ObjectCheck = std::function<void(const std::vector<SceneObject*>& roots, const std::string& shownFile,
                                          std::vector<std::string>& errors)>;
   void addObjectCheck(ObjectCheck check) { objectChecks_.push_back(std::move(check)); }
+  // The same, made by validateAll only and not when a scene is loaded: that a file agrees
+  // with what it was generated from (a copy edited for a test still plays).
+  void addValidateCheck(ObjectCheck check) { validateChecks_.push_back(std::move(check)); }
   // The same for one file by its path, e.g. "navigation.json" (also in the top folder).
   void addFileCheck(std::string relative, AssetCheck check) { fileChecks_.emplace_back(std::move(relative), std::move(check)); }
 
@@ -113,7 +116,8 @@ class Content {
   std::mutex namesMutex_;
   std::set<std::pair<int, std::string>> carried_;
   std::set<std::tuple<int, std::string, std::string>> named_;  // kind, value, where
-  std::vector<ObjectCheck> objectChecks_;
+  std::vector<ObjectCheck> objectChecks_, validateChecks_;
+  bool validating_ = false;  // inside validateAll, which runs on one thread
   void checkObjects(const std::vector<SceneObject*>& roots, const std::string& shownFile,
                     std::vector<std::string>& errors) const;
 };

@@ -21,9 +21,8 @@ void Canvas::onEnable() {
   service_ = rt ? rt->service<UiService>() : nullptr;
   if (service_) {
     service_->add(*this);
-  } else if (!warned_) {
-    warned_ = true;
-    log("canvas '" + object().name() + "': the runtime has no UiService; it is neither drawn nor clickable");
+  } else {
+    warnOnce("the runtime has no UiService; it is neither drawn nor clickable");
   }
 }
 

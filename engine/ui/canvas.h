@@ -34,7 +34,6 @@ class Canvas : public Component {
  private:
   friend class UiService;
   UiService* service_ = nullptr;
-  bool warned_ = false;
 };
 
 }  // namespace engine

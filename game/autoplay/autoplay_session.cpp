@@ -7,11 +7,13 @@
 #include "engine/core/world.h"
 #include "engine/runtime/runtime.h"
 #include "game/autoplay/auto_player.h"
+#include "game/common/saved_keys.h"
 #include "game/enemies/char_health.h"
 #include "game/flow/objective_controller.h"
 #include "game/flow/ui_controller.h"
 #include "game/hero/player_health.h"
 #include "game/menus/hero_manager.h"
+#include "game/records/game_records.h"
 
 namespace game {
 
@@ -19,19 +21,29 @@ namespace {
 constexpr const char* kLevelScene = "env";
 }
 
-std::string checkAutoplayLevel(int level) {
-  if (level >= 1 && level <= kAutoplayLevels) return "";
-  return "there is no level " + std::to_string(level) + "; the levels are 1 to " + std::to_string(kAutoplayLevels);
+int autoplayLevels(const engine::Runtime& rt) {
+  const auto* records = gameRecords(rt);
+  return records ? static_cast<int>(records->levels().size()) : 0;
+}
+
+std::string checkAutoplayLevel(const engine::Runtime& rt, int level) {
+  const int levels = autoplayLevels(rt);
+  if (level >= 1 && level <= levels) return "";
+  const auto* records = gameRecords(rt);
+  const std::string file = records ? records->levelsShown() : GameRecords::kLevelsFile;
+  if (levels == 0) return "there is no level " + std::to_string(level) + ": " + file + " holds no level records";
+  return "there is no level " + std::to_string(level) + "; the levels are 1 to " + std::to_string(levels) + " (the records in " +
+         file + ")";
 }
 
 AutoPlayer* startAutoplay(engine::Runtime& rt, int level, int hero, std::string& error) {
-  error = checkAutoplayLevel(level);
+  error = checkAutoplayLevel(rt, level);
   if (!error.empty()) return nullptr;
   // A placement would hold the game for seconds; the bot plays, it does not watch ads.
   rt.settings().set("ads.enabled", "false");
   auto& prefs = rt.prefs();
-  prefs.setInt("level", level - 1);
-  if (prefs.getInt("totallevel") < level - 1) prefs.setInt("totallevel", level - 1);
+  prefs.setInt(kSavedLevel.key, level - 1);
+  if (prefs.getInt(kSavedTotalLevel.key) < level - 1) prefs.setInt(kSavedTotalLevel.key, level - 1);
 
   // The level starts from the run's seed whatever was played before it in this process.
   rt.world().random().reseed(rt.runSeed());
@@ -56,7 +68,7 @@ AutoPlayer* startAutoplay(engine::Runtime& rt, int level, int hero, std::string&
     return nullptr;
   }
   prefs.setString(roster->characters[static_cast<std::size_t>(hero)].charString, "purchased");
-  prefs.setInt("selectedHero", hero);
+  prefs.setInt(roster->charSelectionString, hero);
   prefs.save();
   if (!rt.scenes().loadNow(kLevelScene)) {
     error = "the level scene '" + std::string(kLevelScene) + "' was refused on level " + std::to_string(level);

@@ -13,8 +13,6 @@ namespace game {
 
 class AutoPlayer;
 
-inline constexpr int kAutoplayLevels = 8;
-
 struct AutoplayResult {
   int level = 0;         // 1-based
   bool won = false;
@@ -26,8 +24,11 @@ struct AutoplayResult {
   std::string saveError;  // why the progress is not on disk at the end, "" when it is
 };
 
+// How many levels the content's level records hold.
+int autoplayLevels(const engine::Runtime& rt);
+
 // "" when `level` (1-based) is one of the levels, else why not.
-std::string checkAutoplayLevel(int level);
+std::string checkAutoplayLevel(const engine::Runtime& rt, int level);
 
 // Sets the progress for `level` (1-based) and `hero` (roster index), turns the ads off,
 // loads the level scene and adds the bot. Returns the bot, or null with `error` set.

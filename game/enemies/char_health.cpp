@@ -3,31 +3,23 @@
 #include "engine/animation/animator.h"
 #include "engine/core/world.h"
 #include "engine/navigation/nav_agent.h"
-#include "engine/physics/box_collider.h"
 #include "engine/physics/capsule_collider.h"
 #include "engine/physics/collision.h"
 #include "engine/physics/rigid_body.h"
 #include "engine/render/particle_system.h"
-#include "game/enemies/enemy_ai.h"
-#include "game/enemies/robot_ai.h"
-#include "game/enemies/wandering_ai.h"
-#include "game/flow/objective_controller.h"
-#include "game/flow/saved_progress.h"
-#include "game/flow/tag_filter.h"
-#include "game/hero/rig_limbs.h"
-#include "kits/character/character_ai.h"
-#include "kits/character/character_motor.h"
+#include "game/common/death.h"
+#include "game/common/rig_limbs.h"
+#include "game/common/tag_filter.h"
 #include "kits/effects/hit_tint.h"
-#include "kits/minimap/minimap_marker.h"
 
 namespace game {
 
 void CharHealth::describe(engine::TypeBuilder<CharHealth>& t) {
   t.field("charType", &CharHealth::charType)
-      .field("maxHealth", &CharHealth::maxHealth)
+      .field("maxHealth", &CharHealth::maxHealth, {.min = 0.001, .max = 1e6, .unit = "hp"})
       .field("currentHealth", &CharHealth::currentHealth)
-      .field("damageMultiplier", &CharHealth::damageMultiplier)
-      .field("velocityToDie", &CharHealth::velocityToDie)
+      .field("damageMultiplier", &CharHealth::damageMultiplier, {.min = 0, .max = 1e6, .unit = "hp"})
+      .field("velocityToDie", &CharHealth::velocityToDie, {.min = 0, .max = 1e6, .unit = "m²/s²"})
       .field("dead", &CharHealth::dead)
       .field("ragdollObject", &CharHealth::ragdollObject)
       .field("colliderObject", &CharHealth::colliderObject)
@@ -39,7 +31,7 @@ void CharHealth::describe(engine::TypeBuilder<CharHealth>& t) {
       .field("gunLeft", &CharHealth::gunLeft)
       .field("gunRight", &CharHealth::gunRight)
       .field("destroyWhenDead", &CharHealth::destroyWhenDead)
-      .field("destroyTimer", &CharHealth::destroyTimer)
+      .field("destroyTimer", &CharHealth::destroyTimer, {.min = 0, .max = 3600, .unit = "s"})
       .field("gameOverMessage", &CharHealth::gameOverMessage)
       .field("score", &CharHealth::score, {.min = 0, .max = 100000});  // a negative one could make a level unwinnable
 }
@@ -59,26 +51,7 @@ void CharHealth::onCreate() {
   rb_ = own;
   navAgent_ = self.getComponent<engine::NavAgent>();
   capCollider_ = self.getComponent<engine::CapsuleCollider>();
-  switch (charType) {
-    case type::Enemy:
-      aicontroller_ = self.getComponent<kits::CharacterAI>();
-      tpCharacter_ = self.getComponent<kits::CharacterMotor>();
-      eAI_ = self.getComponent<enemyAI>();
-      minimapIcon_ = self.getComponent<kits::MinimapMarker>();
-      break;
-    case type::Pedestrian:
-      aicontroller_ = self.getComponent<kits::CharacterAI>();
-      tpCharacter_ = self.getComponent<kits::CharacterMotor>();
-      wanderAI_ = self.getComponent<WanderingAI>();
-      break;
-    case type::Robot:
-      minimapIcon_ = self.getComponent<kits::MinimapMarker>();
-      roboAI_ = self.getComponent<robotAI>();
-      break;
-  }
   currentHealth = maxHealth;
-  // Scene roots are switched on one by one; the objective may come later in the file.
-  objController_ = world().findOnly<objectiveController>(true);
   setKinematic();
   if (auto* cap = capCollider_.get()) cap->setEnabled(true);
 }
@@ -90,7 +63,7 @@ void CharHealth::setKinematic() {
 }
 
 void CharHealth::enableRagdoll() {
-  if (charType != type::Robot) releaseLimbs(ragdollObject);
+  if (!keepLimbsHeld) releaseLimbs(ragdollObject);
   for (auto& c : colliderObject)
     if (c) c->setEnabled(true);
 }
@@ -124,78 +97,20 @@ void CharHealth::showHit(const engine::Color& glow) {
   tint->flash(glow);
 }
 
-void CharHealth::remove(engine::Component* c) {
-  if (c) world().destroy(*c);
-}
-
 void CharHealth::deathStep(bool force) {
   dead = true;
   enableRagdoll();
-  // Health stays at or below 0, so every later hit lands here again. The kill is
-  // credited, the gun dropped and the removal scheduled once, at the first death.
+  // Health stays at or below 0, so every later hit lands here again. The death is raised
+  // and the removals scheduled once, at the first death.
   if (credited_) return;
   credited_ = true;
   world().time().stopFor(kKillStop);
-
-  auto credit = [this] {
-    if (!objController_) objController_ = world().findOnly<objectiveController>(true);
-    if (auto* o = objController_.get()) o->scores = addSaturated(o->scores, score);
-  };
-  auto removeMuzzle = [this](engine::Ref<engine::ParticleSystem>& m) {
-    if (auto* p = m.get()) world().destroy(p->object());
-  };
-  switch (charType) {
-    case type::Enemy:
-      if (auto* gun = weaponObject.get()) {
-        if (!gun->getComponent<engine::RigidBody>()) gun->addComponent<engine::RigidBody>().setMass(3);
-        gun->addComponent<engine::BoxCollider>().setSize({0.12f, 0.22f, 0.7f});
-      }
-      remove(minimapIcon_.get());
-      credit();
-      remove(aicontroller_.get());
-      remove(tpCharacter_.get());
-      remove(navAgent_.get());
-      remove(eAI_.get());
-      remove(rb_.get());
-      remove(anim_.get());
-      remove(capCollider_.get());
-      removeMuzzle(muzzle);
-      break;
-    case type::Robot: {
-      credit();
-      remove(minimapIcon_.get());
-      engine::SceneObject* guns[2] = {gunLeft.get(), gunRight.get()};
-      for (auto* g : guns) {
-        robotWeapon* weapon = g ? g->getComponent<robotWeapon>() : nullptr;
-        if (!weapon) continue;
-        if (force) remove(weapon);
-        else weapon->destroySelf();
-      }
-      if (!force)
-        for (auto* g : {guns[1], guns[0]})
-          if (g && g->parent())
-            if (auto* a = g->parent()->getComponent<engine::Animator>()) a->setEnabled(false);
-      remove(roboAI_.get());
-      remove(navAgent_.get());
-      remove(rb_.get());
-      if (auto* a = anim_.get()) a->setBool("fallback", true);
-      remove(capCollider_.get());
-      removeMuzzle(muzzle);
-      removeMuzzle(muzzle2);
-      break;
-    }
-    case type::Pedestrian:
-      if (auto* agent = navAgent_.get()) agent->setEnabled(false);
-      remove(aicontroller_.get());
-      remove(tpCharacter_.get());
-      remove(navAgent_.get());
-      remove(wanderAI_.get());
-      remove(object().getComponent<enemyAI>());
-      remove(rb_.get());
-      if (auto* a = anim_.get()) a->setEnabled(false);
-      remove(capCollider_.get());
-      break;
-  }
+  removePart(navAgent_.get());
+  removePart(rb_.get());
+  removePart(capCollider_.get());
+  // Only a foe's death scores; a civilian's earns nothing, whatever its `score` says.
+  const std::int32_t worth = charType == type::Pedestrian ? 0 : score;
+  world().events<Death>().raise({object(), side(), worth, force, gameOverMessage});
   if (destroyWhenDead) world().destroy(object(), destroyTimer);
 }
 

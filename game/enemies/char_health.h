@@ -1,7 +1,8 @@
 #pragma once
 // NPC health, on the NPC's object. The hero's attacks, the lion, the player's effects and
-// the super soldier's area attack call decreaseHealth; an enemy or robot that dies adds
-// `score` to the level objective's `scores`.
+// the super soldier's area attack call decreaseHealth. At death it removes what every NPC
+// loses (body, capsule, navigation) and raises a Death worth `score`: the NPC's own
+// controller tears down the rest, the objective adds the score.
 //
 // The NPC's root carries its own body, capsule and animation; the ragdoll's limb colliders
 // carry a tag other than the root's (only those are put to sleep and woken).
@@ -14,6 +15,7 @@
 #include "engine/core/component.h"
 #include "engine/core/ref.h"
 #include "engine/core/scene_object.h"
+#include "game/common/damageable.h"
 
 namespace engine {
 class Animator;
@@ -23,20 +25,10 @@ class NavAgent;
 class ParticleSystem;
 class RigidBody;
 }  // namespace engine
-namespace kits {
-class CharacterAI;
-class CharacterMotor;
-class MinimapMarker;
-}  // namespace kits
 
 namespace game {
 
-class objectiveController;
-class enemyAI;
-class robotAI;
-class WanderingAI;
-
-class CharHealth : public engine::Component {
+class CharHealth : public engine::Component, public Damageable {
  public:
   enum class type { Pedestrian, Enemy, Robot };
   friend constexpr std::array<const char*, 3> enumNames(type) { return {"Pedestrian", "Enemy", "Robot"}; }
@@ -70,6 +62,10 @@ class CharHealth : public engine::Component {
   void decreaseHealthForce(float damage);
   bool findTag(std::string_view objectTag) const;
 
+  Side side() const override { return Side::npc; }
+  void takeDamage(float amount, const engine::Vec3* /*from*/) override { decreaseHealth(amount); }
+  bool isDead() const override { return dead; }
+
   void onCreate() override;
   void onCollisionEnter(const engine::Collision& c) override;
 
@@ -80,26 +76,23 @@ class CharHealth : public engine::Component {
   // The blow that kills holds the game this long (real seconds), so the kill lands.
   static constexpr float kKillStop = 0.06f;
 
+  // The rig's animator (it may sit on a child of the root), for the controllers' teardown.
+  engine::Animator* rigAnimator() const { return anim_.get(); }
+  // Set by a controller whose NPC falls as one piece: its limbs stay held when it dies.
+  bool keepLimbsHeld = false;
+
  private:
   void damage(float amount, bool force);
   void showHit(const engine::Color& glow);
   void deathStep(bool force);
   void setKinematic();
   void enableRagdoll();
-  void remove(engine::Component* c);
 
-  engine::Ref<kits::CharacterAI> aicontroller_;
   engine::Ref<engine::RigidBody> rb_;
   engine::Ref<engine::Animator> anim_;
-  engine::Ref<kits::CharacterMotor> tpCharacter_;
-  engine::Ref<enemyAI> eAI_;
   engine::Ref<engine::NavAgent> navAgent_;
   engine::Ref<engine::CapsuleCollider> capCollider_;
-  engine::Ref<WanderingAI> wanderAI_;
-  engine::Ref<kits::MinimapMarker> minimapIcon_;
-  engine::Ref<robotAI> roboAI_;
-  engine::Ref<objectiveController> objController_;
-  bool credited_ = false;  // the first death step ran: score, weapon and removal are done
+  bool credited_ = false;  // the first death step ran: the death was raised, the removals are done
 };
 
 }  // namespace game

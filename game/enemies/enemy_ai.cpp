@@ -8,17 +8,22 @@
 #include "engine/audio/audio_source.h"
 #include "engine/core/world.h"
 #include "engine/navigation/nav_agent.h"
+#include "engine/physics/box_collider.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/physics.h"
 #include "engine/physics/rigid_body.h"
 #include "engine/render/particle_system.h"
 #include "engine/runtime/runtime.h"
 #include "engine/scene/content.h"
+#include "game/common/area_damage.h"
+#include "game/common/damageable.h"
+#include "game/common/death.h"
+#include "game/common/rig_limbs.h"
+#include "game/common/tag_filter.h"
 #include "game/enemies/char_health.h"
-#include "game/flow/tag_filter.h"
-#include "game/hero/player_health.h"
-#include "game/hero/rig_limbs.h"
 #include "kits/character/character_ai.h"
+#include "kits/character/character_motor.h"
+#include "kits/minimap/minimap_marker.h"
 
 namespace game {
 
@@ -39,8 +44,8 @@ void enemyAI::waypointTracker::describe(engine::TypeBuilder<waypointTracker>& t)
       .field("waypointContainer", &waypointTracker::waypointContainer)
       .field("agent", &waypointTracker::agent)
       .field("waypointIndex", &waypointTracker::waypointIndex)
-      .field("threshold", &waypointTracker::threshold)
-      .field("delay", &waypointTracker::delay);
+      .field("threshold", &waypointTracker::threshold, {.min = 0, .max = 10000, .unit = "m"})
+      .field("delay", &waypointTracker::delay, {.min = 0, .max = 3600, .unit = "s"});
 }
 
 void enemyAI::enemy::describe(engine::TypeBuilder<enemy>& t) {
@@ -48,23 +53,23 @@ void enemyAI::enemy::describe(engine::TypeBuilder<enemy>& t) {
       .field("muzzle", &enemy::muzzle)
       .field("bulletPosition", &enemy::bulletPosition)
       .field("anim", &enemy::anim)
-      .field("fireDelay", &enemy::fireDelay)
-      .field("decisionDelay", &enemy::decisionDelay)
-      .field("damage", &enemy::damage)
+      .field("fireDelay", &enemy::fireDelay, {.min = 0, .max = 3600, .unit = "s"})
+      .field("decisionDelay", &enemy::decisionDelay, {.min = 0, .max = 3600, .unit = "s"})
+      .field("damage", &enemy::damage, {.min = 0, .max = 1e6, .unit = "hp"})
       .field("shot", &enemy::shot)
       .field("aSource", &enemy::aSource);
 }
 
 void enemyAI::superSoldier::describe(engine::TypeBuilder<superSoldier>& t) {
   t.field("effect", &superSoldier::effect)
-      .field("attackDistance", &superSoldier::attackDistance)
+      .field("attackDistance", &superSoldier::attackDistance, {.min = 0, .max = 10000, .unit = "m"})
       .field("delayTimer", &superSoldier::delayTimer)
-      .field("maxDelay", &superSoldier::maxDelay)
+      .field("maxDelay", &superSoldier::maxDelay, {.min = 0, .max = 3600, .unit = "s"})
       .field("defaultAttackTimer", &superSoldier::defaultAttackTimer)
-      .field("maxDefAttackTimer", &superSoldier::maxDefAttackTimer)
+      .field("maxDefAttackTimer", &superSoldier::maxDefAttackTimer, {.min = 0, .max = 3600, .unit = "s"})
       .field("attackByDefault", &superSoldier::attackByDefault)
-      .field("radius", &superSoldier::radius)
-      .field("force", &superSoldier::force)
+      .field("radius", &superSoldier::radius, {.min = 0, .max = 10000, .unit = "m"})
+      .field("force", &superSoldier::force, {.min = 0, .max = 1e6, .unit = "N"})
       .field("StateName", &superSoldier::StateName)
       .field("animTrigger", &superSoldier::animTrigger)
       .field("layerIndex", &superSoldier::layerIndex)
@@ -73,7 +78,8 @@ void enemyAI::superSoldier::describe(engine::TypeBuilder<superSoldier>& t) {
 }
 
 void enemyAI::describe(engine::TypeBuilder<enemyAI>& t) {
-  t.field("enemyType", &enemyAI::enemyType)
+  t.needs<CharHealth, engine::NavAgent>()
+      .field("enemyType", &enemyAI::enemyType)
       .field("waypointParameters", &enemyAI::waypointParameters)
       .field("enemyParameter", &enemyAI::enemyParameter)
       .field("superSoldierParameters", &enemyAI::superSoldierParameters)
@@ -100,6 +106,7 @@ void enemyAI::onCreate() {
   ss.delayTimer = ss.maxDelay;
   ss.defaultAttackTimer = ss.maxDefAttackTimer;
   enemyHealth = getComponent<CharHealth>();
+  death_ = onDeathOf(object(), [this](const Death&) { tearDown(); });
   wp.agent = getComponent<engine::NavAgent>();
   if (engine::SceneObject* hero = world().findWithTag("Player")) {
     enemyParameter.playerTarget = hero;
@@ -229,8 +236,9 @@ engine::Sequence enemyAI::shootSeq() {
   if (auto* s = e.aSource.get(); s && !sounding(*s)) s->playOneShot(e.shot);
   // A hit lands in every frame of a burst, so the damage is per 1/60 s of fire: a phone
   // capped at 30 fps must not take half of it, nor a fast desktop more.
-  if (auto* hero = hit.collider->object().getComponent<playerHealth>())
-    hero->decreaseHealth(e.damage * world().time().deltaTime() * 60.0f, transform().position());
+  const engine::Vec3 muzzleAt = transform().position();
+  if (auto* hero = healthOf(hit.collider->object(), Damageable::Side::hero))
+    hero->takeDamage(e.damage * world().time().deltaTime() * 60.0f, &muzzleAt);
 
   co_await engine::wait(e.fireDelay);
   if (auto* s = e.aSource.get(); s && sounding(*s)) s->stop();
@@ -273,31 +281,27 @@ engine::Sequence enemyAI::superAttackSeq() {
 
 void enemyAI::ExplosionDamage(const engine::Vec3& center, float radius, float push) {
   engine::Physics* physics = world().runtime() ? runtime().service<engine::Physics>() : nullptr;
-  if (physics) {
-    for (engine::Collider* c : physics->overlapSphere(center, radius)) {
-      engine::SceneObject& o = c->object();
-      engine::RigidBody* body = o.getComponent<engine::RigidBody>();
-      if (!body) continue;
-      if (findTag(o.tag()).empty()) continue;
-      auto pushBody = [&] { body->addExplosionForce(push, center, radius); };
-      playerHealth* hero = o.getComponent<playerHealth>();
-      if (auto* npc = o.getComponent<CharHealth>()) {
-        pushBody();
-        npc->decreaseHealth(100);
-      }
-      if (hero) {
-        pushBody();
-        hero->decreaseHealth(100, center);
-      }
-      pushBody();
-      for (auto* b : activeParts<engine::RigidBody>(o)) b->addExplosionForce(push, center, radius);
-      if (hero) {
-        pushBody();
-        hero->decreaseHealth(100, center);
-      }
-    }
-  }
+  if (physics)
+    blastArea(*physics, superSoldierParameters.tags,
+              {.center = center, .radius = radius, .push = push, .heroDamage = kBlastDamage,
+               .npcDamage = kBlastDamage, .from = &center, .superSoldier = true});
   shooting = false;
+}
+
+void enemyAI::tearDown() {
+  CharHealth* health = getComponent<CharHealth>();
+  if (auto* gun = health ? health->weaponObject.get() : nullptr) {
+    if (!gun->getComponent<engine::RigidBody>()) gun->addComponent<engine::RigidBody>().setMass(3);
+    gun->addComponent<engine::BoxCollider>().setSize({0.12f, 0.22f, 0.7f});
+  }
+  removePart(getComponent<kits::MinimapMarker>());
+  removePart(getComponent<kits::CharacterAI>());
+  removePart(getComponent<kits::CharacterMotor>());
+  removePart(this);
+  if (health) {
+    removePart(health->rigAnimator());
+    if (auto* m = health->muzzle.get()) world().destroy(m->object());
+  }
 }
 
 engine::Sequence enemyAI::assignWaypointSeq() {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/core/component.h"
+#include "engine/core/event.h"
 #include "engine/core/ref.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/types.h"
@@ -126,7 +127,12 @@ class enemyAI : public engine::Component {
   bool layerAt(std::string_view state, float time) const;
   std::uint32_t aimMask() const { return aimLayer.bits; }
 
+  // At the soldier's death: its gun drops, and it stops thinking, moving, animating and
+  // showing on the minimap.
+  void tearDown();
+
   bool bursting_ = false;  // a shot has hit and its burst is running
+  engine::Subscription death_;
 };
 
 }  // namespace game

@@ -18,9 +18,9 @@ void pickableObject::describe(engine::TypeBuilder<pickableObject>& t) {
   t.field("wheels", &pickableObject::wheels)
       .field("explosion", &pickableObject::explosion)
       .field("rb", &pickableObject::rb)
-      .field("explosionForce", &pickableObject::explosionForce)
-      .field("explosionRadius", &pickableObject::explosionRadius)
-      .field("velocityToExplode", &pickableObject::velocityToExplode)
+      .field("explosionForce", &pickableObject::explosionForce, {.min = 0, .max = 1e6, .unit = "N"})
+      .field("explosionRadius", &pickableObject::explosionRadius, {.min = 0, .max = 10000, .unit = "m"})
+      .field("velocityToExplode", &pickableObject::velocityToExplode, {.min = 0, .max = 1e6, .unit = "m²/s²"})
       .field("exploded", &pickableObject::exploded)
       .method("explode", &pickableObject::explode);
 }

@@ -12,9 +12,12 @@
 #include "engine/render/particle_system.h"
 #include "engine/runtime/runtime.h"
 #include "engine/scene/content.h"
-#include "game/hero/player_health.h"
-#include "game/hero/rig_limbs.h"
+#include "game/common/damageable.h"
+#include "game/common/death.h"
+#include "game/common/rig_limbs.h"
+#include "game/enemies/char_health.h"
 #include "game/menus/hero_manager.h"
+#include "kits/minimap/minimap_marker.h"
 
 namespace game {
 
@@ -26,12 +29,13 @@ float turnFraction(const engine::World& w) { return std::min(1.0f, w.time().delt
 }  // namespace
 
 void robotAI::describe(engine::TypeBuilder<robotAI>& t) {
-  t.field("upperBody", &robotAI::upperBody)
+  t.needs<engine::NavAgent>()
+      .field("upperBody", &robotAI::upperBody)
       .field("anim", &robotAI::anim)
       .field("navigationAgent", &robotAI::navigationAgent)
       .field("heroMan", &robotAI::heroMan)
       .field("playerTarget", &robotAI::playerTarget)
-      .field("attackDist", &robotAI::attackDist)
+      .field("attackDist", &robotAI::attackDist, {.min = 0, .max = 10000, .unit = "m"})
       .field("closeEnough", &robotAI::closeEnough)
       .field("initialized", &robotAI::initialized)
       .method("assignPlayer", &robotAI::assignPlayer);
@@ -43,7 +47,30 @@ void robotAI::onCreate() {
   auto animators = activeParts<engine::Animator>(object());
   anim = animators.empty() ? nullptr : animators.front();
   if (!upperBody) upperBody = findDescendant(object(), "UpperBody");
+  if (auto* health = getComponent<CharHealth>()) health->keepLimbsHeld = true;
+  death_ = onDeathOf(object(), [this](const Death& d) { tearDown(d.force); });
   invoke("assignPlayer", 3);
+}
+
+void robotAI::tearDown(bool force) {
+  removePart(getComponent<kits::MinimapMarker>());
+  removePart(this);
+  CharHealth* health = getComponent<CharHealth>();
+  if (!health) return;
+  engine::SceneObject* guns[2] = {health->gunLeft.get(), health->gunRight.get()};
+  for (auto* g : guns) {
+    robotWeapon* weapon = g ? g->getComponent<robotWeapon>() : nullptr;
+    if (!weapon) continue;
+    if (force) removePart(weapon);
+    else weapon->destroySelf();
+  }
+  if (!force)
+    for (auto* g : {guns[1], guns[0]})
+      if (g && g->parent())
+        if (auto* a = g->parent()->getComponent<engine::Animator>()) a->setEnabled(false);
+  if (auto* a = health->rigAnimator()) a->setBool("fallback", true);
+  for (auto* m : {health->muzzle.get(), health->muzzle2.get()})
+    if (m) world().destroy(m->object());
 }
 
 namespace {
@@ -107,10 +134,10 @@ void robotWeapon::describe(engine::TypeBuilder<robotWeapon>& t) {
       .field("bulletPosition", &robotWeapon::bulletPosition)
       .field("aimLayer", &robotWeapon::aimLayer)
       .field("muzzle", &robotWeapon::muzzle)
-      .field("damage", &robotWeapon::damage)
-      .field("fireDelay", &robotWeapon::fireDelay)
+      .field("damage", &robotWeapon::damage, {.min = 0, .max = 1e6, .unit = "hp"})
+      .field("fireDelay", &robotWeapon::fireDelay, {.min = 0, .max = 3600, .unit = "s"})
       .field("delay", &robotWeapon::delay)
-      .field("maxDelay", &robotWeapon::maxDelay)
+      .field("maxDelay", &robotWeapon::maxDelay, {.min = 0, .max = 3600, .unit = "s"})
       .method("shoot", &robotWeapon::shoot)
       .method("destroySelf", &robotWeapon::destroySelf);
 }
@@ -157,7 +184,8 @@ engine::Sequence robotWeapon::shootSeq() {
   const float frameDamage = damage * world().time().deltaTime() * 60.0f;
   for (auto& o : near) {
     if (!o || o->tag() != "Player") continue;
-    if (auto* hero = o->getComponent<playerHealth>()) hero->decreaseHealth(frameDamage, transform().position());
+    const engine::Vec3 gunAt = transform().position();
+    if (auto* hero = healthOf(*o, Damageable::Side::hero)) hero->takeDamage(frameDamage, &gunAt);
     co_await engine::wait(fireDelay);
     if (auto* m = muzzle.get()) m->stop();
   }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/core/component.h"
+#include "engine/core/event.h"
 #include "engine/core/ref.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/types.h"
@@ -37,6 +38,13 @@ class robotAI : public engine::Component {
 
   void onCreate() override;
   void onUpdate() override;
+
+ private:
+  // At the robot's death: its guns shut down (or go at once, after a forced blow), it
+  // stops thinking and leaves the minimap, and its rig falls back as one piece.
+  void tearDown(bool force);
+
+  engine::Subscription death_;
 };
 
 class robotWeapon : public engine::Component {

@@ -2,11 +2,16 @@
 
 #include <cmath>
 
+#include "engine/animation/animator.h"
 #include "engine/core/world.h"
 #include "engine/navigation/nav_agent.h"
 #include "engine/navigation/navigation_service.h"
 #include "engine/physics/collider.h"
 #include "engine/runtime/runtime.h"
+#include "game/common/death.h"
+#include "game/enemies/char_health.h"
+#include "kits/character/character_ai.h"
+#include "kits/character/character_motor.h"
 
 namespace game {
 
@@ -20,12 +25,13 @@ engine::Vec3 insideUnitSphere(engine::Random& random) {
 }  // namespace
 
 void WanderingAI::describe(engine::TypeBuilder<WanderingAI>& t) {
-  t.field("wanderRadius", &WanderingAI::wanderRadius)
-      .field("wanderTimer", &WanderingAI::wanderTimer)
+  t.needs<engine::NavAgent>()
+      .field("wanderRadius", &WanderingAI::wanderRadius, {.min = 0, .max = 10000, .unit = "m"})
+      .field("wanderTimer", &WanderingAI::wanderTimer, {.min = 0, .max = 3600, .unit = "s"})
       .field("threat", &WanderingAI::threat)
-      .field("fleeDuration", &WanderingAI::fleeDuration)
-      .field("walkingSpeed", &WanderingAI::walkingSpeed)
-      .field("fleeingSpeed", &WanderingAI::fleeingSpeed)
+      .field("fleeDuration", &WanderingAI::fleeDuration, {.min = 0, .max = 3600, .unit = "s"})
+      .field("walkingSpeed", &WanderingAI::walkingSpeed, {.min = 0, .max = 100, .unit = "m/s"})
+      .field("fleeingSpeed", &WanderingAI::fleeingSpeed, {.min = 0, .max = 100, .unit = "m/s"})
       .method("fleeBehavior", &WanderingAI::fleeBehavior);
 }
 
@@ -37,6 +43,19 @@ engine::Vec3 WanderingAI::RandomNavSphere(engine::NavigationService& nav, engine
   const bool ok = nav.samplePosition(probe, dist, static_cast<std::uint32_t>(layermask), out);
   if (found) *found = ok;
   return ok ? out : fallback;
+}
+
+void WanderingAI::onCreate() {
+  death_ = onDeathOf(object(), [this](const Death&) { tearDown(); });
+}
+
+void WanderingAI::tearDown() {
+  if (auto* agent = getComponent<engine::NavAgent>()) agent->setEnabled(false);
+  removePart(getComponent<kits::CharacterAI>());
+  removePart(getComponent<kits::CharacterMotor>());
+  removePart(this);
+  if (auto* health = getComponent<CharHealth>())
+    if (auto* a = health->rigAnimator()) a->setEnabled(false);
 }
 
 void WanderingAI::onEnable() {

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "engine/core/component.h"
+#include "engine/core/event.h"
 #include "engine/core/random.h"
 #include "engine/core/ref.h"
 #include "engine/core/types.h"
@@ -36,6 +37,7 @@ class WanderingAI : public engine::Component {
 
   void fleeBehavior();
 
+  void onCreate() override;
   void onEnable() override;
   void onUpdate() override;
   void onTriggerEnter(engine::Collider& other) override;
@@ -43,9 +45,12 @@ class WanderingAI : public engine::Component {
 
  private:
   engine::Sequence fleeSeq();
+  // At the civilian's death: it stops walking, thinking and animating.
+  void tearDown();
 
   engine::Ref<engine::NavAgent> agent_;
   float timer_ = 0;
+  engine::Subscription death_;
 };
 
 }  // namespace game

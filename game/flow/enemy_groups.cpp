@@ -4,8 +4,9 @@
 
 #include "engine/core/world.h"
 #include "engine/runtime/runtime.h"
+#include "game/common/device_calls.h"
+#include "game/common/saved_progress.h"
 #include "game/enemies/char_health.h"
-#include "game/flow/device_calls.h"
 #include "game/menus/hero_manager.h"
 
 namespace game {
@@ -13,13 +14,10 @@ namespace game {
 void enemyContainer::onCreate() {
   if (!world().runtime()) return;
   auto& prefs = runtime().prefs();
-  if (!prefs.hasKey(levelString)) {
-    prefs.setInt(levelString, lvlIndex);
-    prefs.save();
-  }
+  readOrSeed(prefs, levelString, lvlIndex);
 }
 
-void enemyContainer::onStart() { requestAd(*this, "HideBannerAd"); }
+void enemyContainer::onStart() { requestAd(*this, &AdRequests::HideBannerAd); }
 
 void enemyContainer::enableEnemies(int index) {
   const auto& kids = object().children();
@@ -39,7 +37,7 @@ void cullChilds::describe(engine::TypeBuilder<cullChilds>& t) {
   t.field("children", &cullChilds::children)
       .field("rb", &cullChilds::rb)
       .field("playerTransform", &cullChilds::playerTransform)
-      .field("cullDistance", &cullChilds::cullDistance)
+      .field("cullDistance", &cullChilds::cullDistance, {.min = 0, .max = 10000, .unit = "m"})
       .field("heroManager", &cullChilds::heroManager);
 }
 

@@ -7,6 +7,7 @@
 
 #include "engine/core/scene_object.h"
 #include "engine/physics/rigid_body.h"
+#include "game/common/saved_keys.h"
 
 namespace game {
 
@@ -15,8 +16,8 @@ class heroManager;
 // Child i is the enemy group of level i.
 class enemyContainer : public engine::Component {
  public:
-  std::string levelString = "level";
-  std::int32_t lvlIndex = 0;  // stored when "level" does not exist yet
+  std::string levelString{kSavedLevel.key};
+  std::int32_t lvlIndex = 0;  // stored when the level key does not exist yet
   std::vector<engine::Ref<engine::SceneObject>> enemyGroups;
 
   static void describe(engine::TypeBuilder<enemyContainer>& t) {

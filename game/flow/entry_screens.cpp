@@ -4,8 +4,8 @@
 
 #include "engine/core/world.h"
 #include "engine/runtime/runtime.h"
-#include "game/flow/consent.h"
-#include "game/flow/device_calls.h"
+#include "game/common/device_calls.h"
+#include "game/common/saved_keys.h"
 
 namespace game {
 
@@ -15,7 +15,7 @@ void ConsentScreen::ConsentAccept() { answer(kConsentAccepted); }
 void ConsentScreen::ConsentDecline() { answer(kConsentDeclined); }
 
 void ConsentScreen::answer(int value) {
-  runtime().prefs().setInt(kConsentKey, value);
+  runtime().prefs().setInt(kSavedConsent.key, value);
   runtime().prefs().save();
   runtime().scenes().load("mainMenu");
 }

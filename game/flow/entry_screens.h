@@ -5,6 +5,7 @@
 
 #include "engine/core/scene_object.h"
 #include "engine/ui/text.h"
+#include "game/common/saved_keys.h"
 
 namespace game {
 
@@ -39,7 +40,7 @@ class entryChooser : public engine::Component {
  public:
   engine::Ref<engine::SceneObject> consentScreen;
   engine::Ref<engine::SceneObject> splash;
-  std::string consentString = "ConsentDialouge";
+  std::string consentString{kSavedConsent.key};
 
   static void describe(engine::TypeBuilder<entryChooser>& t) {
     t.field("consentScreen", &entryChooser::consentScreen)

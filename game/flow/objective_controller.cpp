@@ -8,9 +8,10 @@
 #include "engine/runtime/runtime.h"
 #include "engine/scene/quoted.h"
 #include "engine/ui/ui_image.h"
+#include "game/common/death.h"
+#include "game/common/saved_progress.h"
 #include "game/enemies/char_health.h"
 #include "game/flow/enemy_groups.h"
-#include "game/flow/saved_progress.h"
 #include "game/flow/ui_controller.h"
 #include "game/hero/char_combat.h"
 #include "game/hero/player_health.h"
@@ -54,7 +55,7 @@ void objectiveController::describe(engine::TypeBuilder<objectiveController>& t) 
       .field("winText", &objectiveController::winText)
       .field("scoreText", &objectiveController::scoreText)
       .field("coinsEarnedText", &objectiveController::coinsEarnedText)
-      .field("textTypeDelay", &objectiveController::textTypeDelay)
+      .field("textTypeDelay", &objectiveController::textTypeDelay, {.min = 0, .max = 10, .unit = "s"})
       .field("uiManager", &objectiveController::uiManager)
       .field("removeObjectivePreferences", &objectiveController::removeObjectivePreferences)
       .field("timeText", &objectiveController::timeText)
@@ -83,6 +84,9 @@ std::string objectiveController::countdownText(float remaining, float maxTime) {
 }
 
 void objectiveController::onCreate() {
+  deaths_ = world().events<Death>().subscribe([this](const Death& d) {
+    if (d.side == Damageable::Side::npc) scores = addSaturated(scores, d.score);
+  });
   // A saved level outside the list (an edited or stale file) would leave every group,
   // start point and record unmatched: play the nearest valid level instead. Done at
   // creation so the screens, groups and roster that read the key at their start agree.
@@ -111,10 +115,7 @@ void objectiveController::onStart() {
     log("Level string regenerated.");
   }
   for (auto& o : objClass) o.timeRemaining = o.maxTime;
-  if (!prefs.hasKey(coinsString)) {
-    prefs.setInt(coinsString, scores);
-    prefs.save();
-  }
+  readOrSeed(prefs, coinsString, scores);
   if (std::string note = clampSaved(prefs, coinsString, 0, std::numeric_limits<std::int32_t>::max()); !note.empty()) {
     log(note);
     prefs.save();

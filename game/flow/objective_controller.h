@@ -9,9 +9,11 @@
 #include <vector>
 
 #include "engine/core/component.h"
+#include "engine/core/event.h"
 #include "engine/core/ref.h"
 #include "engine/core/scene_object.h"
 #include "engine/ui/text.h"
+#include "game/common/saved_keys.h"
 
 namespace game {
 
@@ -44,9 +46,9 @@ class objectiveController : public engine::Component {
 
   std::int32_t scores = 0;
   std::vector<objectives> objClass;
-  std::string coinsString = "coins";
-  std::string levelString = "level";
-  std::string totalLevelString = "totallevel";  // the highest level unlocked, as the menu reads it
+  std::string coinsString{kSavedCoins.key};
+  std::string levelString{kSavedLevel.key};
+  std::string totalLevelString{kSavedTotalLevel.key};
   std::int32_t objectiveIndex = 0;
   engine::Ref<engine::Text> lvlText;
   engine::Ref<engine::Text> objectiveDiscription;
@@ -87,6 +89,7 @@ class objectiveController : public engine::Component {
  private:
   void spareHero();
   bool winRoarWithoutAnimator_ = false;  // stands in for "winRoar" on a hero with no animator
+  engine::Subscription deaths_;  // every NPC's death adds its score
 };
 
 }  // namespace game

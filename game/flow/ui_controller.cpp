@@ -6,8 +6,10 @@
 #include "engine/input/input.h"
 #include "engine/input/keys.h"
 #include "engine/runtime/runtime.h"
-#include "game/flow/device_calls.h"
-#include "game/flow/panels.h"
+#include "game/common/death.h"
+#include "game/common/device_calls.h"
+#include "game/common/panels.h"
+#include "game/common/saved_progress.h"
 #include "game/flow/enemy_groups.h"
 #include "game/flow/objective_controller.h"
 #include "game/hero/player_health.h"
@@ -66,21 +68,22 @@ void uiController::playOnce(const engine::AssetRef& clip) {
   if (auto* s = aSource.get(); s && !clip.empty()) s->playOneShot(clip);
 }
 
-void uiController::onCreate() { requestAd(*this, "ShowBannerAd"); }
+void uiController::onCreate() {
+  requestAd(*this, &AdRequests::ShowBannerAd);
+  deaths_ = world().events<Death>().subscribe([this](const Death& d) {
+    if (d.side == Damageable::Side::hero && !showLoseMenu(d.message)) heldLoss_ = d.message;
+  });
+}
 
 void uiController::onStart() {
-  requestAd(*this, "ShowInterstitial");
+  requestAd(*this, &AdRequests::ShowInterstitial);
   // In a level the clip is the fight's own loop; on a menu screen it plays as the menus do.
   if (ingameUiItems.playerControls) audioPlayer::loopMusic(levelSelectionClip);
   else audioPlayer::playMusic(levelSelectionClip);
   auto& prefs = runtime().prefs();
-  if (prefs.hasKey(levelString)) {
-    lvlIndex = prefs.getInt(levelString);
-  } else {
-    prefs.setInt(levelString, lvlIndex);
-    prefs.save();
-    log("Level String Generated.");
-  }
+  bool seeded = false;
+  lvlIndex = readOrSeed(prefs, levelString, lvlIndex, &seeded);
+  if (seeded) log("Level String Generated.");
   if (auto* holder = enemyHolder.get()) holder->lvlIndex = lvlIndex;
   playOnce(mainMenuClip);
   restartClass.heroManager = world().findFirst<heroManager>();
@@ -109,8 +112,9 @@ void uiController::onAppPause(bool appPaused) {
 }
 
 void uiController::onUpdate() {
+  if (heldLoss_ && showLoseMenu(*heldLoss_)) heldLoss_.reset();
   holdPlayUnderDialogues();
-  requestAd(*this, "ShowBannerAd");
+  requestAd(*this, &AdRequests::ShowBannerAd);
   const auto& in = runtime().input();
   if (in.keyDown(engine::key::Back)) showExitMenu();
   else if (in.keyDown(engine::key::Escape)) escape();
@@ -168,7 +172,7 @@ void uiController::showObjectiveDialogue() {
     auto* objective = objController ? objController.get() : world().findFirst<objectiveController>();
     if (auto* holder = enemyHolder.get()) holder->enableEnemies(objective ? objective->objectiveIndex : lvlIndex);
     show(ingameUiItems.objectiveMenu, false);
-    requestAd(*this, "HideBannerAd");
+    requestAd(*this, &AdRequests::HideBannerAd);
   }
 }
 
@@ -176,7 +180,7 @@ void uiController::showPauseMenu() {
   // No pause after the end; a pause that was open when the level was won still resumes.
   if ((lost || win) && !paused) return;
   if (!paused) {
-    requestAd(*this, "ShowInterstitial");
+    requestAd(*this, &AdRequests::ShowInterstitial);
     paused = true;
     show(ingameUiItems.pauseMenu, true);
     show(ingameUiItems.playerControls, false);
@@ -196,7 +200,7 @@ bool uiController::showLoseMenu(const std::string& reason) {
   const objectiveController::objectives* o = objective ? objective->current() : nullptr;
   if (win || lost || (o && o->objectiveCompleted)) return true;  // a won level cannot be lost
   if (endScreensHeld()) return false;
-  requestAd(*this, "ShowRewardedAd");
+  requestAd(*this, &AdRequests::ShowRewardedAd);
   playOnce(loseClip);
   playing = false;
   lost = true;
@@ -207,7 +211,7 @@ bool uiController::showLoseMenu(const std::string& reason) {
 }
 
 void uiController::showWinMenu() {
-  requestAd(*this, "ShowRewardedInterstitialAd");
+  requestAd(*this, &AdRequests::ShowRewardedInterstitialAd);
   if (auto* roster = restartClass.heroManager.get())
     if (auto* hero = roster->selectedCharacter.get())
       if (auto* health = hero->getComponent<playerHealth>()) health->invincible = true;
@@ -228,31 +232,31 @@ void uiController::restartNormal() {
 void uiController::showMainMenu() { runtime().scenes().load(runtime().scenes().currentIndex()); }
 
 void uiController::backToMainmenu() {
-  requestAd(*this, "ShowRewardedAd");
+  requestAd(*this, &AdRequests::ShowRewardedAd);
   runtime().scenes().load(1);
 }
 
 void uiController::exitGame() { quitApp(*this); }
 
 void uiController::moreGames() {
-  requestAd(*this, "ShowRewardedInterstitialAd");
+  requestAd(*this, &AdRequests::ShowRewardedInterstitialAd);
   openLink(*this, setting(*this, "developerPageUrl"));
 }
 
 void uiController::rateGame() {
-  requestAd(*this, "ShowRewardedAd");
+  requestAd(*this, &AdRequests::ShowRewardedAd);
   openLink(*this, setting(*this, "storePageUrl"));
 }
 
 void uiController::PrivacyPolicy() {
-  requestAd(*this, "ShowInterstitial");
+  requestAd(*this, &AdRequests::ShowInterstitial);
   openLink(*this, setting(*this, "privacyPolicyUrl"));
 }
 
 // While the exit dialogue is open the level's clock is held, and it runs again as it
 // was (held still under the pause screen) when the dialogue closes.
 void uiController::showExitMenu() {
-  requestAd(*this, "ShowInterstitial");
+  requestAd(*this, &AdRequests::ShowInterstitial);
   auto& time = runtime().time();
   if (showing(ingameUiItems.exitMenu)) {
     if (auto* b = playButton.get()) b->object().setActive(true);

@@ -2,16 +2,19 @@
 // The in-level screens: objective dialogue, pause, help, exit, win and lose.
 // Reached by type. The level objective sets `win` and clears `next`.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/animation/animator.h"
 #include "engine/audio/audio_source.h"
 #include "engine/core/component.h"
+#include "engine/core/event.h"
 #include "engine/core/scene_object.h"
 #include "engine/ui/button.h"
 #include "engine/ui/text.h"
 #include "engine/ui/ui_image.h"
+#include "game/common/saved_keys.h"
 
 namespace game {
 
@@ -57,7 +60,7 @@ class uiController : public engine::Component {
   bool win = false;
   bool help = false;
   std::int32_t lvlIndex = 0;
-  std::string levelString = "level";
+  std::string levelString{kSavedLevel.key};
   std::vector<engine::Ref<engine::Button>> levelButtons;
   engine::Ref<engine::UiImage> levelSpriteImage;
   engine::Ref<engine::Animator> lvlSpriteAnim;
@@ -121,6 +124,8 @@ class uiController : public engine::Component {
 
   float timeScaleBeforeExit_ = 1;
   bool timeHeldByExit_ = false;
+  engine::Subscription deaths_;         // the hero's death opens the lose screen
+  std::optional<std::string> heldLoss_;  // a death under a dialogue, told when play resumes
 };
 
 }  // namespace game

@@ -21,7 +21,8 @@ namespace game {
 using engine::Vec3;
 
 void AimBehaviourBasic::describe(engine::TypeBuilder<AimBehaviourBasic>& t) {
-  t.field("aimButton", &AimBehaviourBasic::aimButton)
+  t.inherit<kits::LocomotionBehaviour>()
+      .field("aimButton", &AimBehaviourBasic::aimButton)
       .field("shoulderButton", &AimBehaviourBasic::shoulderButton)
       .field("crosshair", &AimBehaviourBasic::crosshair)
       .field("aimTurnSmoothing", &AimBehaviourBasic::aimTurnSmoothing)

@@ -10,13 +10,13 @@
 #include "engine/render/particle_system.h"
 #include "engine/runtime/runtime.h"
 #include "engine/ui/ui_image.h"
-#include "game/enemies/char_health.h"
+#include "game/common/area_damage.h"
+#include "game/common/damageable.h"
+#include "game/common/playable_ground.h"
+#include "game/common/rig_limbs.h"
+#include "game/common/tag_filter.h"
 #include "game/enemies/pickable_object.h"
-#include "game/flow/area_damage.h"
-#include "game/flow/playable_ground.h"
-#include "game/flow/tag_filter.h"
 #include "game/hero/player_health.h"
-#include "game/hero/rig_limbs.h"
 #include "kits/camera/orbit_camera.h"
 
 namespace game {
@@ -34,30 +34,30 @@ void charCombat::describe(engine::TypeBuilder<charCombat>& t) {
       .field("lionAttackKey", &charCombat::lionAttackKey)
       .field("anim", &charCombat::anim)
       .field("tags", &charCombat::tags)
-      .field("radius", &charCombat::radius)
-      .field("force", &charCombat::force)
+      .field("radius", &charCombat::radius, {.min = 0, .max = 10000, .unit = "m"})
+      .field("force", &charCombat::force, {.min = 0, .max = 1e6, .unit = "N"})
       .field("jumpAttackEffect", &charCombat::jumpAttackEffect)
       .field("effectPos", &charCombat::effectPos)
       .field("timerJumpAttack", &charCombat::timerJumpAttack)
-      .field("maxtimerJumpAttack", &charCombat::maxtimerJumpAttack)
+      .field("maxtimerJumpAttack", &charCombat::maxtimerJumpAttack, {.min = 0, .max = 3600, .unit = "s"})
       .field("jumpAttackFill", &charCombat::jumpAttackFill)
       .field("fireBreathing", &charCombat::fireBreathing)
       .field("timerFireBreathing", &charCombat::timerFireBreathing)
-      .field("maxFireBreathing", &charCombat::maxFireBreathing)
+      .field("maxFireBreathing", &charCombat::maxFireBreathing, {.min = 0, .max = 3600, .unit = "s"})
       .field("fireBreathingFill", &charCombat::fireBreathingFill)
       .field("punchAttackEffect", &charCombat::punchAttackEffect)
       .field("punchAttackEffectPos", &charCombat::punchAttackEffectPos)
       .field("timerPunchAttack", &charCombat::timerPunchAttack)
-      .field("maxTimerPunchAttack", &charCombat::maxTimerPunchAttack)
+      .field("maxTimerPunchAttack", &charCombat::maxTimerPunchAttack, {.min = 0, .max = 3600, .unit = "s"})
       .field("punchAttackFill", &charCombat::punchAttackFill)
       .field("lionPrefab", &charCombat::lionPrefab)
       .field("lionPos", &charCombat::lionPos)
       .field("timerLionAttack", &charCombat::timerLionAttack)
-      .field("maxTimerLionAttack", &charCombat::maxTimerLionAttack)
+      .field("maxTimerLionAttack", &charCombat::maxTimerLionAttack, {.min = 0, .max = 3600, .unit = "s"})
       .field("lionAttackFill", &charCombat::lionAttackFill)
       .field("lionCameraPitch", &charCombat::lionCameraPitch, {.min = -90, .max = 90, .unit = "°"})
       .field("winEffect", &charCombat::winEffect)
-      .field("destroyTimer", &charCombat::destroyTimer)
+      .field("destroyTimer", &charCombat::destroyTimer, {.min = 0, .max = 3600, .unit = "s"})
       .field("roarSound", &charCombat::roarSound)
       .field("hitSound", &charCombat::hitSound)
       .field("slamShake", &charCombat::slamShake, {.min = 0, .max = 1})
@@ -180,16 +180,13 @@ void charCombat::ExplosionDamage(const engine::Vec3& center, float range, float 
   engine::Physics* physics = rt ? rt->service<engine::Physics>() : nullptr;
   if (!physics) return;
   bool hurt = false;
-  forEachTaggedCollider(*physics, center, range, tags, [&](engine::Collider& c) {
-    engine::SceneObject& o = c.object();
-    pushFromBlast(o, center, range, push);
-    // A push alone barely stirs a car of 900 kg: the blow sets it off, as the lion's does.
-    if (auto* prop = o.getComponent<pickableObject>(); prop && !prop->exploded) prop->explode();
-    if (auto* npc = o.getComponent<CharHealth>()) {
-      hurt = hurt || !npc->dead;
-      npc->decreaseHealth(100);
-    }
-  });
+  blastArea(*physics, tags,
+            {.center = center, .radius = range, .push = push, .npcDamage = kBlastDamage,
+             // A push alone barely stirs a car of 900 kg: the blow sets it off, as the lion's does.
+             .alsoReach = [&hurt](engine::SceneObject& o) {
+               if (auto* prop = o.getComponent<pickableObject>(); prop && !prop->exploded) prop->explode();
+               if (Damageable* npc = healthOf(o, Damageable::Side::npc); npc && !npc->isDead()) hurt = true;
+             }});
   if (hurt) playSound(hitSound);
 }
 

@@ -9,12 +9,11 @@
 #include "engine/physics/rigid_body.h"
 #include "engine/physics/sphere_collider.h"
 #include "engine/runtime/runtime.h"
-#include "game/enemies/char_health.h"
+#include "game/common/area_damage.h"
+#include "game/common/damageable.h"
+#include "game/common/rig_limbs.h"
+#include "game/common/tag_filter.h"
 #include "game/enemies/pickable_object.h"
-#include "game/flow/area_damage.h"
-#include "game/flow/tag_filter.h"
-#include "game/hero/player_health.h"
-#include "game/hero/rig_limbs.h"
 #include "kits/effects/recolour.h"
 
 namespace game {
@@ -28,10 +27,10 @@ void applyForce::onParticleHit(engine::SceneObject& other) {
   const engine::Vec3 from = transform().position();
 
   if (passesTag(npcTags, other.tag())) {
-    auto* npc = other.getComponent<CharHealth>();
+    auto* npc = healthOf(other, Damageable::Side::npc);
     if (!npc) return;
-    if (!npc->dead) {
-      npc->decreaseHealth(kDamage);
+    if (!npc->isDead()) {
+      npc->takeDamage(kDamage);
       return;  // the living are hurt, never shoved
     }
   } else if (passesTag(pickableTags, other.tag())) {
@@ -50,11 +49,11 @@ void applyForce::onParticleHit(engine::SceneObject& other) {
 
 void RaycastCollision::describe(engine::TypeBuilder<RaycastCollision>& t) {
   t.field("effectType", &RaycastCollision::effectType)
-      .field("RaycastDistance", &RaycastCollision::RaycastDistance)
+      .field("RaycastDistance", &RaycastCollision::RaycastDistance, {.min = 0, .max = 10000, .unit = "m"})
       .field("Effects", &RaycastCollision::Effects)
       .field("Offset", &RaycastCollision::Offset)
-      .field("TimeDelay", &RaycastCollision::TimeDelay)
-      .field("DestroyTime", &RaycastCollision::DestroyTime)
+      .field("TimeDelay", &RaycastCollision::TimeDelay, {.min = 0, .max = 3600, .unit = "s"})
+      .field("DestroyTime", &RaycastCollision::DestroyTime, {.min = 0, .max = 3600, .unit = "s"})
       .field("UsePivotPosition", &RaycastCollision::UsePivotPosition)
       .field("UseNormalRotation", &RaycastCollision::UseNormalRotation)
       .field("IsWorldSpace", &RaycastCollision::IsWorldSpace)
@@ -62,8 +61,8 @@ void RaycastCollision::describe(engine::TypeBuilder<RaycastCollision>& t) {
       .field("DestroyAfterDisabling", &RaycastCollision::DestroyAfterDisabling)
       .field("HUE", &RaycastCollision::HUE)
       .field("tags", &RaycastCollision::tags)
-      .field("radius", &RaycastCollision::radius)
-      .field("force", &RaycastCollision::force)
+      .field("radius", &RaycastCollision::radius, {.min = 0, .max = 10000, .unit = "m"})
+      .field("force", &RaycastCollision::force, {.min = 0, .max = 1e6, .unit = "N"})
       .method("LateEnable", &RaycastCollision::LateEnable)
       .method("reset", &RaycastCollision::reset);
 }
@@ -143,15 +142,11 @@ void RaycastCollision::ExplosionDamage(const engine::Vec3& center, float range, 
   engine::Runtime* rt = world().runtime();
   engine::Physics* physics = rt ? rt->service<engine::Physics>() : nullptr;
   if (!physics) return;
-  forEachTaggedCollider(*physics, center, range, tags, [&](engine::Collider& c) {
-    engine::SceneObject& o = c.object();
-    pushFromBlast(o, center, range, push);
-    if (effectType == type::enemy) {
-      if (auto* hero = o.getComponent<playerHealth>()) hero->decreaseHealth(500, transform().position());  // where the ray began
-    } else if (auto* npc = o.getComponent<CharHealth>()) {
-      npc->decreaseHealth(100);
-    }
-  });
+  const engine::Vec3 rayStart = transform().position();
+  const bool enemy = effectType == type::enemy;
+  blastArea(*physics, tags,
+            {.center = center, .radius = range, .push = push, .heroDamage = enemy ? kEnemyRayDamage : 0,
+             .npcDamage = enemy ? 0 : kBlastDamage, .from = &rayStart});
 }
 
 // ---- footstep ----

@@ -10,11 +10,11 @@
 #include "engine/physics/physics.h"
 #include "engine/physics/rigid_body.h"
 #include "engine/runtime/runtime.h"
-#include "game/enemies/char_health.h"
+#include "game/common/area_damage.h"
+#include "game/common/damageable.h"
+#include "game/common/playable_ground.h"
+#include "game/common/tag_filter.h"
 #include "game/enemies/pickable_object.h"
-#include "game/flow/area_damage.h"
-#include "game/flow/playable_ground.h"
-#include "game/flow/tag_filter.h"
 #include "game/hero/main_camera.h"
 #include "kits/camera/orbit_camera.h"
 
@@ -33,7 +33,7 @@ void lionController::describe(engine::TypeBuilder<lionController>& t) {
       .field("vel", &lionController::vel)
       .field("tags", &lionController::tags)
       .field("found", &lionController::found)
-      .field("blastRadius", &lionController::blastRadius)
+      .field("blastRadius", &lionController::blastRadius, {.min = 0, .max = 10000, .unit = "m"})
       .field("explosion", &lionController::explosion)
       .field("letRotate", &lionController::letRotate)
       .field("wallLayers", &lionController::wallLayers)
@@ -77,9 +77,9 @@ engine::SceneObject* lionController::preyWithinReach() {
     if (!c || c->isTrigger() || !passesTag(tags, c->object().tag())) continue;
     engine::SceneObject* prey = nullptr;
     for (engine::SceneObject* o = &c->object(); o && !prey; o = o->parent()) {
-      if (auto* npc = o->getComponent<CharHealth>()) prey = npc->dead ? nullptr : o;
+      if (auto* npc = healthOf(*o, Damageable::Side::npc)) prey = npc->isDead() ? nullptr : o;
       else if (o->getComponent<pickableObject>()) prey = o;
-      if (!prey && o->getComponent<CharHealth>()) break;  // a dead one's limb
+      if (!prey && healthOf(*o, Damageable::Side::npc)) break;  // a dead one's limb
     }
     if (!prey) continue;
     const engine::Vec3 d = prey->transform().position() - transform().position();
@@ -151,7 +151,7 @@ engine::Sequence lionController::attack(engine::SceneObject* go) {
   // A target removed meanwhile is still blasted where it was last seen.
   if (engine::SceneObject* t = target.get()) {
     center = t->transform().position();
-    if (auto* npc = t->getComponent<CharHealth>()) npc->decreaseHealth(100);
+    if (auto* npc = healthOf(*t, Damageable::Side::npc)) npc->takeDamage(kBlastDamage);
   }
   ExplosionDamage(center, blastRadius, 0);
   if (auto* cam = world().findFirst<kits::OrbitCamera>()) cam->shake(kStrikeShake);
@@ -170,11 +170,11 @@ void lionController::ExplosionDamage(const engine::Vec3& center, float range, fl
   engine::Runtime* rt = world().runtime();
   engine::Physics* physics = rt ? rt->service<engine::Physics>() : nullptr;
   if (!physics) return;
-  forEachTaggedCollider(*physics, center, range, tags, [](engine::Collider& c) {
-    engine::SceneObject& o = c.object();
-    if (auto* p = o.getComponent<pickableObject>()) p->explode();
-    if (auto* npc = o.getComponent<CharHealth>()) npc->decreaseHealth(100);
-  });
+  blastArea(*physics, tags,
+            {.center = center, .radius = range, .pushes = false, .npcDamage = kBlastDamage,
+             .alsoReach = [](engine::SceneObject& o) {
+               if (auto* p = o.getComponent<pickableObject>()) p->explode();
+             }});
 }
 
 }  // namespace game

@@ -11,10 +11,10 @@
 #include "engine/physics/rigid_body.h"
 #include "engine/ui/edge_flash.h"
 #include "engine/ui/ui_image.h"
-#include "game/flow/playable_ground.h"
-#include "game/flow/ui_controller.h"
+#include "game/common/death.h"
+#include "game/common/playable_ground.h"
+#include "game/common/rig_limbs.h"
 #include "game/hero/char_combat.h"
-#include "game/hero/rig_limbs.h"
 #include "kits/character/character_motor.h"
 #include "kits/character/character_player_input.h"
 #include "kits/locomotion/flight_behaviour.h"
@@ -32,14 +32,13 @@ void enableProjection::describe(engine::TypeBuilder<enableProjection>& t) {
 
 void playerHealth::describe(engine::TypeBuilder<playerHealth>& t) {
   t.field("charType", &playerHealth::charType)
-      .field("maxHealth", &playerHealth::maxHealth)
+      .field("maxHealth", &playerHealth::maxHealth, {.min = 0.001, .max = 1e6, .unit = "hp"})
       .field("currentHealth", &playerHealth::currentHealth)
-      .field("damageMultiplier", &playerHealth::damageMultiplier)
+      .field("damageMultiplier", &playerHealth::damageMultiplier, {.min = 0, .max = 1000})
       .field("dead", &playerHealth::dead)
       .field("ragdollObject", &playerHealth::ragdollObject)
       .field("colliderObject", &playerHealth::colliderObject)
       .field("invincible", &playerHealth::invincible)
-      .field("UIController", &playerHealth::UIController)
       .field("healthBar", &playerHealth::healthBar)
       .field("gameOverMessage", &playerHealth::gameOverMessage)
       .field("hurtSound", &playerHealth::hurtSound)
@@ -82,8 +81,6 @@ void playerHealth::onCreate() {
     aimBehaviour_ = componentNamed(self, "AimBehaviourBasic");
   }
   characterCombat_ = self.getComponent<charCombat>();
-  // A hero placed from a template cannot point at the level's screens; take the scene's.
-  if (!UIController) UIController = world().findOnly<uiController>(true);
   setKinematic();
 }
 
@@ -156,10 +153,8 @@ void playerHealth::decreaseHealth(float damage, const engine::Vec3& from) {
 
 void playerHealth::onUpdate() {
   if (dead) {
-    // Reported once: the component stops here, and later hits only hurt the ragdoll.
-    if (!UIController) UIController = world().findOnly<uiController>(true);
-    // Under the pause screen it waits for Resume.
-    if (auto* ui = UIController.get(); ui && !ui->showLoseMenu(gameOverMessage)) return;
+    // Raised once: the component stops here, and later hits only hurt the ragdoll.
+    world().events<Death>().raise({object(), side(), 0, false, gameOverMessage});
     setEnabled(false);
     return;
   }

@@ -3,8 +3,8 @@
 // `invincible`; soldiers, robot guns and the enemies' ray effects call decreaseHealth.
 // Nothing hurts him while game time stands still (pause, exit dialogue, an ad) or once
 // the level is won.
-// At death the hero falls as a ragdoll, loses his movement and attacks, and the
-// in-level screens are told once, at the next frame update.
+// At death the hero falls as a ragdoll and loses his movement and attacks; at the next
+// frame update his Death is raised once (the in-level screens open the lose screen).
 #include <array>
 #include <string>
 #include <vector>
@@ -12,6 +12,7 @@
 #include "engine/core/component.h"
 #include "engine/core/ref.h"
 #include "engine/core/scene_object.h"
+#include "game/common/damageable.h"
 
 namespace engine {
 class Animator;
@@ -33,9 +34,8 @@ class LocomotionManager;
 namespace game {
 
 class charCombat;
-class uiController;
 
-class playerHealth : public engine::Component {
+class playerHealth : public engine::Component, public Damageable {
  public:
   // Hulk and Human walk on the standard character controller; IronMan and Ninja on the
   // locomotion controller.
@@ -50,7 +50,6 @@ class playerHealth : public engine::Component {
   std::vector<engine::Ref<engine::RigidBody>> ragdollObject;
   std::vector<engine::Ref<engine::Collider>> colliderObject;
   bool invincible = false;
-  engine::Ref<uiController> UIController;  // empty: the scene's, found by type
   engine::Ref<engine::UiImage> healthBar;  // empty: the image tagged "healthBar"
   std::string gameOverMessage = "You are dead.";
   // A blow that hurts him, on his own AudioSource (added when he has none). A burst hurts
@@ -71,6 +70,13 @@ class playerHealth : public engine::Component {
   static constexpr float kLowHealth = 0.3f;
   // How far the bar is brightened now, 0 (its own colour) to 1.
   float lowHealthPulse() const { return pulse_; }
+
+  Side side() const override { return Side::hero; }
+  void takeDamage(float amount, const engine::Vec3* from) override {
+    if (from) decreaseHealth(amount, *from);
+    else decreaseHealth(amount);
+  }
+  bool isDead() const override { return dead; }
 
   void onCreate() override;
   void onUpdate() override;

@@ -6,7 +6,7 @@
 #include "engine/core/scene_object.h"
 #include "engine/core/world.h"
 #include "engine/runtime/runtime.h"
-#include "game/flow/consent.h"
+#include "game/common/saved_keys.h"
 
 namespace game {
 
@@ -248,7 +248,7 @@ void AdManager::ShowRewardedAdFor(std::function<void()> granted, std::function<v
 
 void AdManager::applyConsent() {
   // Personalised ads only with the player's consent (1; a decline is stored as 2).
-  if (auto* s = sdk()) s->setPersonalisedAds(runtime().prefs().getInt(kConsentKey) == kConsentAccepted);
+  if (auto* s = sdk()) s->setPersonalisedAds(runtime().prefs().getInt(kSavedConsent.key) == kConsentAccepted);
 }
 
 void AdManager::ShowBannerAd() {

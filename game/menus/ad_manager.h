@@ -10,6 +10,7 @@
 #include <string>
 
 #include "engine/core/component.h"
+#include "game/common/device_calls.h"
 #include "kits/ads/ad_sdk.h"
 
 namespace engine {
@@ -18,7 +19,7 @@ class World;
 
 namespace game {
 
-class AdManager : public engine::Component {
+class AdManager : public engine::Component, public AdRequests {
  public:
   static inline AdManager* instance = nullptr;  // the one that survives
   static AdManager* on(engine::World& world);   // the component on "Ads_Manager", or null
@@ -43,11 +44,11 @@ class AdManager : public engine::Component {
   }
 
   // Placements.
-  void ShowInterstitial();
-  void ShowRewardedAd();
-  void ShowRewardedInterstitialAd();
-  void ShowBannerAd();  // shows only while the flag is clear; inverts the flag on every call
-  void HideBannerAd();  // always hides; inverts the flag
+  void ShowInterstitial() override;
+  void ShowRewardedAd() override;
+  void ShowRewardedInterstitialAd() override;
+  void ShowBannerAd() override;  // shows only while the flag is clear; inverts the flag on every call
+  void HideBannerAd() override;  // always hides; inverts the flag
   // A rewarded ad shown with a reward to pay: its received-reward event, and only that
   // one, calls `granted` (once). When no ad can be shown (ads off, no SDK or not yet
   // initialised, nothing loaded, the display refused) `noVideo` is called instead, at once

@@ -5,7 +5,7 @@
 
 #include "engine/core/world.h"
 #include "engine/runtime/runtime.h"
-#include "game/flow/saved_progress.h"
+#include "game/common/saved_progress.h"
 #include "game/menus/ui_manager.h"
 #include "kits/camera/orbit_camera.h"
 #include "kits/minimap/minimap.h"
@@ -94,10 +94,7 @@ void heroManager::onStart() {
     }
     totalCoins = prefs.getInt(coinsString);
     if (auto* t = coinsText.get()) t->text = std::to_string(totalCoins);
-    if (!prefs.hasKey(charSelectionString)) {
-      prefs.setInt(charSelectionString, charIndex);
-      prefs.save();
-    }
+    readOrSeed(prefs, charSelectionString, charIndex);
     for (int k = 0; k < n; ++k) {
       character& c = characters[static_cast<std::size_t>(k)];
       if (!prefs.hasKey(c.charString)) {

@@ -11,6 +11,7 @@
 #include "engine/core/scene_object.h"
 #include "engine/ui/button.h"
 #include "engine/ui/text.h"
+#include "game/common/saved_keys.h"
 
 namespace engine {
 class Prefs;
@@ -32,7 +33,7 @@ class heroManager : public engine::Component {
     engine::Ref<engine::SceneObject> characters;
     bool purchased = false;
     static void describe(engine::TypeBuilder<character>& t) {
-      t.field("charCost", &character::charCost)
+      t.field("charCost", &character::charCost, {.min = 0, .max = 1000000000, .unit = "coins"})
           .field("charString", &character::charString)
           .field("characters", &character::characters)
           .field("purchased", &character::purchased);
@@ -42,11 +43,11 @@ class heroManager : public engine::Component {
   type managerType = type::gameplay;
   std::int32_t charIndex = 0;
   engine::Ref<engine::SceneObject> selectedCharacter;  // the placed hero, in the level
-  std::string charSelectionString;
+  std::string charSelectionString{kSavedHero.key};
   std::vector<character> characters;
-  std::string levelString = "level";
+  std::string levelString{kSavedLevel.key};
   std::int32_t totalCoins = 0;
-  std::string coinsString = "coins";
+  std::string coinsString{kSavedCoins.key};
   engine::Ref<engine::Text> coinsText;
   engine::Ref<engine::Text> charNameText;
   engine::Ref<engine::Text> costText;

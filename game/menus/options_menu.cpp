@@ -9,8 +9,8 @@
 #include "engine/render/render_service.h"
 #include "engine/runtime/runtime.h"
 #include "engine/settings/settings.h"
-#include "game/flow/consent.h"
-#include "game/flow/panels.h"
+#include "game/common/panels.h"
+#include "game/common/saved_keys.h"
 #include "game/menus/ad_manager.h"
 #include "kits/camera/orbit_camera.h"
 
@@ -236,8 +236,8 @@ void optionsMenu::toggleShake() {
 
 void optionsMenu::toggleConsent() {
   auto& prefs = runtime().prefs();
-  const bool accepted = prefs.getInt(kConsentKey) == kConsentAccepted;
-  prefs.setInt(kConsentKey, accepted ? kConsentDeclined : kConsentAccepted);
+  const bool accepted = prefs.getInt(kSavedConsent.key) == kConsentAccepted;
+  prefs.setInt(kSavedConsent.key, accepted ? kConsentDeclined : kConsentAccepted);
   if (!prefs.save()) log("options: the personalised-ads answer is not saved; it holds for this run");
   log(std::string("Personalised ads: ") + (accepted ? "off" : "on"));
   if (auto* ads = AdManager::on(world())) ads->applyConsent();
@@ -245,7 +245,7 @@ void optionsMenu::toggleConsent() {
 }
 
 void optionsMenu::refresh() {
-  if (auto* t = consentText.get()) t->text = runtime().prefs().getInt(kConsentKey) == kConsentAccepted ? "On" : "Off";
+  if (auto* t = consentText.get()) t->text = runtime().prefs().getInt(kSavedConsent.key) == kConsentAccepted ? "On" : "Off";
   auto* s = runtime().service<OptionsService>();
   if (!s) return;
   const GameOptions& o = s->options();

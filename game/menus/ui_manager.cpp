@@ -6,9 +6,9 @@
 #include "engine/input/input.h"
 #include "engine/input/keys.h"
 #include "engine/runtime/runtime.h"
-#include "game/flow/device_calls.h"
-#include "game/flow/panels.h"
-#include "game/flow/saved_progress.h"
+#include "game/common/device_calls.h"
+#include "game/common/panels.h"
+#include "game/common/saved_progress.h"
 #include "game/menus/APIScripts/api_helper.h"
 #include "game/menus/ad_manager.h"
 #include "game/menus/audio_player.h"
@@ -91,7 +91,7 @@ void uiManager::onStart() {
   // menu (the update check, the delayed links) and its turning preview.
   runtime().time().setTimeScale(1);
   startSequence("updateCheck", updateCheck());
-  requestAd(*this, "ShowBannerAd");
+  requestAd(*this, &AdRequests::ShowBannerAd);
   auto& prefs = runtime().prefs();
   // Only the shipped levels can be current or unlocked, whatever the file says.
   if (const int last = static_cast<int>(levelButtons.size()) - 1; last >= 0) {
@@ -103,22 +103,15 @@ void uiManager::onStart() {
       }
     if (clamped) prefs.save();
   }
-  if (prefs.hasKey(levelString)) {
-    lvlIndex = prefs.getInt(levelString);
-  } else {
-    prefs.setInt(levelString, lvlIndex);
-    prefs.save();
-    log("Level String Generated.");
-  }
-  if (prefs.hasKey(totalLevelString)) {
-    if (prefs.getInt(totalLevelString) < prefs.getInt(levelString)) {
-      prefs.setInt(totalLevelString, prefs.getInt(levelString));
-      log("Main Level Incremented.");
-    }
-  } else {
-    prefs.setInt(totalLevelString, mIndex);
-    prefs.save();
+  bool seeded = false;
+  lvlIndex = readOrSeed(prefs, levelString, lvlIndex, &seeded);
+  if (seeded) log("Level String Generated.");
+  const std::int32_t total = readOrSeed(prefs, totalLevelString, mIndex, &seeded);
+  if (seeded) {
     log("Main Level String Generated.");
+  } else if (total < prefs.getInt(levelString)) {
+    prefs.setInt(totalLevelString, prefs.getInt(levelString));
+    log("Main Level Incremented.");
   }
   enableLevels();
 }
@@ -143,7 +136,7 @@ void uiManager::onUpdate() {
   if (!loading && (in.keyDown(engine::key::Escape) || in.keyDown(engine::key::Back)) && !closeTopPanel()) {
     const bool closing = showing(mainMenuItems.exitMenu);
     toggleExit();
-    if (closing) requestAd(*this, "ShowInterstitial");
+    if (closing) requestAd(*this, &AdRequests::ShowInterstitial);
   }
   if (!loading || !async) return;
   if (async->failed()) {
@@ -319,17 +312,17 @@ engine::Sequence uiManager::openLater(std::string url) {
 }
 
 void uiManager::moreGames() {
-  requestAd(*this, "ShowRewardedAd");
+  requestAd(*this, &AdRequests::ShowRewardedAd);
   startSequence("openLater", openLater(moreGamesUrlAndroid));
 }
 
 void uiManager::rateGame() {
-  requestAd(*this, "ShowInterstitial");
+  requestAd(*this, &AdRequests::ShowInterstitial);
   startSequence("openLater", openLater(rateUsUrlAndroid));
 }
 
 void uiManager::PrivacyPolicy() {
-  requestAd(*this, "ShowInterstitial");
+  requestAd(*this, &AdRequests::ShowInterstitial);
   openLink(*this, privacyUrlAndroid);
 }
 

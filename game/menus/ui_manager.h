@@ -11,6 +11,7 @@
 #include "engine/ui/button.h"
 #include "engine/ui/text.h"
 #include "engine/ui/ui_image.h"
+#include "game/common/saved_keys.h"
 
 namespace engine {
 class AsyncLoad;
@@ -43,8 +44,8 @@ class uiManager : public engine::Component {
   bool help = false;
   std::int32_t lvlIndex = 0;
   std::int32_t mIndex = 0;
-  std::string levelString = "level";
-  std::string totalLevelString = "totallevel";
+  std::string levelString{kSavedLevel.key};
+  std::string totalLevelString{kSavedTotalLevel.key};
   // Empty: taken from the settings (developerPageUrl, storePageUrl, privacyPolicyUrl).
   std::string moreGamesUrlAndroid;
   std::string rateUsUrlAndroid;
@@ -62,7 +63,7 @@ class uiManager : public engine::Component {
   std::shared_ptr<engine::AsyncLoad> async;
   bool loadingCompleted = false;
   std::string sceneName = "env";
-  std::string coinString = "coins";
+  std::string coinString{kSavedCoins.key};
   std::int32_t reward = 1000;
   engine::Ref<engine::SceneObject> UpdatePanel;
 

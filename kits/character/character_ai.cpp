@@ -16,12 +16,7 @@ bool CharacterAI::findParts() {
   if (agent_ && motor_) return true;
   agent_ = getComponent<engine::NavAgent>();
   motor_ = getComponent<CharacterMotor>();
-  if (!agent_ || !motor_) {
-    if (!warned_)
-      log("CharacterAI on '" + object().name() + "': needs a NavAgent and a CharacterMotor on the same object");
-    warned_ = true;
-    return false;
-  }
+  if (!agent_ || !motor_) return false;  // declared needs: only objects built in code lack them
   agent_->updatePosition = false;
   agent_->updateRotation = false;
   return true;

@@ -11,6 +11,8 @@
 #include "engine/core/component.h"
 #include "engine/core/ref.h"
 #include "engine/core/types.h"
+#include "engine/navigation/nav_agent.h"
+#include "kits/character/character_motor.h"
 
 namespace engine {
 class NavAgent;
@@ -28,7 +30,8 @@ class CharacterAI : public engine::Component {
   float stuckDistance = 0.5f;  // metres
 
   static void describe(engine::TypeBuilder<CharacterAI>& t) {
-    t.field("target", &CharacterAI::target)
+    t.needs<engine::NavAgent, CharacterMotor>()
+        .field("target", &CharacterAI::target)
         .field("stuckTime", &CharacterAI::stuckTime)
         .field("stuckDistance", &CharacterAI::stuckDistance)
         .method("clearTarget", &CharacterAI::clearTarget);
@@ -50,7 +53,6 @@ class CharacterAI : public engine::Component {
 
   engine::Ref<engine::NavAgent> agent_;
   engine::Ref<CharacterMotor> motor_;
-  bool warned_ = false;
   engine::Vec3 watchFrom_{0.0f};  // where the current watch began
   float watched_ = 0;             // seconds of wanting to move since then
   int strikes_ = 0;               // re-plans in a row without progress

@@ -67,11 +67,7 @@ bool CharacterMotor::findParts() {
   const bool first = !capsule_;
   body_ = getComponent<engine::RigidBody>();
   capsule_ = getComponent<engine::CapsuleCollider>();
-  if (!body_ || !capsule_) {
-    if (!warnedParts_) log(who() + ": needs a RigidBody and a CapsuleCollider on the same object");
-    warnedParts_ = true;
-    return false;
-  }
+  if (!body_ || !capsule_) return false;  // declared needs: only objects built in code lack them
   if (first) {
     if (capsule_->direction() != engine::CapsuleCollider::Axis::Y)
       log(who() + ": the CapsuleCollider should stand along Y; crouching and the ground check assume it");

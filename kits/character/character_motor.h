@@ -25,7 +25,9 @@
 #include "engine/core/component.h"
 #include "engine/core/ref.h"
 #include "engine/core/types.h"
+#include "engine/physics/capsule_collider.h"
 #include "engine/physics/ground_check.h"
+#include "engine/physics/rigid_body.h"
 
 namespace engine {
 class Animator;
@@ -53,7 +55,8 @@ class CharacterMotor : public engine::Component {
   float stepHeight = 0.3f;          // highest step walked up, metres
 
   static void describe(engine::TypeBuilder<CharacterMotor>& t) {
-    t.field("walkSpeed", &CharacterMotor::walkSpeed, {.min = 0, .max = 100, .unit = "m/s"})
+    t.needs<engine::RigidBody, engine::CapsuleCollider>()
+        .field("walkSpeed", &CharacterMotor::walkSpeed, {.min = 0, .max = 100, .unit = "m/s"})
         .field("runMultiplier", &CharacterMotor::runMultiplier, {.min = 0, .max = 20})
         .field("crouchMultiplier", &CharacterMotor::crouchMultiplier, {.min = 0, .max = 20})
         .field("stationaryTurnSpeed", &CharacterMotor::stationaryTurnSpeed, {.min = 0, .max = 10000, .unit = "°/s"})
@@ -114,7 +117,6 @@ class CharacterMotor : public engine::Component {
   bool climbing_ = false;  // walking up a step
   bool rising_ = false;  // after a take-off, until the body stops going up
   bool crouched_ = false;
-  bool warnedParts_ = false;
 
   // Which parameters the controller has; looked up once it is ready.
   bool paramsKnown_ = false;

@@ -14,15 +14,13 @@ using engine::Vec3;
 
 void CharacterPlayerInput::onStart() {
   motor_ = getComponent<CharacterMotor>();
-  if (!motor_) log("CharacterPlayerInput on '" + object().name() + "': needs a CharacterMotor on the same object");
 }
 
 void CharacterPlayerInput::onUpdate() {
   if (!motor_) return;
   engine::Runtime* rt = world().runtime();
   if (!rt) {
-    if (!warned_) log("CharacterPlayerInput on '" + object().name() + "': no runtime, so no input");
-    warned_ = true;
+    warnOnce("no runtime, so no input");
     return;
   }
   const engine::Input& in = rt->input();

@@ -7,6 +7,7 @@
 
 #include "engine/core/component.h"
 #include "engine/core/ref.h"
+#include "kits/character/character_motor.h"
 
 namespace engine {
 class SceneObject;
@@ -27,7 +28,8 @@ class CharacterPlayerInput : public engine::Component {
   engine::Tag cameraTag = "MainCamera";
 
   static void describe(engine::TypeBuilder<CharacterPlayerInput>& t) {
-    t.field("horizontalAxis", &CharacterPlayerInput::horizontalAxis)
+    t.needs<CharacterMotor>()
+        .field("horizontalAxis", &CharacterPlayerInput::horizontalAxis)
         .field("verticalAxis", &CharacterPlayerInput::verticalAxis)
         .field("jumpButton", &CharacterPlayerInput::jumpButton)
         .field("runButton", &CharacterPlayerInput::runButton)
@@ -43,7 +45,6 @@ class CharacterPlayerInput : public engine::Component {
  private:
   engine::Ref<CharacterMotor> motor_;
   engine::Ref<engine::SceneObject> camera_;
-  bool warned_ = false;
 };
 
 }  // namespace kits

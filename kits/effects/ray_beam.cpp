@@ -22,10 +22,7 @@ void RayBeam::cast() {
   const float maxLength = length;
   engine::RaycastHit h;
   hit_ = physics && maxLength > 0 && physics->raycast(origin, dir, maxLength, layers.bits, h) && h.collider;
-  if (!physics && !warned_) {
-    warned_ = true;
-    log("ray beam '" + object().name() + "': no physics service; the beam never stops at anything");
-  }
+  if (!physics) warnOnce("no physics service; the beam never stops at anything");
   reach_ = hit_ ? h.distance : maxLength;
   hitPoint_ = hit_ ? h.point : origin + dir * reach_;
   hitObject_ = hit_ ? &h.collider->object() : nullptr;

@@ -45,7 +45,6 @@ class RayBeam : public engine::Component {
 
  private:
   bool hit_ = false;
-  bool warned_ = false;
   float reach_ = 0;
   engine::Vec3 hitPoint_{0, 0, 0};
   engine::Ref<engine::SceneObject> hitObject_;

@@ -14,7 +14,8 @@ namespace kits {
 using engine::Vec3;
 
 void FlightBehaviour::describe(engine::TypeBuilder<FlightBehaviour>& t) {
-  t.field("flySpeed", &FlightBehaviour::flySpeed, {.min = 0, .max = 1000, .unit = "m/s"})
+  t.inherit<LocomotionBehaviour>()
+      .field("flySpeed", &FlightBehaviour::flySpeed, {.min = 0, .max = 1000, .unit = "m/s"})
       .field("sprintFactor", &FlightBehaviour::sprintFactor, {.min = 0, .max = 100})
       .field("acceleration", &FlightBehaviour::acceleration, {.min = 0, .max = 1000, .unit = "1/s"})
       .field("turnRate", &FlightBehaviour::turnRate, {.min = 0, .max = 1000, .unit = "1/s"})

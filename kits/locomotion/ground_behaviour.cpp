@@ -15,7 +15,8 @@ namespace kits {
 using engine::Vec3;
 
 void GroundBehaviour::describe(engine::TypeBuilder<GroundBehaviour>& t) {
-  t.field("walkSpeed", &GroundBehaviour::walkSpeed, {.min = 0, .max = 100, .unit = "m/s"})
+  t.inherit<LocomotionBehaviour>()
+      .field("walkSpeed", &GroundBehaviour::walkSpeed, {.min = 0, .max = 100, .unit = "m/s"})
       .field("runSpeed", &GroundBehaviour::runSpeed, {.min = 0, .max = 100, .unit = "m/s"})
       .field("sprintSpeed", &GroundBehaviour::sprintSpeed, {.min = 0, .max = 100, .unit = "m/s"})
       .field("walkThreshold", &GroundBehaviour::walkThreshold, {.min = 0, .max = 1})

@@ -16,15 +16,12 @@ std::int32_t LocomotionBehaviour::codeFor(std::string_view cppName) {
   return code == 0 ? 1 : code;
 }
 
+void LocomotionBehaviour::describe(engine::TypeBuilder<LocomotionBehaviour>& t) { t.needs<LocomotionManager>(); }
+
 void LocomotionBehaviour::onCreate() {
   code_ = codeFor(type().cppName);
   manager_ = getComponent<LocomotionManager>();
-  if (!manager_) {
-    log(type().displayName() + " on '" + object().name() +
-        "': no LocomotionManager on this object; the behaviour does nothing");
-    return;
-  }
-  manager_->registerBehaviour(*this);
+  if (manager_) manager_->registerBehaviour(*this);
 }
 
 void LocomotionBehaviour::onDestroy() {

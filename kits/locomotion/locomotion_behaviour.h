@@ -24,7 +24,10 @@ class LocomotionBehaviour : public engine::Component {
   // The animation float every behaviour drives.
   static constexpr std::string_view kSpeedParam = "Speed";
 
-  // The manager on this object (null if there is none; logged once at creation).
+  // Every behaviour needs a LocomotionManager on its object (declared, checked at load).
+  static void describe(engine::TypeBuilder<LocomotionBehaviour>& t);
+
+  // The manager on this object (null only on an object built in code without one).
   LocomotionManager* manager() const { return manager_.get(); }
   // This behaviour type's code (never 0).
   std::int32_t code() const { return code_; }

@@ -29,7 +29,8 @@ Vec3 flat(Vec3 v) {
 }  // namespace
 
 void LocomotionManager::describe(engine::TypeBuilder<LocomotionManager>& t) {
-  t.field("playerCamera", &LocomotionManager::playerCamera)
+  t.needs<engine::RigidBody>()
+      .field("playerCamera", &LocomotionManager::playerCamera)
       .field("horizontalAxis", &LocomotionManager::horizontalAxis)
       .field("verticalAxis", &LocomotionManager::verticalAxis)
       .field("sprintButton", &LocomotionManager::sprintButton)
@@ -194,7 +195,6 @@ void LocomotionManager::turnToward(const Vec3& direction, float rate, float dt) 
 
 void LocomotionManager::onStart() {
   if (auto* rb = body()) rb->setFreezeRotation(true, true, true);
-  else log("LocomotionManager on '" + object().name() + "': no RigidBody on this object; the hero cannot move");
 }
 
 template <class Fn>

@@ -72,11 +72,8 @@ void SandboxHeroSwitch::apply() {
   if (followers.empty())
     if (engine::SceneObject* cam = world().findWithTag("MainCamera")) who.push_back(cam);
   for (engine::SceneObject* o : who)
-    if (!follow(*o, now) && !warnedFollow_) {
-      log("SandboxHeroSwitch on '" + object().name() + "': '" + o->name() +
-          "' has no component with an object field named in followFields; it does not follow the hero");
-      warnedFollow_ = true;
-    }
+    if (!follow(*o, now))
+      warnOnce("'" + o->name() + "' has no component with an object field named in followFields; it does not follow the hero");
 }
 
 bool SandboxHeroSwitch::follow(engine::SceneObject& o, engine::SceneObject* hero) const {

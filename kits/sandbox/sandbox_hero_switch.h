@@ -47,7 +47,6 @@ class SandboxHeroSwitch : public engine::Component {
   // Points the follow fields of `o`'s components at `hero`; false when it has none.
   bool follow(engine::SceneObject& o, engine::SceneObject* hero) const;
 
-  bool warnedFollow_ = false;
 };
 
 }  // namespace kits

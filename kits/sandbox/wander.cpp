@@ -16,7 +16,6 @@ void Wander::onStart() {
   // Its own stream of the run's: by its seed, else by its name.
   rng_ = world().random().fork("wander/" + (seed != 0 ? std::to_string(seed) : object().name()));
   agent_ = getComponent<engine::NavAgent>();
-  if (!agent_) log("Wander on '" + object().name() + "': needs a NavAgent on the same object");
   // Not everyone sets off at once.
   pause_ = randomPause() * 0.5f;
 }
@@ -35,8 +34,7 @@ void Wander::pickNext() {
   if (!nav || !nav->randomPointNear(transform().position(), radius, rng_, to)) {
     // Off the mesh (or no mesh yet): try again in a moment.
     pause_ = 1.0f;
-    if (!warned_) log("Wander on '" + object().name() + "': no navigation mesh near it to wander on");
-    warned_ = true;
+    warnOnce("no navigation mesh near it to wander on");
     return;
   }
   agent_->setDestination(to);

@@ -7,6 +7,7 @@
 #include "engine/core/component.h"
 #include "engine/core/random.h"
 #include "engine/core/ref.h"
+#include "engine/navigation/nav_agent.h"
 
 namespace engine {
 class NavAgent;
@@ -24,7 +25,8 @@ class Wander : public engine::Component {
   std::int32_t seed = 0;         // its stream of the run's; 0: by the object's name
 
   static void describe(engine::TypeBuilder<Wander>& t) {
-    t.field("radius", &Wander::radius, {.min = 0, .max = 10000, .unit = "m"})
+    t.needs<engine::NavAgent>()
+        .field("radius", &Wander::radius, {.min = 0, .max = 10000, .unit = "m"})
         .field("minPause", &Wander::minPause, {.min = 0, .max = 3600, .unit = "s"})
         .field("maxPause", &Wander::maxPause, {.min = 0, .max = 3600, .unit = "s"})
         .field("arriveDistance", &Wander::arriveDistance, {.min = 0, .max = 1000, .unit = "m"})
@@ -49,7 +51,6 @@ class Wander : public engine::Component {
   float pause_ = 0;
   float walking_ = 0;  // seconds since the point was picked
   int picked_ = 0;
-  bool warned_ = false;
 };
 
 }  // namespace kits

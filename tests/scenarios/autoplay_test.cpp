@@ -153,7 +153,10 @@ TEST(Autoplay, ALevelOutsideTheListIsRefusedByName) {
   for (const char* arg : {"0", "9", "-1", "two", ""}) {
     const auto r = testing_support::runBinary(ROARSTRIKE_BINARY, std::string("--headless --autoplay ") + arg);
     EXPECT_EQ(r.exitCode, 2) << arg << "\n" << r.output;
-    const bool named = r.output.find("--autoplay takes a level from 1 to 8") != std::string::npos ||
+    // Below 1 when the options are read; past the last of the level records once they are.
+    const bool named = r.output.find("--autoplay takes a level counted from 1, not") != std::string::npos ||
+                       r.output.find("--autoplay 9: there is no level 9; the levels are 1 to 8 (the records in ") !=
+                           std::string::npos ||
                        r.output.find("--autoplay takes a whole number") != std::string::npos ||
                        r.output.find("--autoplay needs a value") != std::string::npos;
     EXPECT_TRUE(named) << arg << "\n" << r.output;

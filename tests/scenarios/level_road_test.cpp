@@ -79,12 +79,13 @@ TEST(LevelRoad, FreshStoreToAWonLevelAndBackToTheMenu) {
       {{"dump", {{"active", {"loadingScreen", "continueLoadingScreen", "loadingProgress"}},
                  {"fields", {{{"object", "loadingBar"}, {"component", "Image"}, {"field", "fillAmount"}}, text("loadingProgress"),
                              text("Loading Caption")}}}}},
-      {{"wait", 3600}},  // game time runs fast headless; the background load finishes meanwhile and is held
+      // The city loads on a worker thread: its time is the wall clock's, not the frames'.
+      {{"until", {{"active", "continueLoadingScreen"}}}, {"maxReal", 60}},
       {{"dump", {{"scene", true}, {"active", {"continueLoadingScreen", "loadingProgress"}},
                  {"fields", {{{"object", "loadingBar"}, {"component", "Image"}, {"field", "fillAmount"}}, text("Loading Caption")}}}}},
       click("continueLoadingScreen"),
       {{"until", {{"scene", "env"}}}, {"max", 5}},
-      {{"frames", 2}},
+      {{"until", {{"active", "objectiveMenu"}}}, {"max", 1}},
       {{"dump", {{"prefs", true}, {"log", true}, {"active", {"objectiveMenu", "playerControls", "enemyContainer"}},
                  {"positions", {"Grimhold", "Start Point 1"}}}}},
       click("showObjectiveDialogue"),
@@ -93,12 +94,12 @@ TEST(LevelRoad, FreshStoreToAWonLevelAndBackToTheMenu) {
                  {"fields", {text("timeText")}}}}},
       setField("objectiveController", "objectiveController", "scores", 60),
       // The win is credited and saved at once; the win screen follows 5 s after the hero's
-      // victory roar is under way (0.1 into it, about 0.4 s on).
-      {{"wait", 0.6}},
+      // victory roar is under way (0.1 into it, about 0.4 s on), when the level advances.
+      {{"until", {{"log", "Level incremented."}}}, {"max", 2}},
       {{"dump", {{"prefs", true}, {"log", true}}}},
-      {{"wait", 4.2}},
+      {{"wait", 4.5}},
       {{"dump", {{"active", {"winMenu"}}}}},
-      {{"wait", 1.0}},
+      {{"until", {{"active", "winMenu"}}}, {"max", 1}},
       {{"dump", {{"prefs", true}, {"active", {"winMenu"}}, {"fields", {text("winText")}}}}},
       click("backToMainmenu"),
       {{"frames", 3}},
@@ -348,8 +349,7 @@ TEST(LevelRoad, TheLastLevelNeedsItsSuperSoldierAndOffersNoNextLevel) {
       {{"dump", {{"active", {"Warlord"}}, {"prefs", true}}}},
       setField("Warlord", "CharHealth", "dead", true),
       setField("objectiveController", "objectiveController", "scores", 220),
-      {{"frames", 2}},
-      {{"wait", 6.0}},  // the roar's start, then 5 s
+      {{"until", {{"active", "winMenu"}}}, {"max", 8}},  // the roar's start, then 5 s
       {{"dump", {{"active", {"winMenu"}}, {"prefs", true}, {"log", true}, {"fields", {interactable("nextButton")}}}}},
       click("nextButton"),
       {{"frames", 2}},
@@ -589,7 +589,8 @@ TEST(MainMenu, ALevelThatCannotLoadReturnsToTheMenu) {
       setField("uiManager", "uiManager", "sceneName", "nowhere"),
       click("showLevelSelection"),
       click("Level 1"),
-      {{"wait", 600}},
+      // The load fails on its worker thread; the menu comes back in the frame that hears it.
+      {{"until", {{"log", "could not be loaded"}}}, {"maxReal", 60}},
       {{"dump", {{"scene", true}, {"log", true}, {"active", {"loadingScreen", "mainMenu"}}}}},
   });
   ASSERT_EQ(d.size(), 1u);

@@ -4,12 +4,23 @@
 The three scenes share one layout vocabulary (panels, labels, buttons at finger size), so
 they are written from here rather than by hand; edit this file and run it again:
 
-    python3 tools/scenes/shell_scenes.py
+    python3 tools/scenes/shell_scenes.py [--content DIR] [--check]
+
+The levels and heroes come from their records (content/levels.json, content/heroes.json);
+adding a level or a hero is a record there and a run of this file (and of
+level_pictures.py for the level's picture). `--check` writes nothing and fails when a scene
+is not what the records make.
 """
 import json
+import math
 import os
+import sys
 
-ROOT = os.path.normpath(os.path.join(os.path.dirname(__file__), "..", ".."))
+sys.dont_write_bytecode = True  # no cache beside the sources, from tests either
+import records  # noqa: E402
+
+CONTENT = records.content_dir(sys.argv)
+OUT = records.Output(sys.argv)
 
 # Colours of the interface.
 INK = [0.96, 0.96, 0.98, 1]
@@ -27,18 +38,13 @@ QUIET = [0.28, 0.30, 0.36, 1]
 GOOD = [0.18, 0.58, 0.32, 1]
 
 MENU_MUSIC = "sounds/music_menu.wav"
-with open(os.path.join(ROOT, "content", "settings.json")) as f:
+with open(os.path.join(CONTENT, "settings.json")) as f:
     APP_VERSION = json.load(f)["values"]["appVersion"]
 SELECT_MUSIC = "sounds/music_level_select.wav"
 LEVEL_MUSIC = "sounds/music_level.wav"  # the fight's own loop, not the menus'
 CLICK = "sounds/ui_click.wav"
 
-HEROES = [  # display name, price, template
-    ("Grimhold", 0, "templates/heroes/grimhold.json"),
-    ("Tessa Vale", 500, "templates/heroes/tessa.json"),
-    ("Skyforge", 1500, "templates/heroes/skyforge.json"),
-    ("Nightreed", 3000, "templates/heroes/nightreed.json"),
-]
+HEROES = [(h["name"], h["price"], h["template"]) for h in records.heroes(CONTENT)]  # display name, price, template
 NB = "\u00a0"  # keeps a move's words on one line of the hint bar
 # The moves the level's hints, help and touch buttons offer: (component type the hero
 # needs, "" for all; hint bar words; help words; touch buttons). controlsHint picks the
@@ -67,7 +73,7 @@ HELP_AFTER = ("\nThe jump attack and the punch hit all around you; the fire and 
 
 
 def hero_carries(template, type_name):
-    with open(os.path.join(ROOT, "content", template)) as f:
+    with open(os.path.join(CONTENT, template)) as f:
         root = json.load(f)["object"]
     return any(c["type"] == type_name for c in root.get("components", []))
 
@@ -87,40 +93,17 @@ def abilities_help():
 def hero_look(template):
     """The hero template's "Rig" child (rig and recolour), so the plinth shows the hero
     exactly as the level does."""
-    with open(os.path.join(ROOT, "content", template)) as f:
+    with open(os.path.join(CONTENT, template)) as f:
         hero = json.load(f)["object"]
     rig = next(c for c in hero.get("children", []) if c.get("name") == "Rig")
     return {"template": rig["template"], "overrides": rig.get("overrides", {})}
 
-# Level records: caption, description, win message, threshold, seconds, super soldier,
-# and the group (soldiers, robots, and how many of the soldiers wait in a second squad
-# further on) met down the road from the start point. Every group's score covers its
-# threshold (the super soldier comes on top, once the threshold is met).
-LEVELS = [
-    ("Level 1: Market Street", "Soldiers have sealed the market. Knock out enough of them to reach 60 points before the clock runs out.",
-     "The market is free. The stall keepers cheer your name!", 60, 90, False, (4, 0)),
-    ("Level 2: Harbour Road", "A patrol is moving down Harbour Road. Score 80 points to break it up.",
-     "Harbour Road is clear. The ships can sail again.", 80, 100, False, (5, 0)),
-    ("Level 3: Old Town", "A robot guards the old town square with its soldiers. Reach 100 points to shut them down.",
-     "The old town bells ring for you.", 100, 110, False, (4, 1)),
-    ("Level 4: The Iron Captain", "Reach 100 points, then defeat the Iron Captain who comes to stop you.",
-     "The Iron Captain has fallen. His soldiers scatter.", 100, 130, True, (4, 1)),
-    ("Level 5: Rail Yard", "Soldiers and a robot hold the rail yard. Score 120 points.",
-     "The trains run on time again.", 120, 130, False, (5, 1, 2)),
-    ("Level 6: Glass Towers", "The business district is locked down. Score 140 points among the towers.",
-     "The towers shine again over a quiet street.", 140, 140, False, (6, 2, 3)),
-    ("Level 7: Power Station", "Robots and soldiers hold the power station. Take them all down, 180 points, before the lights go out.",
-     "The city's lights burn bright. Well fought!", 180, 150, False, (6, 2, 3)),
-    ("Level 8: The Last Stand", "Reach 160 points, then bring down the Warlord, the strongest soldier of all.",
-     "The Warlord is beaten and the city is yours. Roarstrike!", 160, 180, True, (7, 2, 3)),
-]
-BOSSES = {3: "Iron Captain", 7: "Warlord"}
-# What a soldier's hit costs the hero per 1/60 s of fire, level by level: the first
-# levels leave a new player time to close in on the group; from level 6 on soldiers hit
-# as their template says.
-SOLDIER_DAMAGE = [0.005, 0.006, 0.008, 0.009, 0.011, 0.013, 0.015, 0.015]
+# The level records in play order. Every group's score covers its threshold (the super
+# soldier comes on top, once the threshold is met); the soldiers' damage rises from level
+# to level, so the first ones leave a new player time to close in on the group.
+LEVELS = records.levels(CONTENT)
 # Start points on the roads of the generated city (roads run along x or z = -64, -32, 0, 32, 64).
-STARTS = [(0, -12), (32, 10), (-32, -20), (12, 32), (-32, 24), (32, -36), (-10, -32), (0, 40)]
+STARTS = [tuple(level["start"]) for level in LEVELS]
 ROADS = (-64, -32, 0, 32, 64)
 CITY_EDGE = 68  # outer edge of the outer roads
 KERB = 4        # road centre to kerb
@@ -258,10 +241,7 @@ def ids_by_name(s):
 
 
 def write(name, s):
-    path = os.path.join(ROOT, "content", "scenes", name + ".json")
-    with open(path, "w") as f:
-        json.dump({"objects": s.objects}, f, indent=1)
-        f.write("\n")
+    OUT.put(os.path.join(CONTENT, "scenes", name + ".json"), (json.dumps({"objects": s.objects}, indent=1) + "\n").encode())
 
 
 # --- entry -------------------------------------------------------------------------------
@@ -303,6 +283,24 @@ def entry():
 
 
 # --- mainMenu ----------------------------------------------------------------------------
+
+def level_grid(count):
+    """Where the level buttons stand: (x, y, side) from the grid's centre, rows filled left to
+    right, a shorter last row centred. Four to six columns, two rows while they fit; past
+    twelve levels the rows close up and the buttons shrink to stay within the band between
+    the title and the hint (480 of the 1080 reference pixels)."""
+    cols = min(6, max(4, math.ceil(count / 2)))
+    rows = math.ceil(count / cols)
+    pitch, centre = (230, 25) if rows <= 2 else (510 / rows, 0)
+    side = min(200, int(pitch) - 30)
+    out = []
+    for i in range(count):
+        row, col = divmod(i, cols)
+        in_row = min(cols, count - row * cols)
+        x, y = (col - (in_row - 1) / 2) * 260, centre + (row - (rows - 1) / 2) * pitch
+        out.append((int(x) if x == int(x) else round(x, 1), int(y) if y == int(y) else round(y, 1), side))
+    return out
+
 
 def main_menu():
     s = Scene()
@@ -378,11 +376,10 @@ def main_menu():
             button(s, "returnExit Stay", "Stay", mid, "returnExit", anchor=(0.5, 0.7), offset=(240, 0), colour=QUIET),
         ])], active=False)
     level_buttons = []
-    for i in range(8):
-        col, row = i % 4, i // 4
+    for i, (x, y, side) in enumerate(level_grid(len(LEVELS))):
         level_buttons.append(button(s, "Level %d" % (i + 1), str(i + 1), mid, "startGame", arg=i,
-                                    anchor=(0.5, 0.5), offset=(-390 + col * 260, -90 + row * 230),
-                                    size=(200, 200), font=80, colour=CALM))
+                                    anchor=(0.5, 0.5), offset=(x, y), size=(side, side), font=int(side * 0.4),
+                                    colour=CALM))
     lvl = panel(s, "lvlSelection", [
         label(s, "Levels Title", "Choose a level", anchor=(0.5, 0.14), size=(1200, 110), font=72, colour=GOLD),
         obj(s, "Level Grid", [rect((0.5, 0.5), (1100, 500))], level_buttons),
@@ -496,7 +493,7 @@ def main_menu():
 
     menu["components"][0]["fields"] = {
         "lvlIndex": 0, "mIndex": 0, "sceneName": "env",
-        "levelButtons": [names["Level %d" % (i + 1)] for i in range(8)],
+        "levelButtons": [names["Level %d" % (i + 1)] for i in range(len(LEVELS))],
         "mainMenuItems": {"mainMenu": names["mainMenu"], "helpMenu": names["helpMenu"], "exitMenu": names["exitMenu"],
                           "lvlSelection": names["lvlSelection"], "charSelection": names["charSelection"],
                           "loadingScreen": names["loadingScreen"], "watchVideoPanel": names["watchVideoPanel"],
@@ -547,7 +544,7 @@ def facing(along_x, sign):
     return (90 if sign > 0 else 270) if along_x else (0 if sign > 0 else 180)
 
 
-SQUAD_GAP = 16  # between a level's two squads: beyond the lion's 10 m blast, so each is a fight of its own
+ROBOTS_BEHIND = 5  # from the soldiers' last row to the first robot, and from the last one to what follows
 
 
 def toward_group(start):
@@ -563,31 +560,36 @@ def start_yaw(start):
     return facing(along_x, sign)
 
 
-def group_layout(start, soldiers, robots, boss, rear=0):
-    """A level's group down the road from its start point, towards the longer stretch.
+def group_layout(start, group, boss):
+    """A level's group (its record's "group") down the road from its start point, towards
+    the longer stretch.
 
-    Soldiers stand in pairs 3.2 m apart across the lane middle (clear of the kerb lanes),
-    rows 3.5 m apart from 28 m on (past the 13 m detection radius, so the hero comes to
-    them); robots follow 6.5 m apart on the centre line. `rear` of the soldiers form a
-    second squad SQUAD_GAP m further on; the super soldier comes last.
+    Soldiers stand in pairs `across` m apart across the lane middle (clear of the kerb
+    lanes), rows `rowGap` m apart from `firstRow` m on (past the 13 m detection radius, so
+    the hero comes to them); robots follow `robotGap` m apart on the centre line. `rear` of
+    the soldiers form a second squad `squadGap` m further on (beyond the lion's 10 m blast,
+    so each is a fight of its own); the super soldier comes last.
     """
     along_x, u0, v, sign = toward_group(start)
     yaw = facing(along_x, -sign)
+    soldiers, robots, rear = group["soldiers"], group["robots"], group["rear"]
+    row, half = group["rowGap"], group["across"] / 2
     out = []
 
     def pairs(first, count, d0):
         for k in range(count):
-            d, lat = d0 + 3.5 * (k // 2), (-1.6 if k % 2 == 0 else 1.6)
+            d, lat = d0 + row * (k // 2), (-half if k % 2 == 0 else half)
             out.append(("soldier", first + k, on_road(along_x, u0 + sign * d, v + lat), yaw))
-        return d0 + 3.5 * ((count - 1) // 2)
+        return d0 + row * ((count - 1) // 2)
 
     front = soldiers - rear
-    back = pairs(1, front, 28)
+    back = pairs(1, front, group["firstRow"])
     for j in range(robots):
-        out.append(("robot", front + j + 1, on_road(along_x, u0 + sign * (back + 5 + 6.5 * j), v), yaw))
-    end = back + 5 + 6.5 * robots  # where the next one would stand
+        out.append(("robot", front + j + 1,
+                    on_road(along_x, u0 + sign * (back + ROBOTS_BEHIND + group["robotGap"] * j), v), yaw))
+    end = back + ROBOTS_BEHIND + group["robotGap"] * robots  # where the next one would stand
     if rear:
-        end = pairs(front + robots + 1, rear, end - 5 + SQUAD_GAP) + 5
+        end = pairs(front + robots + 1, rear, end - ROBOTS_BEHIND + group["squadGap"]) + ROBOTS_BEHIND
     if boss:
         out.append(("boss", 0, on_road(along_x, u0 + sign * end, v), yaw))
     return out
@@ -679,16 +681,18 @@ def env():
 
     groups, supers = [], {}
     for i, (level, start) in enumerate(zip(LEVELS, STARTS)):
-        soldiers, robots, *rear = level[6]
         members = []
-        for kind, n, (px, pz), yaw in group_layout(start, soldiers, robots, level[5], *rear):
+        # The level's soldiers: their health, and what a hit costs the hero per 1/60 s of fire.
+        soldier = {"CharHealth": {"maxHealth": level["soldier"]["health"]},
+                   "enemyAI": {"enemyParameter": {"damage": level["soldier"]["damage"]}}}
+        for kind, n, (px, pz), yaw in group_layout(start, level["group"], level.get("boss")):
             if kind == "soldier":
                 members.append(npc(s, "templates/npcs/soldier.json", "Soldier %d.%d" % (i + 1, n), (px, pz), yaw,
-                                   {"overrides": {"": {"enemyAI": {"enemyParameter": {"damage": SOLDIER_DAMAGE[i]}}}}}))
+                                   {"overrides": {"": soldier}}))
             elif kind == "robot":
                 members.append(npc(s, "templates/npcs/robot.json", "Robot %d.%d" % (i + 1, n), (px, pz), yaw))
             else:  # brought in by the objective once the threshold is met
-                boss = npc(s, "templates/npcs/super_soldier.json", BOSSES[i], (px, pz), yaw, {"active": False})
+                boss = npc(s, "templates/npcs/super_soldier.json", level["boss"], (px, pz), yaw, {"active": False})
                 members.append(boss)
                 supers[i] = boss["id"]
         groups.append(obj(s, "Group %d" % (i + 1), None, members))
@@ -840,9 +844,11 @@ def env():
     names = ids_by_name(s)
 
     records = []
-    for i, (cap, desc, msg, threshold, seconds, has_boss, _) in enumerate(LEVELS):
-        r = {"lvlDisc": cap, "objectiveDisc": desc, "winMessage": msg, "maxScores": threshold,
-             "maxTime": seconds, "levelSprite": "ui/levels/level%d.png" % (i + 1), "hasSuperSoldier": has_boss}
+    for i, level in enumerate(LEVELS):
+        has_boss = "boss" in level
+        r = {"lvlDisc": level["caption"], "objectiveDisc": level["description"], "winMessage": level["winMessage"],
+             "maxScores": level["score"], "maxTime": level["seconds"], "levelSprite": "ui/levels/level%d.png" % (i + 1),
+             "hasSuperSoldier": has_boss}
         if has_boss:
             r["superSoldier"] = supers[i]
         records.append(r)
@@ -883,3 +889,4 @@ if __name__ == "__main__":
     entry()
     main_menu()
     env()
+    OUT.finish("shell_scenes.py")

@@ -4,7 +4,7 @@
 #include <sstream>
 
 #include "engine/runtime/runtime.h"
-#include "game/flow/device_calls.h"
+#include "game/common/device_calls.h"
 #include "game/menus/APIScripts/api_helper.h"
 
 namespace game {

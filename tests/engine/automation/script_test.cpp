@@ -2,6 +2,7 @@
 // dumps record, and that every bad step is reported under its index while the rest runs.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -31,6 +32,7 @@ struct Item {
 // Sees the game the way gameplay code does: input each frame, prefs, scene loads.
 struct Probe : Component {
   std::int32_t updates = 0, kDowns = 0, kFrames = 0, hFrames = 0, axisFrames = 0, jumps = 0, clicks = 0;
+  std::int32_t revealAt = -1;  // at this many updates "HiddenButton" is shown and the log says so
   std::vector<Item> items{{"potion", 1}, {"arrow", 20}};
   engine::Vec3 aimAt{0, 0, 0};
   float roll = 0;  // the run's stream, drawn each frame
@@ -44,6 +46,10 @@ struct Probe : Component {
     if (in.key('h')) ++hFrames;
     if (in.axis("Horizontal") == 0.5f) ++axisFrames;
     if (in.buttonDown("Jump")) ++jumps;
+    if (updates == revealAt) {
+      world().find("HiddenButton", true)->setActive(true);
+      log("probe: revealed");
+    }
   }
   void award(int points) { runtime().prefs().setInt("score", points); }
   void bump() { ++clicks; }
@@ -55,7 +61,7 @@ struct Probe : Component {
     t.field("updates", &Probe::updates).field("kDowns", &Probe::kDowns).field("kFrames", &Probe::kFrames)
         .field("hFrames", &Probe::hFrames).field("axisFrames", &Probe::axisFrames).field("jumps", &Probe::jumps)
         .field("clicks", &Probe::clicks).field("items", &Probe::items).field("aimAt", &Probe::aimAt)
-        .field("roll", &Probe::roll)
+        .field("revealAt", &Probe::revealAt).field("roll", &Probe::roll)
         .method("award", &Probe::award).method("bump", &Probe::bump).method("startGame", &Probe::startGame)
         .method("pause", &Probe::pause).method("hold", &Probe::hold);
   }
@@ -259,6 +265,90 @@ TEST_F(Automation, RefusedSetLeavesTheFieldUntouched) {
   EXPECT_EQ(f["items"], (json::array({{{"name", "potion"}, {"count", 1}}, {{"name", "arrow"}, {"count", 20}}})));
 }
 
+// A script waits on what it means: an object shown, a field's value, a line logged; each
+// wait ends the frame its condition holds, and one that runs out names what it awaited.
+TEST_F(Automation, UntilWaitsOnObjectsFieldsAndLogLines) {
+  auto until = [](json what, double max = 1) { return json{{"until", what}, {"max", max}}; };
+  auto probe = [](json f) {
+    f["object"] = "Probe";
+    f["component"] = "Probe";
+    return json{{"field", f}};
+  };
+  const json script = {{"steps", json::array({
+      until(probe({{"field", "updates"}, {"atLeast", 20}})),
+      {{"dump", {{"fields", {field("updates")}}}}},
+      {{"set", {{"object", "Probe"}, {"component", "Probe"}, {"field", "revealAt"}, {"value", 30}}}},
+      until({{"active", "HiddenButton"}}),
+      {{"dump", {{"active", {"HiddenButton"}}, {"fields", {field("updates")}}}}},
+      until({{"log", "probe: revealed"}}),  // logged in an earlier step: it still counts
+      until(probe({{"field", "items/0/name"}, {"value", "potion"}})),
+      {{"dump", {{"fields", {field("updates")}}}}},
+      // Runs out: each names what it awaited and what is there instead.
+      until({{"log", "probe: revealed"}}, 0.06),  // one line ends one wait
+      until({{"inactive", "Probe"}}, 0.06),
+      until({{"active", "Ghost"}}, 0.06),
+      until(probe({{"field", "updates"}, {"atMost", 3}}), 0.06),
+      until(probe({{"field", "clicks"}, {"value", 1}}), 0.06),
+      until(probe({{"field", "nope"}, {"value", 1}}), 0.06),
+      // Malformed: nothing runs.
+      until({{"active", 1}}),
+      until({{"scene", "menu"}, {"active", "Probe"}}),
+      until(probe({{"field", "updates"}})),
+      until(probe({{"field", "updates"}, {"value", 1}, {"atLeast", 2}})),
+      {{"dump", {{"fields", {field("updates")}}}}},
+  })}};
+  json r = run(script.dump());
+  ASSERT_EQ(r["dumps"].size(), 4u) << r.dump(2);
+  EXPECT_EQ(fields(r["dumps"][0])["updates"], 20) << "the wait ends in the frame the value is reached";
+  EXPECT_EQ(r["dumps"][1]["active"]["HiddenButton"], true);
+  EXPECT_EQ(fields(r["dumps"][1])["updates"], 30);
+  EXPECT_EQ(fields(r["dumps"][2])["updates"], 30) << "conditions that already hold run no frame";
+  EXPECT_EQ(fields(r["dumps"][3])["updates"], 30 + 6 * 4) << "each wait that runs out runs its 0.06 s: four frames";
+
+  const std::vector<std::pair<int, std::string>> expected = {
+      {8, "no line containing \"probe: revealed\" logged within 0.06 s"},
+      {9, "object 'Probe' still active, not inactive within 0.06 s"},
+      {10, "object 'Ghost' not active within 0.06 s (there is no object of that name)"},
+      {11, "Probe/Probe/updates did not reach at most 3 within 0.06 s (it is 46)"},
+      {12, "Probe/Probe/clicks did not become 1 within 0.06 s (it is 0)"},
+      {13, "Probe/Probe/nope did not become 1 within 0.06 s (Probe has no field 'nope')"},
+      {14, "\"until\" takes one of"},
+      {15, "\"until\" takes one of"},
+      {16, "takes {\"object\", \"component\", \"field\"} and \"value\""},
+      {17, "takes {\"object\", \"component\", \"field\"} and \"value\""},
+  };
+  ASSERT_EQ(r["errors"].size(), expected.size()) << r["errors"].dump(2);
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(r["errors"][i]["step"], expected[i].first) << r["errors"][i].dump();
+    EXPECT_NE(r["errors"][i]["message"].get<std::string>().find(expected[i].second), std::string::npos)
+        << "want '" << expected[i].second << "' in " << r["errors"][i].dump();
+  }
+}
+
+// Where background work decides, a script waits on the wall clock, and its frames keep
+// the wall clock's pace so game time does not race ahead of the work.
+TEST_F(Automation, RealTimeWaitsKeepTheWallClocksPace) {
+  const auto began = std::chrono::steady_clock::now();
+  json r = run(R"({"steps": [
+    {"waitReal": 0.1},
+    {"dump": {"fields": [{"object": "Probe", "component": "Probe", "field": "updates"}]}},
+    {"until": {"active": "Ghost"}, "maxReal": 0.1},
+    {"dump": {"fields": [{"object": "Probe", "component": "Probe", "field": "updates"}]}},
+    {"waitReal": "soon"}]})");
+  const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+  EXPECT_GE(took, 0.2);
+  ASSERT_EQ(r["dumps"].size(), 2u) << r.dump(2);
+  const int first = fields(r["dumps"][0])["updates"], second = fields(r["dumps"][1])["updates"];
+  // 0.1 s at 1/60 s a frame is 6 frames, fewer on a slow machine, never a burst.
+  EXPECT_GE(first, 1);
+  EXPECT_LE(first, 7);
+  EXPECT_GE(second - first, 1);
+  EXPECT_LE(second - first, 7);
+  ASSERT_EQ(r["errors"].size(), 2u) << r["errors"].dump(2);
+  EXPECT_EQ(r["errors"][0]["message"], "object 'Ghost' not active within 0.1 s of real time (there is no object of that name)");
+  EXPECT_EQ(r["errors"][1]["message"], "\"waitReal\" takes a number of seconds");
+}
+
 // Steps that cannot mean one thing run nothing and say why: a count that would wrap, two
 // kinds in one step, a member no kind takes, names the bindings do not have, an axis
 // value the player's stick cannot reach.
@@ -281,6 +371,9 @@ TEST_F(Automation, AmbiguousOrOutOfRangeStepsRunNothing) {
       {{{"hold", "k"}, {"for", 86400.5}}, "\"for\" is at most 86400 s"},
       {{{"axis", "Horizontal"}, {"value", 1}, {"for", 1e300}}, "\"for\" is at most 86400 s"},
       {{{"until", {{"scene", "nowhere"}}}, {"max", 1e300}}, "\"max\" is at most 86400 s"},
+      {{{"until", {{"scene", "nowhere"}}}, {"maxReal", 1e300}}, "\"maxReal\" is at most 86400 s (a day of real time)"},
+      {{{"waitReal", 1e300}}, "\"waitReal\" is at most 86400 s"},
+      {{{"waitReal", 1}, {"max", 2}}, "a \"waitReal\" step takes no \"max\""},
   };
   json steps = json::array();
   for (auto& c : cases) steps.push_back(c.first);

@@ -43,6 +43,11 @@ struct Target : Component {
 
 struct Decoy : Component {};
 
+// Works only beside a Target and a Decoy on its own object.
+struct Cart : Component {
+  static void describe(TypeBuilder<Cart>& t) { t.needs<Target, Decoy>(); }
+};
+
 struct Probe : Component {
   bool armed = true;
   std::int32_t ammo = 12;
@@ -76,6 +81,7 @@ void registerTestTypes(engine::Registry& reg) {
   reg.add<Probe>("Probe");
   reg.add<Target>("Target");
   reg.add<Decoy>("Decoy");
+  reg.add<Cart>("Cart");
 }
 
 const char* kProject = R"({"scenes": ["good", "bad"], "tags": ["Player"], "layers": {"8": "Player"}})";
@@ -113,6 +119,18 @@ const std::string kProbeAt = kBad + "/objects/0/components/0/fields/";
 const std::vector<BadCase> kBadCases = {
     {"unknown component type", {{"scenes/bad.json", scene(R"([{"components": [{"type": "Nope"}]}])")}},
      {kBad + "/objects/0/components/0/type: unknown component type 'Nope'"}},
+    {"a component without what it needs on its object",
+     {{"scenes/bad.json", scene(R"([{"name": "Wagon", "components": [{"type": "Decoy"}, {"type": "Cart"}]}])")}},
+     {kBad + "/objects/0/components/1: Cart needs a Target on the same object (object 'Wagon')"}},
+    {"what a child has does not count",
+     {{"scenes/bad.json", scene(R"([{"components": [{"type": "Cart"}],
+          "children": [{"components": [{"type": "Target"}, {"type": "Decoy"}]}]}])")}},
+     {kBad + "/objects/0/components/0: Cart needs a Target and a Decoy on the same object"}},
+    {"a template without it refuses the scene that copies it",
+     {{"templates/cart.json", R"({"object": {"name": "Cart", "children": [{"components": [{"type": "Cart"}, {"type": "Target"}]}]}})"},
+      {"scenes/bad.json", scene(R"([{"template": "templates/cart.json"}])")}},
+     {"$/templates/cart.json: /object/children/0/components/0: Cart needs a Decoy on the same object",
+      kBad + "/objects/0/template: template '$/templates/cart.json' cannot be used"}},
     {"unknown field", {{"scenes/bad.json", probeFields(R"({"ammmo": 3})")}},
      {kProbeAt + "ammmo: Probe has no field 'ammmo'"}},
     {"bool given a string, in a child",
@@ -404,6 +422,28 @@ TEST(ContentCheck, NamesThatNothingInTheContentCarriesAreFaultsOfTheFileNamingTh
   errors.clear();
   EXPECT_FALSE(fresh.validateAll(errors));
   EXPECT_EQ(errors.size(), 1u) << joined(errors);  // the method is still offered by nothing
+}
+
+// A need may come later in the object's list; an object built in code that lacks one
+// hears of it once, when the component starts.
+TEST(SceneData, NeedsAreMetAnywhereOnTheObjectAndCodeBuiltObjectsAreTold) {
+  TempRuntime t;
+  registerTestTypes(t.registry);
+  t.content.write("scenes/a.json", R"({"objects": [{"name": "Wagon", "components": [
+    {"type": "Cart"}, {"type": "Target"}, {"type": "Decoy"}]}]})");
+  t.start();
+  EXPECT_TRUE(t.rt->scenes().loadNow("a")) << joined(t.rt->log().lines());
+
+  SceneObject& loose = t.rt->world().create("Loose");
+  loose.addComponent<Cart>();
+  loose.addComponent<Target>();  // after the Cart, still before its start
+  t.rt->frame(1.0 / 60);
+  t.rt->frame(1.0 / 60);
+  std::size_t told = 0;
+  for (auto& line : t.rt->log().lines())
+    if (line.find("on 'Loose': needs a Decoy on the same object") != std::string::npos) ++told;
+  EXPECT_EQ(told, 1u) << joined(t.rt->log().lines());
+  EXPECT_FALSE(anyContains(t.rt->log().lines(), "on 'Wagon'"));
 }
 
 TEST_F(GoodScene, ValidateAllFindsFaultsInUnusedTemplates) {

@@ -9,6 +9,10 @@
 #include "engine/physics/sphere_collider.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/particle_system.h"
+#include "game/common/death.h"
+#include "game/enemies/enemy_ai.h"
+#include "game/enemies/robot_ai.h"
+#include "game/enemies/wandering_ai.h"
 #include "kits/character/character_ai.h"
 #include "kits/character/character_motor.h"
 #include "kits/effects/hit_tint.h"
@@ -30,7 +34,7 @@ struct Npc {
 };
 
 // Built inactive and switched on at the end, as a scene load does.
-Npc build(Arena& t, CharHealth::type kind) {
+Npc build(Arena& t, CharHealth::type kind, bool withController = true) {
   Npc n{};
   auto& root = t.world().create("Npc");
   root.setActive(false);
@@ -56,6 +60,12 @@ Npc build(Arena& t, CharHealth::type kind) {
   h.charType = kind;
   h.weaponObject = n.gun;
   h.muzzle = &muzzle;
+  // Each kind's controller tears its NPC down at the death.
+  if (withController) switch (kind) {
+    case CharHealth::type::Enemy: root.addComponent<game::enemyAI>(); break;
+    case CharHealth::type::Pedestrian: root.addComponent<game::WanderingAI>(); break;
+    case CharHealth::type::Robot: root.addComponent<game::robotAI>(); break;
+  }
   root.setActive(true);
   n.root = &root;
   n.health = &h;
@@ -137,6 +147,37 @@ TEST(CharHealth, EachKindDiesItsOwnWay) {
     EXPECT_EQ(n.root->getComponent<kits::CharacterAI>() == nullptr, standardGone);
     EXPECT_EQ(n.root->getComponent<kits::CharacterMotor>() == nullptr, standardGone);
   }
+}
+
+// A kind the game does not know: its controller hears of its own death and tears itself
+// down, and the objective scores it, with no change to the health or the objective.
+struct Drone : engine::Component {
+  int heard = 0;
+  engine::Subscription death;
+  void onCreate() override {
+    death = game::onDeathOf(object(), [this](const game::Death&) {
+      ++heard;
+      game::removePart(this);
+    });
+  }
+};
+
+TEST(CharHealth, ANewKindHearsOfItsOwnDeathAlone) {
+  Arena t;
+  t.start();
+  auto& objective = t.objective();
+  Npc drone = build(t, CharHealth::type::Enemy, false);
+  Npc other = build(t, CharHealth::type::Enemy);
+  auto& controller = drone.root->addComponent<Drone>();
+  t.frames(1);
+  drone.health->decreaseHealth(100);
+  drone.health->decreaseHealth(100);
+  EXPECT_EQ(controller.heard, 1) << "raised once, at the first death";
+  EXPECT_EQ(objective.scores, 20);
+  t.frames(1);
+  EXPECT_EQ(drone.root->getComponent<Drone>(), nullptr);
+  EXPECT_FALSE(other.health->dead);
+  EXPECT_NE(other.root->getComponent<game::enemyAI>(), nullptr) << "another NPC's death is not its own";
 }
 
 TEST(CharHealth, ACorpseIsCreditedOnceHoweverOftenItIsHit) {

@@ -22,6 +22,7 @@
 #include "game/flow/ui_controller.h"
 #include "game/hero/char_combat.h"
 #include "game/menus/hero_manager.h"
+#include "game/records/game_records.h"
 #include "kits/effects/hit_tint.h"
 #include "tests/game/flow/shipped_game.h"
 
@@ -59,15 +60,17 @@ TEST(ShippedLevel, EveryLevelsGroupCoversItsThresholdAndOnlyTheBossLevelsHaveThe
   ASSERT_TRUE(t.loaded);
   auto* objective = t.find("objectiveController")->getComponent<game::objectiveController>();
   SceneObject* container = t.find("enemyContainer");
-  ASSERT_EQ(objective->objClass.size(), 8u);
-  ASSERT_EQ(container->children().size(), 8u);
-  for (std::size_t i = 0; i < 8; ++i) {
+  const auto& levels = game::gameRecords(*t.rt)->levels();
+  ASSERT_FALSE(levels.empty());
+  ASSERT_EQ(objective->objClass.size(), levels.size());
+  ASSERT_EQ(container->children().size(), levels.size());
+  for (std::size_t i = 0; i < levels.size(); ++i) {
     const auto& record = objective->objClass[i];
     SceneObject& group = *container->children()[i];
     SCOPED_TRACE(group.name());
     EXPECT_EQ(group.name(), "Group " + std::to_string(i + 1));
     SceneObject* boss = record.superSoldier.get();
-    EXPECT_EQ(record.hasSuperSoldier, i == 3 || i == 7);
+    EXPECT_EQ(record.hasSuperSoldier, !levels[i].boss.empty());
     EXPECT_EQ(boss != nullptr, record.hasSuperSoldier);
     int scoreBeforeBoss = 0, bosses = 0;
     for (SceneObject* m : group.children()) {
@@ -113,7 +116,8 @@ TEST(ShippedLevel, FightersStandApartOnTheRoadsFarFromTheStartAndCiviliansOnTheP
     }
   }
   std::vector<SceneObject*> starts;
-  for (int i = 1; i <= 8; ++i) starts.push_back(t.find("Start Point " + std::to_string(i)));
+  for (std::size_t i = 1; i <= game::gameRecords(*t.rt)->levels().size(); ++i)
+    starts.push_back(t.find("Start Point " + std::to_string(i)));
   SceneObject* civilians = t.find("Civilians");
   ASSERT_FALSE(civilians->children().empty());
   for (SceneObject* c : civilians->children()) {

@@ -12,6 +12,7 @@
 #include "engine/runtime/runtime.h"
 #include "game/flow/ui_controller.h"
 #include "game/menus/hero_manager.h"
+#include "game/records/game_records.h"
 #include "kits/camera/orbit_camera.h"
 #include "tests/game/flow/shipped_game.h"
 
@@ -29,7 +30,9 @@ float headingGap(Vec3 a, Vec3 b) {
 
 TEST(LevelStart, HeroAndCameraFaceTheGroupAndTheDialogueHoldsEveryInput) {
   constexpr double kDt = 1.0 / 60;
-  for (int level = 0; level < 8; ++level) {
+  const int levels = static_cast<int>(game::gameRecords(*game_test::ShippedGame().start())->levels().size());
+  ASSERT_GT(levels, 0);
+  for (int level = 0; level < levels; ++level) {
     SCOPED_TRACE("level " + std::to_string(level + 1));
     game_test::ShippedGame game;
     auto rt = game.start();

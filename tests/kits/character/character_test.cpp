@@ -444,7 +444,7 @@ TEST(CharacterController, MissingPartsAreNamed) {
   const std::string log = f.log();
   for (const char* line : {
            "CharacterMotor on 'Bare': needs a RigidBody and a CapsuleCollider on the same object",
-           "CharacterAI on 'Bare': needs a NavAgent and a CharacterMotor on the same object",
+           "CharacterAI on 'Bare': needs a NavAgent on the same object",  // its motor is there
            "CharacterPlayerInput on 'Lonely': needs a CharacterMotor on the same object",
        })
     EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;

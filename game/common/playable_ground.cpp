@@ -1,4 +1,4 @@
-#include "game/flow/playable_ground.h"
+#include "game/common/playable_ground.h"
 
 #include <algorithm>
 

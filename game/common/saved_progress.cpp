@@ -1,4 +1,4 @@
-#include "game/flow/saved_progress.h"
+#include "game/common/saved_progress.h"
 
 #include <algorithm>
 
@@ -21,6 +21,15 @@ std::string creditCoins(engine::Prefs& prefs, std::string_view key, std::int64_t
   if (std::string why = unreadableBalance(prefs, key); !why.empty()) return why;
   prefs.setInt(key, std::max(0, addSaturated(prefs.getInt(key), amount)));
   return "";
+}
+
+std::int32_t readOrSeed(engine::Prefs& prefs, std::string_view key, std::int32_t seed, bool* seeded) {
+  const bool missing = !prefs.hasKey(key);
+  if (seeded) *seeded = missing;
+  if (!missing) return prefs.getInt(key);
+  prefs.setInt(key, seed);
+  prefs.save();
+  return seed;
 }
 
 std::string clampSaved(engine::Prefs& prefs, std::string_view key, std::int32_t lo, std::int32_t hi,

@@ -1,4 +1,4 @@
-#include "game/hero/rig_limbs.h"
+#include "game/common/rig_limbs.h"
 
 #include "engine/core/scene_object.h"
 #include "engine/physics/rigid_body.h"

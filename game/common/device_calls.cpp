@@ -1,4 +1,4 @@
-#include "game/flow/device_calls.h"
+#include "game/common/device_calls.h"
 
 #include "engine/core/scene_object.h"
 #include "engine/core/world.h"
@@ -7,14 +7,9 @@
 
 namespace game {
 
-void requestAd(const engine::Component& caller, std::string_view operation) {
+void requestAd(const engine::Component& caller, AdRequest request) {
   engine::SceneObject* holder = caller.world().find("Ads_Manager");
-  if (!holder) return;
-  for (auto& c : holder->components()) {
-    if (!c->type().findMethod(operation)) continue;
-    c->callMethod(operation);
-    return;
-  }
+  if (auto* ads = holder ? holder->getComponent<AdRequests>() : nullptr) (ads->*request)();
 }
 
 void openLink(const engine::Component& caller, const std::string& url) {

@@ -1,4 +1,4 @@
-#include "game/flow/tag_filter.h"
+#include "game/common/tag_filter.h"
 
 namespace game {
 

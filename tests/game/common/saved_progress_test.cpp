@@ -12,7 +12,8 @@
 #include "engine/prefs/prefs.h"
 #include "engine/ui/button.h"
 #include "engine/ui/text.h"
-#include "game/flow/saved_progress.h"
+#include "game/common/saved_keys.h"
+#include "game/common/saved_progress.h"
 #include "game/menus/hero_manager.h"
 #include "game/menus/ui_manager.h"
 #include "tests/game/flow/shipped_game.h"
@@ -71,6 +72,26 @@ TEST(SavedProgress, CoinsAreAddedWithoutWrappingAndNeverOverWhatCannotBeRead) {
   }
   EXPECT_EQ(game::addSaturated(std::numeric_limits<std::int32_t>::min(), -1), std::numeric_limits<std::int32_t>::min());
   EXPECT_EQ(game::addSaturated(kMax, -kMax), 0);
+}
+
+// A missing key is seeded and saved at once; a present one, even a value the store could
+// not read, is read and left as it is.
+TEST(SavedProgress, ReadOrSeedWritesOnlyAMissingKey) {
+  game_test::ShippedGame g;
+  g.data.write("prefs.json", R"({"format": 1, "values": {"level": 3, "coins": "lots"}})");
+  auto rt = g.start();
+  auto& prefs = rt->prefs();
+  bool seeded = true;
+  EXPECT_EQ(game::readOrSeed(prefs, game::kSavedLevel.key, 5, &seeded), 3);
+  EXPECT_FALSE(seeded);
+  EXPECT_EQ(game::readOrSeed(prefs, game::kSavedTotalLevel.key, 2, &seeded), 2);
+  EXPECT_TRUE(seeded);
+  game::readOrSeed(prefs, game::kSavedCoins.key, 7);
+  EXPECT_EQ(prefs.getString(game::kSavedCoins.key), "lots");
+  engine::Log quiet;
+  quiet.setEcho(false);
+  const engine::Prefs onDisk(quiet, g.data.path());
+  EXPECT_EQ(onDisk.getInt(game::kSavedTotalLevel.key), 2) << "the seed is saved at once";
 }
 
 // The shop's two writers of the balance, in the shipped menu: the video reward adds with

@@ -31,6 +31,10 @@ std::string unreadableBalance(const engine::Prefs& prefs, std::string_view key);
 // Returns "" when done, else why nothing was written (unreadableBalance).
 std::string creditCoins(engine::Prefs& prefs, std::string_view key, std::int64_t amount);
 
+// The int under `key`. When the store holds none, `seed` is written and saved first and
+// `seeded` (when given) is set, so the caller can say so in its log.
+std::int32_t readOrSeed(engine::Prefs& prefs, std::string_view key, std::int32_t seed, bool* seeded = nullptr);
+
 // When the int under `key` lies outside [lo, hi], writes `instead` or else the nearest bound
 // (not saved) and returns what was done for the log; else "". A missing or unreadable key
 // is left alone.

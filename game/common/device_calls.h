@@ -10,9 +10,21 @@ class Component;
 
 namespace game {
 
-// Calls the named ad operation ("ShowInterstitial", "ShowBannerAd", ...) on the ad manager
-// of the object named "Ads_Manager", looked up at each call. Skipped when there is none.
-void requestAd(const engine::Component& caller, std::string_view operation);
+// What the screens ask of the ad manager, which implements it.
+class AdRequests {
+ public:
+  virtual ~AdRequests() = default;
+  virtual void ShowInterstitial() = 0;
+  virtual void ShowRewardedAd() = 0;
+  virtual void ShowRewardedInterstitialAd() = 0;
+  virtual void ShowBannerAd() = 0;
+  virtual void HideBannerAd() = 0;
+};
+using AdRequest = void (AdRequests::*)();
+
+// Makes `request` (&AdRequests::ShowInterstitial, ...) of the ad manager on the object
+// named "Ads_Manager", looked up at each call. Skipped when there is none.
+void requestAd(const engine::Component& caller, AdRequest request);
 
 // Opens a web or store address: the system's opener in a window; headless runs only log
 // "open link: <url>". An empty address is logged and skipped.
