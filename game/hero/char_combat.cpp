@@ -18,6 +18,7 @@
 #include "game/enemies/pickable_object.h"
 #include "game/hero/player_health.h"
 #include "kits/camera/orbit_camera.h"
+#include "kits/character/character_motor.h"
 
 namespace game {
 
@@ -105,11 +106,17 @@ playerHealth* charCombat::ownHealth() {
   return health.get();
 }
 
-void charCombat::playSound(const engine::AssetRef& sound) {
+// Mixed with headroom: a slam that sets off a car and hurts a soldier over the level's music
+// must not sum past full scale.
+constexpr float kRoarVolume = 0.45f, kHitVolume = 0.3f;
+// m/s a blow shoves an NPC back: half a metre, a stagger that keeps it within the next blow's reach
+constexpr float kKnockSpeed = 3.0f;
+
+void charCombat::playSound(const engine::AssetRef& sound, float volume) {
   if (sound.empty()) return;
   auto* source = getComponent<engine::AudioSource>();
   if (!source) source = &object().addComponent<engine::AudioSource>();
-  source->playOneShot(sound);
+  source->playOneShot(sound, volume);
 }
 
 void charCombat::setLayer(std::string_view name) {
@@ -146,7 +153,7 @@ void charCombat::onUpdate() {
     if (atState("roar", 0.2f) && timerFireBreathing > 0) {
       if (!fire->isPlaying()) {
         fire->play();
-        playSound(roarSound);
+        playSound(roarSound, kRoarVolume);
         if (crackle) crackle->play();
       }
     } else if (fire->isPlaying()) {
@@ -183,11 +190,19 @@ void charCombat::ExplosionDamage(const engine::Vec3& center, float range, float 
   blastArea(*physics, tags,
             {.center = center, .radius = range, .push = push, .npcDamage = kBlastDamage,
              // A push alone barely stirs a car of 900 kg: the blow sets it off, as the lion's does.
-             .alsoReach = [&hurt](engine::SceneObject& o) {
+             .alsoReach = [&hurt, &center](engine::SceneObject& o) {
                if (auto* prop = o.getComponent<pickableObject>(); prop && !prop->exploded) prop->explode();
-               if (Damageable* npc = healthOf(o, Damageable::Side::npc); npc && !npc->isDead()) hurt = true;
+               if (Damageable* npc = healthOf(o, Damageable::Side::npc); npc && !npc->isDead()) {
+                 hurt = true;
+                 if (auto* motor = o.getComponent<kits::CharacterMotor>()) {
+                   engine::Vec3 away = o.transform().position() - center;
+                   away.y = 0;
+                   const float n = glm::length(away);
+                   motor->knockBack(n > 1e-3f ? away / n * kKnockSpeed : engine::Vec3(0));
+                 }
+               }
              }});
-  if (hurt) playSound(hitSound);
+  if (hurt) playSound(hitSound, kHitVolume);
 }
 
 engine::SceneObject* charCombat::spawn(const engine::TemplateRef& t, const engine::Vec3& at, const engine::Quat& rotation,

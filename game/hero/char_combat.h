@@ -100,7 +100,7 @@ class charCombat : public engine::Component {
                              engine::SceneObject* parent);
   kits::OrbitCamera* camera();
   playerHealth* ownHealth();
-  void playSound(const engine::AssetRef& sound);
+  void playSound(const engine::AssetRef& sound, float volume);
   void setLayer(std::string_view name);
   engine::Vec3 landingPoint(const engine::Vec3& lionAt, const engine::Vec3& launchedAt) const;
 
