@@ -133,7 +133,7 @@ void playerHealth::decreaseHealth(float damage, const engine::Vec3& from) {
     lastHurtSound_ = now;
     auto* source = getComponent<engine::AudioSource>();
     if (!source) source = &object().addComponent<engine::AudioSource>();
-    source->playOneShot(hurtSound);
+    source->playOneShot(hurtSound, 0.35f);  // under the shots that cause it
   }
   if (!hitFlash_) hitFlash_ = world().findFirst<engine::EdgeFlash>();
   engine::EdgeFlash* flash = hitFlash_.get();
@@ -182,6 +182,14 @@ void playerHealth::showHealth(engine::UiImage& bar) {
   const float k = 0.6f * pulse_;
   auto mix = [k](float own, float hot) { return own + (hot - own) * k; };
   bar.colour = {mix(barColour_.r, 1), mix(barColour_.g, 0.85f), mix(barColour_.b, 0.8f), barColour_.a};
+  // Nearly empty, the fill is a sliver: the back behind it glows red with it.
+  engine::SceneObject* parent = bar.object().parent();
+  if (auto* back = parent ? parent->getComponent<engine::UiImage>() : nullptr) {
+    if (backColour_.a == 0) backColour_ = back->colour;
+    const float j = 0.8f * pulse_;
+    auto glow = [j](float own, float red) { return own + (red - own) * j; };
+    back->colour = {glow(backColour_.r, 0.6f), glow(backColour_.g, 0.04f), glow(backColour_.b, 0.04f), backColour_.a};
+  }
 }
 
 // Through a gap in the ground he would fall for ever under the city, out of the fight:

@@ -66,7 +66,8 @@ class playerHealth : public engine::Component, public Damageable {
   void decreaseHealth(float damage, const engine::Vec3& from);
   // The level is won: from now on nothing hurts him, whatever `invincible` is set to later.
   void spareForGood() { spared_ = true; }
-  // Below this share of his health the bar pulses, brightening towards white twice a second.
+  // Below this share of his health the bar pulses twice a second: the fill brightens
+  // towards white, the back behind it (the bar's parent image) glows red.
   static constexpr float kLowHealth = 0.3f;
   // How far the bar is brightened now, 0 (its own colour) to 1.
   float lowHealthPulse() const { return pulse_; }
@@ -101,6 +102,7 @@ class playerHealth : public engine::Component, public Damageable {
   bool spared_ = false;
   void showHealth(engine::UiImage& bar);
   engine::Color barColour_{0, 0, 0, 0};  // the bar's own, kept while it pulses
+  engine::Color backColour_{0, 0, 0, 0};  // and its back's
   float pulse_ = 0;
   double lastHurtSound_ = -1e9;
 };

@@ -750,8 +750,10 @@ def env():
                       extra={"fillMode": "Radial", "fillAmount": 1},
                       children=[label(s, gname + " Key", caption, size=(100, 100), font=42)])
         gauges.append(gauge)
-        name_tag = label(s, gname + " Move", move, anchor=(0.5, 1), pivot=(0.5, 0), offset=(0, 6), size=(120, 30),
-                         font=24, colour=INK)
+        # On a shade of its own: under the gauges runs the sky, or the fire of a roar.
+        name_tag = image(s, gname + " Move Back", SHADE, anchor=(0.5, 1), pivot=(0.5, 0), offset=(0, 4),
+                         size=(116, 32), extra={"hitTarget": False},
+                         children=[label(s, gname + " Move", move, size=(116, 32), font=24, colour=INK)])
         gauge_backs.append(image(s, gname + " Back", SHADE, anchor=(0.5, 0), size=(100, 100),
                                  offset=(186 - 124 * k, 305), extra={"hitTarget": False},
                                  children=[gauge, name_tag]))

@@ -370,7 +370,7 @@ Buffer musicLevel() {
       }
     }
   }
-  normalize(b, 0.6);
+  normalize(b, 0.45);  // under a fight's effects, quieter than the menus' loops
   return b;
 }
 
