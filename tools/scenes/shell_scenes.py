@@ -476,7 +476,7 @@ def main_menu():
     for i, (caption, name, controls) in enumerate(rows):
         option_rows += option_row(i, caption, name, controls)
     options_panel = panel(s, "optionsPanel", [
-        card(s, "Options Card", (1500, 1000), offset=(0, 30), children=[
+        card(s, "Options Card", (1500, 980), offset=(0, 40), children=[
             label(s, "Options Title", "Options", anchor=(0.5, 0.08), size=(1100, 90), font=64, colour=GOLD),
         ] + option_rows + [
             button(s, "hideOptions", "Back", oid, "hideOptions", anchor=(0.5, 0.93), size=(440, 100), colour=QUIET),
