@@ -27,7 +27,9 @@
 #include "engine/automation/script.h"
 #include "engine/automation/watch.h"
 #include "engine/input/keys.h"
+#include "engine/input/pad_relay.h"
 #include "engine/input/sdl_input.h"
+#include "engine/input/virtual_pad.h"
 #include "engine/platform/run_windowed.h"
 #include "engine/render/render_service.h"
 #include "engine/scene/content_location.h"
@@ -153,6 +155,41 @@ void headlessScreen(engine::Runtime& rt, const app::Options& o) {
   if (auto* ui = rt.service<engine::UiService>()) ui->setScreenSize(size);
 }
 
+bool controllerEvent(const SDL_Event& e) {
+  return e.type >= SDL_CONTROLLERAXISMOTION && e.type <= SDL_CONTROLLERDEVICEREMAPPED;
+}
+
+// --pad: a virtual gamepad in SDL's own driver. The script's "pad" steps press it, and
+// every injected control (the script's keys and axes, a bot's moves) is played on it, so
+// what the game reads comes through SDL's controller events. SDL must be up.
+struct ScriptPad {
+  std::unique_ptr<engine::VirtualPad> pad;
+  std::unique_ptr<engine::PadRelay> relay;
+
+  bool attach(engine::Runtime& rt, engine::ScriptHost& host) {
+    std::string why;
+    pad = engine::VirtualPad::attach(why);
+    if (!pad) {
+      std::cerr << "error: --pad: " << why << "\n";
+      return false;
+    }
+    relay = std::make_unique<engine::PadRelay>(rt.input(), *pad);
+    host.pad = [this](const std::string& control, float value) -> std::string {
+      if (pad->set(control, value)) return "";
+      return "no gamepad button or axis '" + control +
+             "' (a, b, x, y, back, start, leftstick, rightstick, leftshoulder, rightshoulder, dpup, dpdown, dpleft, "
+             "dpright, leftx, lefty, rightx, righty, lefttrigger, righttrigger)";
+    };
+    return true;
+  }
+  // Before each frame.
+  void relayInjected(engine::Runtime& rt) {
+    if (!relay) return;
+    for (const std::string& name : relay->relay())
+      rt.log().write("pad: " + name + " has no gamepad input in content/input.json; on the pad it does nothing");
+  }
+};
+
 int script(engine::Runtime& rt, const app::Options& o) {
   std::string text, why;
   if (engine::readTextFile(o.script, text, why) != engine::FileRead::Ok) {
@@ -173,28 +210,59 @@ int script(engine::Runtime& rt, const app::Options& o) {
     w.height = o.height;
     engine::SdlInput sdl(rt.input());
     if (o.touch) rt.input().setTouchMode(true);
-    // The script is the only player: of the window's events only its size reaches the game.
+    // The script is the only player: of the window's events only its size (and the
+    // script's own gamepad) reaches the game.
     w.onEvent = [&](const SDL_Event& e) {
-      if (e.type == SDL_WINDOWEVENT) sdl.handle(e);
+      if (e.type == SDL_WINDOWEVENT || (o.pad && controllerEvent(e))) sdl.handle(e);
     };
     attachInterface(rt, w, sdl);
-    bool drove = false;
+    // SDL drops pad events while its window lacks the keyboard focus (an offscreen
+    // window never has it); the script's pad is the player, focused or not.
+    if (o.pad) SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+    bool drove = false, padFailed = false;
+    ScriptPad pad;
     w.drive = [&](engine::WindowedFrames& frames) {
       drove = true;
-      host.frame = [&](double dt) { frames.frame(dt); };
+      if (o.pad && !pad.attach(rt, host)) {
+        padFailed = true;
+        return 2;
+      }
+      host.frame = [&](double dt) {
+        pad.relayInjected(rt);
+        frames.frame(dt);
+      };
       host.screenshot = [&](const std::filesystem::path& file) { return frames.saveLastFrame(file); };
       host.stopRequested = [&]() -> std::string {
         if (g_signal) return signalName(g_signal);
         return frames.closed() ? "the window was closed" : "";
       };
       r = engine::runScript(rt, text, host);
+      pad = ScriptPad{};  // while SDL is still up
       return 0;
     };
     code = engine::runWindowed(rt, w);
-    if (!drove) return code;  // no window: runWindowed said why
+    if (!drove || padFailed) return code;  // no window (runWindowed said why), or no pad
   } else {
     headlessScreen(rt, o);
+    ScriptPad pad;
+    std::unique_ptr<engine::SdlInput> padEvents;  // no window pumps SDL's queue: this does
+    if (o.pad) {
+      if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
+        std::cerr << "error: --pad: SDL's game controllers did not start: " << SDL_GetError() << "\n";
+        return 2;
+      }
+      if (!pad.attach(rt, host)) return 2;
+      padEvents = std::make_unique<engine::SdlInput>(rt.input());
+      host.frame = [&](double dt) {
+        pad.relayInjected(rt);
+        engine::VirtualPad::pumpInto(*padEvents);
+        rt.frame(dt);
+      };
+    }
     r = engine::runScript(rt, text, host);
+    padEvents.reset();
+    pad = ScriptPad{};
+    if (o.pad) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
   }
   if (!r.ran && !r.stopped) {
     std::cerr << "error: " << o.script << ": " << r.fatal << "\n";

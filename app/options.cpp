@@ -100,6 +100,8 @@ const std::vector<OptionRow>& optionTable() {
        flag(&Options::glDebug)},
       {"--touch", "", "on-screen touch controls, as on a phone (the mouse acts as a finger)",
        flag(&Options::touch)},
+      {"--pad", "", "with --script: a virtual gamepad (SDL's own) plays the controls, \"pad\" steps press it",
+       flag(&Options::pad)},
       {"--screenshot", "FILE", "save the picture at --after seconds of game time as a PNG, then exit",
        text(&Options::screenshot)},
       {"--after", "SECONDS", "when --screenshot takes its picture (default 1)",

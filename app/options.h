@@ -23,6 +23,7 @@ struct Options {
   // The window.
   bool fullscreen = false;
   bool touch = false;
+  bool pad = false;  // with --script: a virtual gamepad plays the steps' and a bot's controls
   std::optional<bool> gles;  // --gles / --desktop-gl; unset: the build's default
   bool glDebug = false;
   int width = 1280, height = 720;

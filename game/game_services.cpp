@@ -36,7 +36,8 @@ void addGameServices(engine::Runtime& runtime) {
                           "appDetails.caFile", "packageId", "ads.appKey", "ads.interstitialId", "ads.rewardedId",
                           "ads.rewardedInterstitialId", "ads.bannerId", "ads.mrecId", "ads.appOpenId",
                           "options.musicVolume", "options.effectsVolume", "options.shadows", "options.drawDistance",
-                          "options.particles", "options.frameCap", "options.touchControls"})
+                          "options.particles", "options.frameCap", "options.renderScale", "options.look",
+                          "options.touchControls"})
     runtime.settings().declare(key);
   runtime.settings().declare("ads.enabled", engine::SettingKind::Boolean);
   // The level and hero records. --validate reports their faults and any scene that no

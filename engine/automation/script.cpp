@@ -15,6 +15,8 @@
 
 #include "engine/input/keys.h"
 #include "engine/runtime/runtime.h"
+#include "engine/scene/registry.h"
+#include "engine/core/world.h"
 #include "engine/scene/field_json.h"
 #include "engine/scene/json_file.h"
 #include "engine/ui/button.h"
@@ -78,7 +80,8 @@ const std::vector<StepKind>& stepKinds() {
   static const std::vector<StepKind> kinds = {
       {"load", {}},  {"wait", {}},   {"frames", {}}, {"until", {"max", "maxReal"}}, {"waitReal", {}}, {"press", {}},
       {"hold", {"for"}}, {"axis", {"value", "for"}}, {"button", {}},     {"click", {}},
-      {"call", {}},  {"set", {}},    {"dump", {}},   {"screenshot", {}}, {"seed", {}},
+      {"call", {}},  {"set", {}},    {"dump", {}},   {"screenshot", {}}, {"seed", {}}, {"pad", {"value", "for"}},
+      {"add", {}},
   };
   return kinds;
 }
@@ -544,6 +547,10 @@ class Session {
         return error(i, "no button named '" + name + "' (the buttons are " + quotedKeys(buttons) + ")");
       rt_.input().setButton(name, true);
       releaseButtons_.insert(name);
+    } else if (k == "pad") {
+      pad(i, s);
+    } else if (k == "add") {
+      add(i, s["add"]);
     } else if (k == "click") {
       click(i, s["click"]);
     } else if (k == "call") {
@@ -555,6 +562,41 @@ class Session {
     } else if (k == "screenshot") {
       screenshot(i, s["screenshot"]);
     }
+  }
+
+  // A gamepad's control through the host's pad: tapped (down for a frame, up for the next),
+  // or held at "value" (1 unless given) for "for" seconds.
+  void pad(int i, const json& s) {
+    if (!host_.pad) return error(i, "this session has no gamepad (run it with --pad)");
+    if (!s["pad"].is_string()) return error(i, "\"pad\" takes a gamepad button or axis (\"a\", \"dpdown\", \"leftx\" …)");
+    const auto control = s["pad"].get<std::string>();
+    double value = 1, secs = 0;
+    if (s.contains("value") && !number(s["value"], value)) return error(i, "\"value\" takes a number");
+    if (!(value >= -1.0 && value <= 1.0)) return error(i, "pad '" + control + "': \"value\" " + s["value"].dump() + " is outside -1 to 1");
+    const bool hold = s.contains("for");
+    if (hold && !number(s["for"], secs)) return error(i, "\"for\" takes a number of seconds");
+    if (hold && tooLong(i, "for", secs)) return;
+    if (auto why = host_.pad(control, static_cast<float>(value)); !why.empty()) return error(i, why);
+    // A tap runs its own two frames: a pad reports states, not presses, so a release and a
+    // second press before the device is read again would be no press at all.
+    if (hold) runFor(secs);
+    else frame();
+    host_.pad(control, 0);
+    if (!hold) frame();
+  }
+
+  // A component of a content type on the object of that name, made at the scene's root
+  // when there is none (a bot joining a level the script walked into).
+  void add(int i, const json& v) {
+    if (!v.is_object() || !v.contains("object") || !v["object"].is_string() || !v.contains("component") ||
+        !v["component"].is_string() || v.size() != 2)
+      return error(i, "\"add\" takes {\"object\": \"name\", \"component\": \"Type\"}");
+    const auto type = v["component"].get<std::string>(), name = v["object"].get<std::string>();
+    const TypeInfo* info = rt_.content().registry().find(type);
+    if (!info || !info->create) return error(i, "no component type '" + type + "'");
+    SceneObject* o = lookup(name);
+    if (!o) o = &rt_.world().create(name);
+    o->addComponent(info->create(), *info);
   }
 
   // As a finger would: an inactive or non-interactable button does nothing, and the
@@ -668,13 +710,25 @@ class Session {
           const Vec3 p = o->transform().position();
           return json::array({p.x, p.y, p.z});
         });
+      } else if (k == "cutText") {
+        // Measured while drawing, with the window's fonts.
+        if (!v.is_boolean()) error(i, "\"cutText\" takes true");
+        else if (!host_.screenshot) error(i, "\"cutText\" needs a window: text is measured as it is drawn");
+        json list = json::array();
+        if (auto* source = rt_.service<ScreenControls>())
+          for (const ScreenControl& c : source->cutTexts())
+            list.push_back({{"name", c.name}, {"rect", {c.rect.pos.x, c.rect.pos.y, c.rect.size.x, c.rect.size.y}}});
+        out["cutText"] = list;
       } else if (k == "controls") {
         if (!v.is_boolean()) error(i, "\"controls\" takes true");
         json list = json::array();
         if (auto* source = rt_.service<ScreenControls>())
-          for (const ScreenControl& c : source->controls())
-            list.push_back({{"name", c.name}, {"kind", c.kind},
-                            {"rect", {c.rect.pos.x, c.rect.pos.y, c.rect.size.x, c.rect.size.y}}});
+          for (const ScreenControl& c : source->controls()) {
+            json entry = {{"name", c.name}, {"kind", c.kind},
+                          {"rect", {c.rect.pos.x, c.rect.pos.y, c.rect.size.x, c.rect.size.y}}};
+            if (c.focused) entry["focused"] = true;
+            list.push_back(std::move(entry));
+          }
         out["controls"] = list;
       } else if (k == "fields") {
         json f = json::array();

@@ -27,6 +27,10 @@ struct ScriptHost {
   // a plain file that may be created); returns why not, or "". Empty: the session has no
   // window and a screenshot step is an error.
   std::function<std::string(const std::filesystem::path& file)> screenshot;
+  // Sets a control of the session's gamepad ("a", "dpdown", "leftx" …) to a value; returns
+  // why not, or "". Its events reach the game from the next frame. Empty: the session has
+  // no gamepad and a "pad" step is an error.
+  std::function<std::string(const std::string& control, float value)> pad;
 };
 
 struct ScriptResult {

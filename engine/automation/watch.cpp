@@ -6,6 +6,7 @@
 #include "engine/core/world.h"
 #include "engine/input/input.h"
 #include "engine/runtime/runtime.h"
+#include "engine/ui/button.h"
 #include "engine/ui/text.h"
 #include "engine/ui/ui_image.h"
 #include "engine/ui/ui_service.h"
@@ -33,6 +34,14 @@ void WatchService::endFrame() {
   for (Watched& w : watched_) {
     SceneObject* o = world.find(w.name);
     if (!o) o = world.find(w.name, true);
+    if (!o && w.name == "focus") {
+      auto* ui = runtime_.service<UiService>();
+      const Button* b = ui ? ui->focused() : nullptr;
+      const std::string now = b ? b->object().name() : "none";
+      if (w.focus != now) log(w, now);
+      w.focus = now;
+      continue;
+    }
 
     // No such object: a touch button of that id (or the stick), while it is out.
     std::optional<TouchControls::ButtonView> touch;

@@ -13,6 +13,10 @@
 // its rect (logged again when the layout moves it), and "pressed" / "released" follow its
 // finger.
 //
+// "focus", when no object has that name, follows the keyboard's and gamepad's focus:
+//
+//   watch: focus showLevelSelection            (the focused button's object; "none")
+//
 // An object that is not in the scene reads as hidden; scene loads are followed (the name
 // is looked up again each frame, an active object first).
 #include <map>
@@ -41,6 +45,7 @@ class WatchService : public Service {
     std::optional<bool> pressed;
     std::optional<long> fillTenths;
     std::map<std::string, bool> flags;
+    std::optional<std::string> focus;
   };
   void log(const Watched& w, const std::string& what);
   Runtime& runtime_;

@@ -41,6 +41,12 @@ void Input::setButton(std::string_view name, bool held) {
   else if (auto it = rawButtons_.find(name); it != rawButtons_.end()) rawButtons_.erase(it);
 }
 
+void Input::tapKeyThisFrame(int code) {
+  if (taken_) return;
+  physical_.insert(code);
+  held_.insert(code);
+}
+
 void Input::releaseAll() {
   rawKeys_.clear();
   rawAxes_.clear();
@@ -219,8 +225,26 @@ float Input::analog(const InputSource& s, float deadZone) const {
   return 0;
 }
 
+// Before the frame's device state is taken in: what arrived since the last frame.
+void Input::noteDevice() {
+  const bool mouse = std::any_of(mouse_.begin(), mouse_.end(), [](const MouseButtonState& m) { return m.tappedRaw || m.tapped; }) ||
+                     mouseDeltaAcc_ != Vec2(0, 0) || wheelAcc_ != 0;
+  bool finger = false;
+  for (const auto& [id, t] : rawTouches_) finger = finger || (t.beganPending && id != kMouseFinger);
+  bool pad = std::any_of(padTapped_.begin(), padTapped_.end(), [](bool b) { return b; });
+  for (int i = 0; i < kPadAxes; ++i) {  // a stick or trigger pushed past half way since the last frame
+    float now = 0;
+    for (const auto& [id, p] : pads_) now = std::max(now, std::fabs(p.axes[i]));
+    pad = pad || (now > 0.5f && std::fabs(padAxes_[i]) <= 0.5f);
+  }
+  if (finger || (touchMode_ && mouse)) lastDevice_ = InputDevice::Touch;
+  else if (!tappedKeys_.empty() || mouse) lastDevice_ = InputDevice::Keyboard;
+  else if (pad) lastDevice_ = InputDevice::Gamepad;
+}
+
 void Input::beginFrame() {
   tappedWhileTaken_ = false;
+  noteDevice();
   touch_.beginFrame();
 
   // Mouse.
@@ -274,7 +298,7 @@ void Input::beginFrame() {
   physical_ = deviceKeys_;
   physical_.insert(tappedKeys_.begin(), tappedKeys_.end());
   tappedKeys_.clear();
-  physical_.insert(rawKeys_.begin(), rawKeys_.end());
+  if (!injectedRouted_) physical_.insert(rawKeys_.begin(), rawKeys_.end());
   const auto& layoutButtons = touch_.layout().buttons;
   if (touchMode_)
     for (std::size_t i = 0; i < layoutButtons.size(); ++i)
@@ -295,7 +319,8 @@ void Input::beginFrame() {
     return s.kind == InputSource::Kind::Key ? held_.count(s.code) > 0 : held(s);
   };
   prevButtons_ = std::move(buttons_);
-  buttons_ = rawButtons_;
+  buttons_.clear();
+  if (!injectedRouted_) buttons_ = rawButtons_;
   for (const auto& [name, b] : bindings_.buttons)
     if (std::any_of(b.inputs.begin(), b.inputs.end(), heldWithKeys)) buttons_.insert(name);
   if (touchMode_)
@@ -318,12 +343,13 @@ void Input::beginFrame() {
     const float v = std::clamp(level, -1.0f, 1.0f) + delta;
     if (v != 0.0f) axes_[name] = v;
   }
-  for (const auto& [name, v] : rawAxes_) axes_[name] = v;
+  if (!injectedRouted_)
+    for (const auto& [name, v] : rawAxes_) axes_[name] = v;
 
   // The first thing pressed, for rebinding menus.
   pressedThisFrame_.reset();
   for (int code : physical_)
-    if (!prevPhysical_.count(code) && !rawKeys_.count(code)) {
+    if (!prevPhysical_.count(code) && (injectedRouted_ || !rawKeys_.count(code))) {
       pressedThisFrame_ = InputSource{InputSource::Kind::Key, code};
       break;
     }

@@ -27,6 +27,9 @@ namespace engine {
 
 enum class TouchPhase { Began, Moved, Stationary, Ended, Canceled };
 
+// What the player used last: the interface shows that device's buttons and focus.
+enum class InputDevice { Keyboard, Gamepad, Touch };  // Keyboard: the keyboard and the mouse
+
 struct Touch {
   std::int64_t id = 0;
   Vec2 position{0, 0};  // window pixels
@@ -43,6 +46,10 @@ class Input {
   bool key(int code) const { return passes(code) && held_.count(code) > 0; }
   bool keyDown(int code) const { return passes(code) && held_.count(code) && !prevHeld_.count(code); }
   bool keyUp(int code) const { return passes(code) && !held_.count(code) && prevHeld_.count(code); }
+  // The key as pressed (devices, injected, touch buttons), before bindings add to it, and
+  // also while play is held: the interface's own navigation reads these.
+  bool keyPressed(int code) const { return !taken_ && physical_.count(code) > 0; }
+  bool keyPressedDown(int code) const { return keyPressed(code) && !prevPhysical_.count(code); }
 
   float axis(std::string_view name) const;
   bool button(std::string_view name) const { return !playHeld_ && buttons_.count(name) > 0; }
@@ -67,7 +74,16 @@ class Input {
   // Gamepads, all connected pads together.
   int gamepadCount() const { return static_cast<int>(pads_.size()); }
   bool padButton(PadButton b) const { return padHeld_[static_cast<int>(b)]; }
+  bool padButtonDown(PadButton b) const { return padHeld_[static_cast<int>(b)] && !prevPadHeld_[static_cast<int>(b)]; }
   float padAxis(PadAxis a) const { return padAxes_[static_cast<int>(a)]; }  // no dead zone
+
+  // The device of the latest press or move (a key, the mouse, a pad's button or a stick
+  // pushed past half way, a finger); injected state does not count. Keyboard at first.
+  InputDevice lastDevice() const { return lastDevice_; }
+
+  // A key that reads as pressed in this frame only, as if tapped (the interface's back
+  // on a gamepad, which the game hears as its escape).
+  void tapKeyThisFrame(int code);
 
   // --- Injected sources: seen from the next frame start ---
   // Keys and buttons add to the devices; an axis set here overrides what devices say.
@@ -75,6 +91,12 @@ class Input {
   void setAxis(std::string_view name, float value);  // 0 clears it
   void setButton(std::string_view name, bool held);
   void releaseAll();
+  // Routed: injected state is read by someone who plays it on a device (a virtual
+  // gamepad), and not applied here.
+  void setInjectedRouted(bool on) { injectedRouted_ = on; }
+  const std::set<int>& injectedKeys() const { return rawKeys_; }
+  const std::map<std::string, float, std::less<>>& injectedAxes() const { return rawAxes_; }
+  const std::set<std::string, std::less<>>& injectedButtons() const { return rawButtons_; }
 
   // --- Devices: the window's event translation calls these ---
   void deviceKey(int code, bool down);
@@ -199,6 +221,9 @@ class Input {
   std::optional<InputSource> pressedThisFrame_;
   bool taken_ = false, tappedWhileTaken_ = false, mouseWasDownWhileTaken_ = false;
   bool playHeld_ = false;
+  bool injectedRouted_ = false;
+  InputDevice lastDevice_ = InputDevice::Keyboard;
+  void noteDevice();
   void hideFromGame();
 };
 

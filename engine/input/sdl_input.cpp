@@ -20,6 +20,8 @@ SdlInput::SdlInput(Input& input)
       controllers_(std::make_unique<Controllers>()) {}
 
 SdlInput::~SdlInput() {
+  // Once the window has shut the subsystem down, SDL has closed them itself.
+  if (!SDL_WasInit(SDL_INIT_GAMECONTROLLER)) return;
   for (auto& [id, c] : controllers_->open) SDL_GameControllerClose(c);
 }
 

@@ -95,6 +95,10 @@ std::unique_ptr<Window> Window::open(const WindowSettings& s, std::string& error
     return nullptr;
   }
   std::unique_ptr<Window> w(new Window());
+  // Gamepads: without this subsystem SDL sends no controller events at all. A machine
+  // without one still plays, with the keyboard.
+  w->pads_ = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
+  if (!w->pads_) std::fprintf(stderr, "window: gamepads are off: %s\n", SDL_GetError());
   const char* driver = SDL_GetCurrentVideoDriver();
   w->driver_ = driver ? driver : "";
   // SDL quietly falls back to rendering offscreen; a player would see nothing.
@@ -183,6 +187,7 @@ Window::~Window() {
   }
   if (context_) SDL_GL_DeleteContext(context_);
   if (window_) SDL_DestroyWindow(window_);
+  if (pads_) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
   SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
 }
 

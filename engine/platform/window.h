@@ -115,6 +115,7 @@ class Window final : public RenderSurface {
   bool imgui_ = false;
   bool vsync_ = false;
   bool closeRequested_ = false;
+  bool pads_ = false;  // the game-controller subsystem is ours to quit
   bool focused_ = true;
   bool background_ = false;
   bool gles_ = false;

@@ -1,5 +1,5 @@
 #pragma once
-// Scene-wide look: ambient light, distance fog and the sky gradient. Put one on any
+// Scene-wide look: ambient light, distance fog, the sky gradient and its sun. Put one on any
 // object; the first live one counts. Without one the defaults below apply.
 #include "engine/core/component.h"
 
@@ -15,6 +15,8 @@ class Environment : public Component {
   Color skyTop{0.22f, 0.42f, 0.78f, 1};
   Color skyHorizon{0.7f, 0.8f, 0.9f, 1};
   Color skyBottom{0.35f, 0.33f, 0.3f, 1};
+  bool sun = true;      // a disc in the sky where the main light comes from
+  float sunSize = 2.5f;  // its angular diameter
 
   static void describe(TypeBuilder<Environment>& t) {
     t.field("ambientColour", &Environment::ambientColour)
@@ -25,6 +27,8 @@ class Environment : public Component {
         .field("skyTop", &Environment::skyTop)
         .field("skyHorizon", &Environment::skyHorizon)
         .field("skyBottom", &Environment::skyBottom)
+        .field("sun", &Environment::sun)
+        .field("sunSize", &Environment::sunSize, {.min = 0.1, .max = 20, .unit = "°"})
         .check([](const Environment& e, std::vector<FieldFault>& out) {
           if (e.fogStart >= e.fogEnd) out.push_back({"fogStart", "must be nearer than fogEnd"});
         });

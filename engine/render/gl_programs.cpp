@@ -8,10 +8,10 @@ namespace engine {
 
 namespace {
 
-GLuint compileShader(GLenum type, const char* body, const char* name, std::string& error) {
+GLuint compileShader(GLenum type, const char* prelude, const char* body, const char* name, std::string& error) {
   const GLuint s = glCreateShader(type);
-  const char* parts[2] = {shaders::glslHeader(!epoxy_is_desktop_gl()), body};
-  glShaderSource(s, 2, parts, nullptr);
+  const char* parts[3] = {shaders::glslHeader(!epoxy_is_desktop_gl()), prelude, body};
+  glShaderSource(s, 3, parts, nullptr);
   glCompileShader(s);
   GLint ok = 0;
   glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
@@ -27,9 +27,9 @@ GLuint compileShader(GLenum type, const char* body, const char* name, std::strin
 
 }  // namespace
 
-GLuint linkProgram(const char* vs, const char* fs, const char* name, std::string& error) {
-  const GLuint v = compileShader(GL_VERTEX_SHADER, vs, name, error);
-  const GLuint f = compileShader(GL_FRAGMENT_SHADER, fs, name, error);
+GLuint linkProgram(const char* vs, const char* fs, const char* name, std::string& error, const char* prelude) {
+  const GLuint v = compileShader(GL_VERTEX_SHADER, prelude, vs, name, error);
+  const GLuint f = compileShader(GL_FRAGMENT_SHADER, prelude, fs, name, error);
   if (!v || !f) {
     if (v) glDeleteShader(v);
     if (f) glDeleteShader(f);
@@ -54,24 +54,31 @@ GLuint linkProgram(const char* vs, const char* fs, const char* name, std::string
 }
 
 void GlPrograms::build(std::string& error) {
-  lit.program = linkProgram(shaders::kLitVertex, shaders::kLitFragment, "lit", error);
+  lit.program = linkProgram(shaders::kLitVertex, shaders::kLitFragment, "lit", error, shaders::kToneCurve);
+  const std::string patterned = std::string("#define SURFACE_PATTERN 1\n") + shaders::kToneCurve;
+  litPatterned.program = linkProgram(shaders::kLitVertex, shaders::kLitFragment, "patterned lit", error, patterned.c_str());
+  lowLit.program = linkProgram(shaders::kLowLitVertex, shaders::kLowLitFragment, "low-look lit", error, shaders::kToneCurve);
   shadow.program = linkProgram(shaders::kShadowVertex, shaders::kShadowFragment, "shadow", error);
-  sky.program = linkProgram(shaders::kSkyVertex, shaders::kSkyFragment, "sky", error);
+  sky.program = linkProgram(shaders::kSkyVertex, shaders::kSkyFragment, "sky", error, shaders::kToneCurve);
   particles.program = linkProgram(shaders::kParticleVertex, shaders::kParticleFragment, "particle", error);
+  upscale.program = linkProgram(shaders::kUpscaleVertex, shaders::kUpscaleFragment, "upscale", error);
   auto u = [](GLuint p, const char* n) { return p ? glGetUniformLocation(p, n) : -1; };
-  auto& l = lit;
-  l.viewProjection = u(l.program, "uViewProjection");
-  l.cameraPosition = u(l.program, "uCameraPosition");
-  l.lightDirection = u(l.program, "uLightDirection");
-  l.lightColour = u(l.program, "uLightColour");
-  l.ambient = u(l.program, "uAmbient");
-  l.fogColour = u(l.program, "uFogColour");
-  l.fog = u(l.program, "uFog");
-  l.shadowsOn = u(l.program, "uShadowsOn");
-  l.lightViewProjection = u(l.program, "uLightViewProjection");
-  l.shadowParams = u(l.program, "uShadowParams");
-  l.shadowReach = u(l.program, "uShadowReach");
-  l.shadowMap = u(l.program, "uShadowMap");
+  // The low look's program leaves out the shadow's uniforms: theirs stay -1, which GL ignores.
+  for (Lit* each : {&lit, &litPatterned, &lowLit}) {
+    auto& l = *each;
+    l.viewProjection = u(l.program, "uViewProjection");
+    l.cameraPosition = u(l.program, "uCameraPosition");
+    l.lightDirection = u(l.program, "uLightDirection");
+    l.lightColour = u(l.program, "uLightColour");
+    l.ambient = u(l.program, "uAmbient");
+    l.fogColour = u(l.program, "uFogColour");
+    l.fog = u(l.program, "uFog");
+    l.shadowsOn = u(l.program, "uShadowsOn");
+    l.lightViewProjection = u(l.program, "uLightViewProjection");
+    l.shadowParams = u(l.program, "uShadowParams");
+    l.shadowReach = u(l.program, "uShadowReach");
+    l.shadowMap = u(l.program, "uShadowMap");
+  }
   shadow.lightViewProjection = u(shadow.program, "uLightViewProjection");
   auto& s = sky;
   s.inverseViewProjection = u(s.program, "uInverseViewProjection");
@@ -79,6 +86,10 @@ void GlPrograms::build(std::string& error) {
   s.top = u(s.program, "uSkyTop");
   s.horizon = u(s.program, "uSkyHorizon");
   s.bottom = u(s.program, "uSkyBottom");
+  s.sunDirection = u(s.program, "uSunDirection");
+  s.sunColour = u(s.program, "uSunColour");
+  s.sun = u(s.program, "uSun");
+  upscale.scene = u(upscale.program, "uScene");
   auto& pp = particles;
   pp.viewProjection = u(pp.program, "uViewProjection");
   pp.cameraRight = u(pp.program, "uCameraRight");
@@ -89,7 +100,8 @@ void GlPrograms::build(std::string& error) {
 }
 
 void GlPrograms::release() {
-  for (GLuint* p : {&lit.program, &shadow.program, &sky.program, &particles.program}) {
+  for (GLuint* p : {&lit.program, &litPatterned.program, &lowLit.program, &shadow.program, &sky.program, &particles.program,
+                    &upscale.program}) {
     if (*p) glDeleteProgram(*p);
     *p = 0;
   }

@@ -120,20 +120,29 @@ MeshData makePlane() {
   return m;
 }
 
-MeshData makeCapsule(float height, int segments, int capRings) {
+MeshData makeCapsule(float height, int segments, int capRings, float taper) {
   MeshData m;
+  taper = std::clamp(taper, 0.2f, 1.0f);
   const float r = 0.5f;
   const float half = std::max(0.0f, height * 0.5f - r);  // half the straight part
+  // Each end's cap is scaled to its own width; the straight part's normals lean up by
+  // the slope between them.
+  const float lower = r * taper;
+  const float straight = height - r - lower;
+  const float slope = straight > 1e-4f ? (r - lower) / straight : 0.0f;
   std::uint32_t previous = 0;
   bool first = true;
   for (int cap = 0; cap < 2; ++cap) {
+    const float k = cap == 0 ? taper : 1.0f;
     for (int i = 0; i <= capRings; ++i) {
       // From the bottom pole to the equator, then from the equator to the top pole.
       const float t = static_cast<float>(i) / static_cast<float>(capRings);
       const float phi = (cap == 0 ? t : 1 + t) * kPi * 0.5f;
       const float y = -std::cos(phi), rad = std::sin(phi);
-      const float centre = cap == 0 ? -half : half;
-      const std::uint32_t current = ring(m, segments, centre + r * y, r * rad, y, rad);
+      // The lower cap's centre rises so its pole stays at the bottom of the unit box.
+      const float centre = cap == 0 ? -height * 0.5f + r * k : half;
+      const float lean = (cap == 0 && i == capRings) || (cap == 1 && i == 0) ? slope : 0.0f;
+      const std::uint32_t current = ring(m, segments, centre + r * k * y, r * k * rad, y - lean * rad, rad);
       if (!first) joinRings(m, previous, current, segments);
       previous = current;
       first = false;

@@ -24,7 +24,8 @@ MeshData makeSphere(int segments = 24, int rings = 16);
 MeshData makeCylinder(int segments = 24);
 MeshData makeCone(int segments = 24);
 MeshData makePlane();
-// Diameter 1; `height` is the total height over the diameter (at least 1).
-MeshData makeCapsule(float height, int segments = 20, int capRings = 6);
+// Diameter 1; `height` is the total height over the diameter (at least 1). `taper` (0.2
+// to 1) narrows the lower (-Y) end to that share of the upper end's width, for limbs.
+MeshData makeCapsule(float height, int segments = 20, int capRings = 6, float taper = 1);
 
 }  // namespace engine

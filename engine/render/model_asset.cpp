@@ -105,11 +105,19 @@ bool decodeModel(const json& doc, const std::string& shown, ModelAsset& out, std
       } else if (key == "bone") {
         if (v.is_string()) part.bone = v.get<std::string>();
         else errors.push_back(shown + ": " + jsonPath(at, "bone") + ": expected a name, got " + v.dump());
+      } else if (key == "tint") {
+        if (v.is_boolean()) part.tint = v.get<bool>();
+        else errors.push_back(shown + ": " + jsonPath(at, "tint") + ": expected true or false, got " + v.dump());
+      } else if (key == "taper") {
+        if (v.is_number() && v.get<float>() >= 0.2f && v.get<float>() <= 1.0f) part.taper = v.get<float>();
+        else errors.push_back(shown + ": " + jsonPath(at, "taper") + ": expected a share from 0.2 to 1, got " + v.dump());
       } else {
-        errors.push_back(shown + ": " + jsonPath(at, key) + ": unknown key (shape, size, offset, rotation, colour, bone)");
+        errors.push_back(shown + ": " + jsonPath(at, key) + ": unknown key (shape, size, offset, rotation, colour, tint, taper, bone)");
       }
     }
     if (!p.contains("shape")) errors.push_back(where + ": shape is missing (one of " + shapeList() + ")");
+    if (p.contains("taper") && part.shape != MeshShape::Capsule && p.contains("shape"))
+      errors.push_back(shown + ": " + jsonPath(at, "taper") + ": only a capsule tapers");
     part.local = glm::translate(glm::mat4(1.0f), part.offset) * glm::mat4_cast(Quat(glm::radians(part.rotation)));
     out.parts.push_back(std::move(part));
   }

@@ -4,8 +4,10 @@
 //               "rotation": [0, 0, 0], "colour": [0.8, 0.2, 0.2], "bone": "Spine"}]}
 // shape and size as on a MeshRenderer (any shape but "model"); offset (metres) and
 // rotation (Euler degrees) place the part relative to its bone, or to the renderer's
-// object without one; colour tints the renderer's base colour; bone names a descendant
-// of the renderer's object (a path like "Hips/Spine" works too).
+// object without one; colour tints the renderer's base colour, or with "tint": false is the
+// part's own (eyes, glass, trim: the renderer's colour and hue shift leave it alone); bone
+// names a descendant of the renderer's object (a path like "Hips/Spine" works too). A
+// capsule's "taper" (0.2 to 1) narrows its lower end to that share of the upper's width.
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -28,6 +30,8 @@ struct ModelPart {
   Vec3 offset{0, 0, 0};
   Vec3 rotation{0, 0, 0};
   Color colour{1, 1, 1, 1};
+  bool tint = true;
+  float taper = 1;
   std::string bone;
   glm::mat4 local{1.0f};  // offset · rotation (the size is applied with the mesh)
 };

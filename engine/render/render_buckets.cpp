@@ -18,8 +18,12 @@ namespace engine {
 
 namespace {
 
-// Screen radius under which round shapes are drawn with their coarse twin.
-constexpr float kCoarseBelowPixels = 10;
+// Screen radius under which round shapes are drawn with their coarse twin; the low look
+// draws them so at any size.
+constexpr float kCoarseBelowPixels = 16;
+// Screen radius under which a shape is not drawn at all: a figure's eyes or thumbs at a
+// distance cover less than a pixel, and a software rasterizer still sets up each triangle.
+constexpr float kSkipBelowPixels = 1;
 
 }  // namespace
 
@@ -41,18 +45,25 @@ void RenderService::buildBuckets(FrameView& v) {
   auto emit = [&](int mesh, const glm::mat4& m, const Vec4& colour, const Vec4& emission, bool visible, bool caster,
                   const Vec3& centre, float radius) {
     if (static_cast<std::size_t>(mesh) >= meshCount) return;  // capsule variants beyond the frame's room
+    const float depth = glm::dot(centre - v.cameraPosition, v.cameraForward);
+    if (depth > 0 && radius * v.pixelsPerUnitAtOneMetre < kSkipBelowPixels * depth) {
+      visible = false;
+      caster = false;  // its shadow would be smaller still
+    }
     if (visible) {
       const bool blended = colour.w < 0.999f;
-      const float depth = glm::dot(centre - v.cameraPosition, v.cameraForward);
       // A round shape a few pixels across looks the same with its coarse twin, at a
       // fraction of the triangles.
       std::size_t drawn = static_cast<std::size_t>(mesh);
-      if (depth > 0 && radius * v.pixelsPerUnitAtOneMetre < kCoarseBelowPixels * depth &&
+      if ((quality_.lowLook || (depth > 0 && radius * v.pixelsPerUnitAtOneMetre < kCoarseBelowPixels * depth)) &&
           static_cast<std::size_t>(g.coarseMesh[drawn]) < meshCount)
         drawn = static_cast<std::size_t>(g.coarseMesh[drawn]);
       auto& b = f.camera[drawn * 2 + (blended ? 1 : 0)];
       b.items.push_back({m, colour, emission});
-      b.depth.push_back(depth);
+      // Opaque ones by their far side: the ground and the road slabs, whose centres lie
+      // among the buildings', come after what stands on them, and the pixels hidden
+      // behind those fail the depth test instead of being shaded twice.
+      b.depth.push_back(blended ? depth : depth + radius);
       ++stats_.instances;
       if (v.shadows && depth - radius <= v.shadowView.range) {
         const Vec3& h = g.meshes[static_cast<std::size_t>(mesh)].halfExtent;
@@ -61,7 +72,9 @@ void RenderService::buildBuckets(FrameView& v) {
         top = std::max(top, centre.y + up);
       }
     }
-    if (caster) f.casters.push_back({static_cast<std::size_t>(mesh), {m, colour, emission}, centre, radius});
+    // A patterned twin casts as the shape it copies: a shadow has no pattern.
+    const int plain = g.meshes[static_cast<std::size_t>(mesh)].plain;
+    if (caster) f.casters.push_back({static_cast<std::size_t>(plain >= 0 ? plain : mesh), {m, colour, emission}, centre, radius});
   };
   auto maxScale = [](const glm::mat4& m) {
     return std::sqrt(std::max({glm::dot(Vec3(m[0]), Vec3(m[0])), glm::dot(Vec3(m[1]), Vec3(m[1])), glm::dot(Vec3(m[2]), Vec3(m[2]))}));
@@ -72,10 +85,12 @@ void RenderService::buildBuckets(FrameView& v) {
     const Material& mat = r->material;
     // Hue shifts are per instance, so they are done here rather than per vertex.
     const Color e = shiftHue(mat.emission, mat.hueShift);
-    const Vec4 emission{e.r, e.g, e.b, 0};
+    // The instance's spare lane carries the surface pattern to the shader.
+    const Vec4 emission{e.r, e.g, e.b, static_cast<float>(mat.pattern)};
     if (r->shape != MeshShape::Model) {
       Vec3 s;
-      const int mesh = g.meshFor(r->shape, r->size, s);
+      int mesh = g.meshFor(r->shape, r->size, s);
+      if (mat.pattern != SurfacePattern::None) mesh = g.patternedTwin(mesh);
       glm::mat4 m = world;
       m[0] *= s.x;
       m[1] *= s.y;
@@ -117,7 +132,7 @@ void RenderService::buildBuckets(FrameView& v) {
     for (std::size_t i = 0; i < parts.size(); ++i) {
       const SceneObject* bone = r->bones_[i].get();
       Vec3 s;
-      meshes[i] = g.meshFor(parts[i].shape, parts[i].size, s);
+      meshes[i] = g.meshFor(parts[i].shape, parts[i].size, s, parts[i].taper);
       glm::mat4 m = (bone ? bone->transform().localToWorld() : world) * parts[i].local;
       m[0] *= s.x;
       m[1] *= s.y;
@@ -131,8 +146,11 @@ void RenderService::buildBuckets(FrameView& v) {
     if (!visible && !caster) continue;
     for (std::size_t i = 0; i < parts.size(); ++i) {
       const Color& pc = parts[i].colour;
-      const Color b = shiftHue({mat.baseColour.r * pc.r, mat.baseColour.g * pc.g, mat.baseColour.b * pc.b, mat.baseColour.a * pc.a},
-                               mat.hueShift);
+      // Untinted parts (eyes, glass, a costume's trim) keep their own colour and hue.
+      const Color b = parts[i].tint ? shiftHue({mat.baseColour.r * pc.r, mat.baseColour.g * pc.g, mat.baseColour.b * pc.b,
+                                                mat.baseColour.a * pc.a},
+                                               mat.hueShift)
+                                    : Color{pc.r, pc.g, pc.b, pc.a * mat.baseColour.a};
       const Vec4 colour{b.r, b.g, b.b, b.a};
       const float partRadius = g.meshes[static_cast<std::size_t>(meshes[i])].radius * maxScale(f.partWorld[i]);
       emit(meshes[i], f.partWorld[i], colour, emission, visible, caster, Vec3(f.partWorld[i][3]), partRadius);

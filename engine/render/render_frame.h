@@ -18,7 +18,7 @@ namespace engine {
 struct RenderInstance {
   glm::mat4 model;
   Vec4 colour;
-  Vec4 emission;  // w unused
+  Vec4 emission;  // w: the material's SurfacePattern
 };
 static_assert(sizeof(RenderInstance) == 96, "the instance attributes assume a packed layout");
 

@@ -41,8 +41,11 @@ void RenderService::Gpu::create(std::string& error) {
   glGenVertexArrays(1, &emptyVao);
   // Same order as MeshShape, so a primitive's mesh index is its shape.
   addMesh(makeBox());
-  addMesh(makeSphere());
-  addMesh(makeCapsule(2.0f));
+  // Figures are dozens of round parts each: spheres and capsules with as many facets as
+  // keep their outline smooth within a pixel at the sizes they are drawn (an 18-gon strays
+  // under 2 % of its radius), since a software rasterizer sets up every triangle.
+  addMesh(makeSphere(18, 12));
+  addMesh(makeCapsule(2.0f, 16, 4));
   addMesh(makeCylinder());
   addMesh(makePlane());
   addMesh(makeCone());
@@ -50,6 +53,16 @@ void RenderService::Gpu::create(std::string& error) {
   addCoarseTwin(static_cast<int>(MeshShape::Capsule), makeCapsule(2.0f, kCoarseSegments, 2));
   addCoarseTwin(static_cast<int>(MeshShape::Cylinder), makeCylinder(kCoarseSegments));
   addCoarseTwin(static_cast<int>(MeshShape::Cone), makeCone(kCoarseSegments));
+  patternedBox = addMesh(makeBox());
+  meshes[static_cast<std::size_t>(patternedBox)].plain = static_cast<int>(MeshShape::Box);
+  patternedPlane = addMesh(makePlane());
+  meshes[static_cast<std::size_t>(patternedPlane)].plain = static_cast<int>(MeshShape::Plane);
+}
+
+int RenderService::Gpu::patternedTwin(int mesh) const {
+  if (mesh == static_cast<int>(MeshShape::Box)) return patternedBox;
+  if (mesh == static_cast<int>(MeshShape::Plane)) return patternedPlane;
+  return mesh;
 }
 
 void RenderService::Gpu::addCoarseTwin(int mesh, const MeshData& coarse) {
@@ -87,7 +100,7 @@ int RenderService::Gpu::addMesh(const MeshData& d) {
   return static_cast<int>(meshes.size() - 1);
 }
 
-int RenderService::Gpu::meshFor(MeshShape shape, const Vec3& size, Vec3& scale) {
+int RenderService::Gpu::meshFor(MeshShape shape, const Vec3& size, Vec3& scale, float taper) {
   scale = size;
   switch (shape) {
     case MeshShape::Plane:
@@ -96,13 +109,19 @@ int RenderService::Gpu::meshFor(MeshShape shape, const Vec3& size, Vec3& scale) 
     case MeshShape::Capsule: {
       const float d = std::max(size.x, 1e-4f);
       const int tenths = std::max(10, static_cast<int>(std::lround(size.y / d * 10)));
+      // Tapers in tenths too, so limbs of a few proportions share a handful of meshes.
+      const int taperTenths = std::clamp(static_cast<int>(std::lround(taper * 10)), 2, 10);
       scale = {d, d, std::max(size.z, 1e-4f)};
-      if (tenths == 20) return static_cast<int>(MeshShape::Capsule);
-      auto it = capsules.find(tenths);
+      if (tenths == 20 && taperTenths == 10) return static_cast<int>(MeshShape::Capsule);
+      const int key = tenths * 100 + taperTenths;
+      auto it = capsules.find(key);
       if (it != capsules.end()) return it->second;
-      const int id = addMesh(makeCapsule(static_cast<float>(tenths) / 10.0f));
-      addCoarseTwin(id, makeCapsule(static_cast<float>(tenths) / 10.0f, kCoarseSegments, 2));
-      capsules.emplace(tenths, id);
+      const float h = static_cast<float>(tenths) / 10.0f, t = static_cast<float>(taperTenths) / 10.0f;
+      // Tapered ones are limbs, a few dozen pixels across at most: fewer facets than the
+      // stock capsule, whose triangles a software rasterizer pays for one by one.
+      const int id = taperTenths < 10 ? addMesh(makeCapsule(h, 14, 4, t)) : addMesh(makeCapsule(h, 16, 4, t));
+      addCoarseTwin(id, makeCapsule(h, kCoarseSegments, 2, t));
+      capsules.emplace(key, id);
       return id;
     }
     case MeshShape::Model:  // not a mesh; callers draw the parts
@@ -148,15 +167,21 @@ void RenderService::Gpu::ensureSceneTarget(int w, int h) {
   if (sceneFbo && w == sceneWidth && h == sceneHeight) return;
   if (!sceneFbo) {
     glGenFramebuffers(1, &sceneFbo);
-    glGenRenderbuffers(1, &sceneColour);
+    glGenTextures(1, &sceneColour);
     glGenRenderbuffers(1, &sceneDepth);
   }
-  glBindRenderbuffer(GL_RENDERBUFFER, sceneColour);
-  glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
+  // A texture, so the upscale pass samples it.
+  glBindTexture(GL_TEXTURE_2D, sceneColour);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glBindTexture(GL_TEXTURE_2D, 0);
   glBindRenderbuffer(GL_RENDERBUFFER, sceneDepth);
   glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
   glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo);
-  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, sceneColour);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, sceneColour, 0);
   glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, sceneDepth);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   sceneWidth = w;
@@ -181,7 +206,7 @@ void RenderService::Gpu::release() {
   if (shadowMap) glDeleteTextures(1, &shadowMap);
   if (sceneFbo) {
     glDeleteFramebuffers(1, &sceneFbo);
-    glDeleteRenderbuffers(1, &sceneColour);
+    glDeleteTextures(1, &sceneColour);
     glDeleteRenderbuffers(1, &sceneDepth);
   }
 }

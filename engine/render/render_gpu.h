@@ -19,6 +19,7 @@ struct RenderService::Gpu {
     GLsizei indexCount = 0;
     float radius = 0;
     Vec3 halfExtent{0};  // of the vertices' box about the origin
+    int plain = -1;      // a patterned twin: the mesh it copies, whose shadow it casts
   };
   GlPrograms programs;
   std::vector<Mesh> meshes;
@@ -26,7 +27,10 @@ struct RenderService::Gpu {
   // shadows with it, as a shadow-map texel spans centimetres, and are drawn with it when
   // a few pixels across. A software rasterizer pays for every triangle it sets up.
   std::vector<int> coarseMesh;
-  std::map<int, int> capsules;  // height over diameter, in tenths → mesh index
+  // Boxes and planes with a surface pattern draw as these copies, in buckets of their
+  // own, with the patterned lit program.
+  int patternedBox = -1, patternedPlane = -1;
+  std::map<int, int> capsules;  // height over diameter in tenths × 100 + taper in tenths → mesh index
   GLuint instanceBuffer = 0;
   std::size_t instanceBytes = 0;
   GLuint particleVao = 0, particleCorners = 0, particleInstances = 0;
@@ -42,10 +46,13 @@ struct RenderService::Gpu {
   // did not build.
   void create(std::string& error);
   int addMesh(const MeshData& d);
+  // The patterned twin of a box or plane mesh; any other mesh draws without its pattern.
+  int patternedTwin(int mesh) const;
   // A coarse copy of `mesh`, for its shadow and for when it is small on screen.
   void addCoarseTwin(int mesh, const MeshData& coarse);
-  // The mesh for a shape and the scale that takes it to `size`.
-  int meshFor(MeshShape shape, const Vec3& size, Vec3& scale);
+  // The mesh for a shape and the scale that takes it to `size` (`taper`: a capsule's, as
+  // on a model part).
+  int meshFor(MeshShape shape, const Vec3& size, Vec3& scale, float taper = 1);
   // Binds `buffer` as the array buffer (the instance attributes are pointed at it) and
   // fills it with `bytes` of `data` in a fresh store of at least that `capacity`, grown
   // by half when short.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <span>
 
 #include <glm/gtc/type_ptr.hpp>
 
@@ -22,6 +23,14 @@ namespace engine {
 namespace {
 
 Vec3 rgb(const Color& c) { return {c.r, c.g, c.b}; }
+
+// The shaders' tone curve (kToneCurve), for colours handed to them already toned.
+Vec3 toned(Vec3 c) {
+  constexpr float knee = 0.72f;
+  for (int k = 0; k < 3; ++k)
+    if (c[k] > knee) c[k] = knee + (1 - knee) * (c[k] - knee) / (c[k] - knee + (1 - knee));
+  return c;
+}
 
 }  // namespace
 
@@ -45,11 +54,12 @@ void RenderService::shadowPass(const FrameView& v) {
   const long long trianglesBefore = stats_.triangles;
   glBindFramebuffer(GL_FRAMEBUFFER, g.shadowFbo);
   glViewport(0, 0, g.shadowSize, g.shadowSize);
-  glClear(GL_DEPTH_BUFFER_BIT);
-  // Texels outside the receivers' footprint are never sampled: drawing there is wasted fill.
+  // Texels outside the receivers' footprint are never sampled: clearing or drawing there
+  // is wasted fill (a whole 2048² map is 16 MB to clear each frame).
   const TexelRect& rect = v.shadowRect;
   glEnable(GL_SCISSOR_TEST);
   glScissor(rect.x, rect.y, rect.width, rect.height);
+  glClear(GL_DEPTH_BUFFER_BIT);
   glEnable(GL_POLYGON_OFFSET_FILL);
   glPolygonOffset(1.5f, 3.0f);
   glUseProgram(g.programs.shadow.program);
@@ -72,11 +82,13 @@ void RenderService::shadowPass(const FrameView& v) {
   stats_.shadowMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
 }
 
-void RenderService::skyPass(const FrameView& v, const Environment& env) {
+void RenderService::skyPass(const FrameView& v, const DirectionalLight* light, const Environment& env) {
   const auto& s = gpu_->programs.sky;
   // Drawn on the far plane after the opaque buckets, so only the pixels they left are shaded.
   glDepthFunc(GL_LEQUAL);
   glDepthMask(GL_FALSE);
+  // Its triangle turns counter-clockwise, the back of this renderer's faces.
+  glDisable(GL_CULL_FACE);
   glUseProgram(s.program);
   const glm::mat4 inv = glm::inverse(v.viewProjection);
   glUniformMatrix4fv(s.inverseViewProjection, 1, GL_FALSE, glm::value_ptr(inv));
@@ -84,39 +96,65 @@ void RenderService::skyPass(const FrameView& v, const Environment& env) {
   glUniform3fv(s.top, 1, glm::value_ptr(rgb(env.skyTop)));
   glUniform3fv(s.horizon, 1, glm::value_ptr(rgb(env.skyHorizon)));
   glUniform3fv(s.bottom, 1, glm::value_ptr(rgb(env.skyBottom)));
+  // The sun sits where the main light comes from, in its colour.
+  const bool sun = light && env.sun;
+  const Vec3 toSun = light ? -light->direction() : Vec3(0, 1, 0);
+  const Vec3 sunColour = sun ? rgb(light->colour) * std::min(light->intensity, 1.5f) : Vec3(0);
+  const float disc = glm::radians(std::clamp(env.sunSize, 0.1f, 20.0f)) * 0.5f;
+  glUniform3fv(s.sunDirection, 1, glm::value_ptr(toSun));
+  glUniform3fv(s.sunColour, 1, glm::value_ptr(sunColour));
+  glUniform2f(s.sun, std::cos(disc), std::cos(std::min(disc * 8, 1.4f)));
   glBindVertexArray(gpu_->emptyVao);
   glDrawArrays(GL_TRIANGLES, 0, 3);
   ++stats_.drawCalls;
+  glEnable(GL_CULL_FACE);
   glDepthFunc(GL_LESS);
   glDepthMask(GL_TRUE);
 }
 
-void RenderService::useLit(const FrameView& v, const DirectionalLight* light, const Environment& env) {
+unsigned RenderService::useLit(const FrameView& v, const DirectionalLight* light, const Environment& env) {
   Gpu& g = *gpu_;
-  const auto& l = g.programs.lit;
-  glUseProgram(l.program);
-  glUniformMatrix4fv(l.viewProjection, 1, GL_FALSE, glm::value_ptr(v.viewProjection));
-  glUniform3fv(l.cameraPosition, 1, glm::value_ptr(v.cameraPosition));
-  const Vec3 lightDir = light ? light->direction() : Vec3(0, -1, 0);
-  const Vec3 lightColour = light ? rgb(light->colour) * light->intensity : Vec3(0);
-  glUniform3fv(l.lightDirection, 1, glm::value_ptr(lightDir));
-  glUniform3fv(l.lightColour, 1, glm::value_ptr(lightColour));
-  glUniform3fv(l.ambient, 1, glm::value_ptr(rgb(env.ambientColour)));
-  glUniform3fv(l.fogColour, 1, glm::value_ptr(rgb(env.fogColour)));
-  glUniform3f(l.fog, env.fogStart, env.fogEnd, env.fog ? 1.0f : 0.0f);
-  glUniform1i(l.shadowsOn, v.shadows ? 1 : 0);
-  glUniformMatrix4fv(l.lightViewProjection, 1, GL_FALSE, glm::value_ptr(v.fit.lightViewProjection));
-  glUniform4f(l.shadowReach, v.cameraForward.x, v.cameraForward.y, v.cameraForward.z, v.shadowView.range);
-  glUniform3f(l.shadowParams, 1.0f / static_cast<float>(std::max(1, g.shadowSize)), v.fit.texelWorld * 1.5f, v.fit.texelWorld / v.fit.depthRange);
-  glActiveTexture(GL_TEXTURE0);
-  glBindTexture(GL_TEXTURE_2D, v.shadows ? g.shadowMap : 0);
-  glUniform1i(l.shadowMap, 0);
+  // Every build of the lit program in use takes the frame's values; the plain one stays bound.
+  const GlPrograms::Lit* low[] = {&g.programs.lowLit};
+  const GlPrograms::Lit* full[] = {&g.programs.litPatterned, &g.programs.lit};
+  const auto programs = quality_.lowLook ? std::span<const GlPrograms::Lit* const>(low) : std::span<const GlPrograms::Lit* const>(full);
+  for (const GlPrograms::Lit* each : programs) {
+    const auto& l = *each;
+    if (!l.program) continue;
+    glUseProgram(l.program);
+    glUniformMatrix4fv(l.viewProjection, 1, GL_FALSE, glm::value_ptr(v.viewProjection));
+    glUniform3fv(l.cameraPosition, 1, glm::value_ptr(v.cameraPosition));
+    const Vec3 lightDir = light ? light->direction() : Vec3(0, -1, 0);
+    const Vec3 lightColour = light ? rgb(light->colour) * light->intensity : Vec3(0);
+    glUniform3fv(l.lightDirection, 1, glm::value_ptr(lightDir));
+    glUniform3fv(l.lightColour, 1, glm::value_ptr(lightColour));
+    glUniform3fv(l.ambient, 1, glm::value_ptr(rgb(env.ambientColour)));
+    glUniform3fv(l.fogColour, 1, glm::value_ptr(toned(rgb(env.fogColour))));
+    glUniform3f(l.fog, env.fogStart, env.fogEnd, env.fog ? 1.0f : 0.0f);
+    glUniform1i(l.shadowsOn, v.shadows ? 1 : 0);
+    glUniformMatrix4fv(l.lightViewProjection, 1, GL_FALSE, glm::value_ptr(v.fit.lightViewProjection));
+    glUniform4f(l.shadowReach, v.cameraForward.x, v.cameraForward.y, v.cameraForward.z, v.shadowView.range);
+    glUniform3f(l.shadowParams, 1.0f / static_cast<float>(std::max(1, g.shadowSize)), v.fit.texelWorld * 1.5f, v.fit.texelWorld / v.fit.depthRange);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, v.shadows ? g.shadowMap : 0);
+    glUniform1i(l.shadowMap, 0);
+  }
+  return (quality_.lowLook ? g.programs.lowLit : g.programs.lit).program;
+}
+
+void RenderService::drawLitBucket(std::size_t mesh, std::size_t first, std::size_t count) {
+  if (count == 0) return;
+  // The low look leaves the patterns out with the rest of the per-pixel work.
+  const bool patterned = !quality_.lowLook && gpu_->meshes[mesh].plain >= 0 && gpu_->programs.litPatterned.program;
+  if (patterned) glUseProgram(gpu_->programs.litPatterned.program);
+  drawBucket(mesh, first, count);
+  if (patterned) glUseProgram(gpu_->programs.lit.program);
 }
 
 void RenderService::opaquePass() {
   Frame& f = *frame_;
   for (std::size_t i = 0; i < gpu_->meshes.size() && i * 2 < f.camera.size(); ++i)
-    drawBucket(i, f.camera[i * 2].first, f.camera[i * 2].items.size());
+    drawLitBucket(i, f.camera[i * 2].first, f.camera[i * 2].items.size());
 }
 
 void RenderService::blendedPass() {
@@ -125,9 +163,35 @@ void RenderService::blendedPass() {
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   glDepthMask(GL_FALSE);
   for (std::size_t i = 0; i < gpu_->meshes.size() && i * 2 + 1 < f.camera.size(); ++i)
-    drawBucket(i, f.camera[i * 2 + 1].first, f.camera[i * 2 + 1].items.size());
+    drawLitBucket(i, f.camera[i * 2 + 1].first, f.camera[i * 2 + 1].items.size());
   glDepthMask(GL_TRUE);
   glDisable(GL_BLEND);
+}
+
+void RenderService::upscalePass(const FrameView& v, PixelSize full) {
+  Gpu& g = *gpu_;
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glViewport(0, 0, full.width, full.height);
+  if (!g.programs.upscale.program) {  // a blit does the same, at a higher cost
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, g.sceneFbo);
+    glBlitFramebuffer(0, 0, v.width, v.height, 0, 0, full.width, full.height, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    return;
+  }
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_CULL_FACE);
+  glDepthMask(GL_FALSE);
+  glUseProgram(g.programs.upscale.program);
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, g.sceneColour);
+  glUniform1i(g.programs.upscale.scene, 0);
+  glBindVertexArray(g.emptyVao);
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+  ++stats_.drawCalls;
+  glBindTexture(GL_TEXTURE_2D, 0);
+  glDepthMask(GL_TRUE);
+  glEnable(GL_CULL_FACE);
+  glEnable(GL_DEPTH_TEST);
 }
 
 void RenderService::particlePass(const FrameView& v, const Camera& camera) {

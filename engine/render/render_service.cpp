@@ -123,7 +123,12 @@ void RenderService::render() {
   auto built = started;
   Gpu& g = *gpu_;
   const PixelSize full = surface_->drawableSize();
-  const float scale = std::clamp(quality_.resolutionScale, 0.25f, 1.0f);
+  float scale = std::clamp(quality_.resolutionScale, 0.25f, 1.0f);
+  if (quality_.dynamicResolution) {
+    governor_.setRange(quality_.dynamicLowest, quality_.dynamicHighest);
+    scale = governor_.scale();
+  }
+  stats_.resolutionScale = scale;
   FrameView v;
   v.scaled = scale < 0.999f;
   v.width = std::max(1, v.scaled ? static_cast<int>(std::lround(full.width * scale)) : full.width);
@@ -163,7 +168,7 @@ void RenderService::render() {
     v.cameraForward = camera->transform().forward();
     v.pixelsPerUnitAtOneMetre = static_cast<float>(full.height) * 0.5f / std::tan(glm::radians(camera->fieldOfView) * 0.5f);
 
-    v.shadows = light && light->shadows && quality_.shadows && g.programs.shadow.program;
+    v.shadows = light && light->shadows && quality_.shadows && !quality_.lowLook && g.programs.shadow.program;
     if (v.shadows) {
       g.ensureShadowMap(light->shadowMapSize);
       ShadowView& sv = v.shadowView;
@@ -198,26 +203,22 @@ void RenderService::render() {
     const Color clear = sky ? env.skyHorizon : camera->clearColour;
     glClearColor(clear.r, clear.g, clear.b, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    const bool lit = g.programs.lit.program;
+    const bool lit = (quality_.lowLook ? g.programs.lowLit : g.programs.lit).program;
+    unsigned litProgram = 0;
     if (lit) {
-      useLit(v, light, env);
+      litProgram = useLit(v, light, env);
       opaquePass();
     }
-    if (sky) skyPass(v, env);
+    if (sky) skyPass(v, light, env);
     if (lit) {
-      glUseProgram(g.programs.lit.program);
+      glUseProgram(litProgram);
       blendedPass();
     }
     particlePass(v, *camera);
     for (const auto& b : frame_->camera)
       if (!b.items.empty()) ++stats_.buckets;
 
-    if (v.scaled) {
-      glBindFramebuffer(GL_READ_FRAMEBUFFER, g.sceneFbo);
-      glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-      glBlitFramebuffer(0, 0, v.width, v.height, 0, 0, full.width, full.height, GL_COLOR_BUFFER_BIT, GL_LINEAR);
-      glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    }
+    if (v.scaled) upscalePass(v, full);
   }
   glBindVertexArray(0);
   glUseProgram(0);
@@ -244,6 +245,8 @@ void RenderService::lowMemory() {
   runtime_.log().write("render: low memory; " + std::to_string(n) + " interface textures dropped");
 }
 
+void RenderService::beginFrame() { frameStarted_ = std::chrono::steady_clock::now(); }
+
 void RenderService::endFrame() {
   if (!gpu_ || !surface_) return;
   if (interfaceFrameOpen_) {
@@ -262,6 +265,10 @@ void RenderService::endFrame() {
     stats_.interfaceMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
   }
   surface_->present();
+  if (quality_.dynamicResolution && frameStarted_ != std::chrono::steady_clock::time_point{}) {
+    const double busy = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - frameStarted_).count();
+    governor_.frame(busy, 1000.0 / (quality_.frameCap > 0 ? quality_.frameCap : 60));
+  }
 }
 
 }  // namespace engine

@@ -5,13 +5,19 @@
 // the world is never searched) are culled against the camera's frustum by bounding sphere
 // and sorted into one bucket per mesh, opaque or blended; material values travel per
 // instance, so each bucket is one instanced draw call. Then: the shadow map from the
-// first directional light, opaque buckets (near to far), the sky gradient behind them,
-// blended buckets (far to near), particles (alpha blended far to near, then additive), and the start of the
-// ImGui frame, in which the interface is drawn (drawInterface, then the behaviours'
-// interface pass). endFrame() renders ImGui's draw data and presents. particles(dt)
-// steps the live particle systems and reports their hits.
+// first directional light, opaque buckets (near to far), the sky gradient and its sun
+// behind them, blended buckets (far to near), particles (alpha blended far to near, then
+// additive); below full scale the scene is drawn smaller and stretched over the window.
+// Then the start of the ImGui frame, in which the interface is drawn at full size
+// (drawInterface, then the behaviours' interface pass). endFrame() renders ImGui's draw
+// data and presents, and with dynamic resolution tells the governor how long the frame
+// took. particles(dt) steps the live particle systems and reports their hits.
+//
+// Light is worked out per vertex and toned there (the shapes are flat-faced or finely
+// divided); a pixel blends its shadowed and sunlit colour by the shadow map and fogs.
 //
 // World convention: +X right, +Y up, +Z forward (left-handed), as the transforms.
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <map>
@@ -20,6 +26,7 @@
 #include <vector>
 
 #include "engine/core/types.h"
+#include "engine/render/resolution_governor.h"
 #include "engine/render/particle_system.h"
 #include "engine/render/render_surface.h"
 #include "engine/runtime/service.h"
@@ -43,10 +50,16 @@ struct ModelAsset;
 
 struct RenderQuality {
   float resolutionScale = 1;  // of the 3D scene (0.25 to 1); the interface stays sharp
+  // Instead of resolutionScale, a scale between these picked each frame to hold the frame
+  // cap (ResolutionGovernor).
+  bool dynamicResolution = false;
+  float dynamicLowest = 0.7f, dynamicHighest = 1;
   bool shadows = true;
   int frameCap = 60;          // 30 or 60 frames per second; applied by the window loop
   float drawDistance = 1;     // of each camera's far clip (0.25 to 1)
   float particles = 1;        // share of live particles drawn (0 to 1)
+  // Light and fog per vertex, no shadows: for a weak GPU (a single software thread).
+  bool lowLook = false;
 };
 
 struct RenderStats {
@@ -64,6 +77,7 @@ struct RenderStats {
   double passesMs = 0;         // issuing the passes (a software GPU does its geometry work here)
   double shadowMs = 0;         // the part of passesMs the shadow map takes
   double interfaceMs = 0;      // issuing ImGui's draw data
+  float resolutionScale = 1;   // the 3D scene's, as drawn
 };
 
 class RenderService : public Service {
@@ -74,6 +88,7 @@ class RenderService : public Service {
   RenderService(const RenderService&) = delete;
   RenderService& operator=(const RenderService&) = delete;
 
+  void beginFrame() override;
   void render() override;
   void endFrame() override;
   // The interface textures go; they come back from their files when next drawn.
@@ -134,17 +149,24 @@ class RenderService : public Service {
   void buildBuckets(FrameView& v);
   void uploadInstances();
   void drawBucket(std::size_t mesh, std::size_t first, std::size_t count);
+  // The camera pass's draw: patterned twins switch to the patterned lit program and back.
+  void drawLitBucket(std::size_t mesh, std::size_t first, std::size_t count);
   void shadowPass(const FrameView& v);
-  void skyPass(const FrameView& v, const Environment& env);
-  void useLit(const FrameView& v, const DirectionalLight* light, const Environment& env);
+  void skyPass(const FrameView& v, const DirectionalLight* light, const Environment& env);
+  // Returns the program in use: the lit one, or the low look's.
+  unsigned useLit(const FrameView& v, const DirectionalLight* light, const Environment& env);
   void opaquePass();
   void blendedPass();
   void particlePass(const FrameView& v, const Camera& camera);
+  // The scene drawn at a lower resolution, stretched over the window.
+  void upscalePass(const FrameView& v, PixelSize full);
 
   Runtime& runtime_;
   RenderSurface* surface_;
   RenderQuality quality_;
   RenderStats stats_;
+  ResolutionGovernor governor_;
+  std::chrono::steady_clock::time_point frameStarted_{};
   std::unique_ptr<Gpu> gpu_;
   std::unique_ptr<GlTextureCache> interfaceTextures_;
   std::unique_ptr<Frame> frame_;

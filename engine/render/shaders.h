@@ -8,10 +8,16 @@ const char* glslHeader(bool es);
 
 extern const char* const kLitVertex;
 extern const char* const kLitFragment;
+extern const char* const kLowLitVertex;
+extern const char* const kLowLitFragment;
+// tone(colour): the tone curve, put before the bodies that call it.
+extern const char* const kToneCurve;
 extern const char* const kShadowVertex;
 extern const char* const kShadowFragment;
 extern const char* const kSkyVertex;
 extern const char* const kSkyFragment;
+extern const char* const kUpscaleVertex;
+extern const char* const kUpscaleFragment;
 extern const char* const kParticleVertex;
 extern const char* const kParticleFragment;
 

@@ -33,6 +33,9 @@ struct ClickBinding {
 class Button : public Component {
  public:
   bool interactable = true;
+  // Reached by the keyboard's and gamepad's focus; off for a button the pad has its own
+  // button for (the level's pause), so the focus stays in dialogues.
+  bool focusable = true;
   std::vector<ClickBinding> onClick;
   Color normalTint{1, 1, 1, 1};
   Color pressedTint{0.78f, 0.78f, 0.78f, 1};
@@ -47,6 +50,7 @@ class Button : public Component {
 
   static void describe(TypeBuilder<Button>& t) {
     t.field("interactable", &Button::interactable)
+        .field("focusable", &Button::focusable)
         .field("onClick", &Button::onClick)
         .field("normalTint", &Button::normalTint)
         .field("pressedTint", &Button::pressedTint)

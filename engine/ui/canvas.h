@@ -7,6 +7,11 @@
 // height ratios, taken in log space so a screen twice as wide and half as tall stays at
 // scale 1: `matchHeight` 0 follows the width only, 1 the height only, 0.5 (the default)
 // sits between, which keeps a 1920×1080 layout usable from 4:3 tablets to 20:9 phones.
+// `fit` instead takes the smaller ratio, so the whole reference rect is always on the
+// screen: a wider screen adds room at the sides, a taller one above and below, and
+// nothing authored inside the reference rect is ever cut off. On phones, whose landscape
+// height is about the same few centimetres whatever their pixels, this scale follows the
+// screen's density.
 #include "engine/core/component.h"
 
 namespace engine {
@@ -17,6 +22,7 @@ class Canvas : public Component {
  public:
   Vec2 referenceSize{1920, 1080};
   float matchHeight = 0.5f;
+  bool fit = false;  // the smaller of the two ratios; matchHeight is then unused
   std::int32_t drawOrder = 0;  // among canvases: higher is drawn later (on top) and hit first
 
   // Screen pixels per reference pixel.
@@ -25,6 +31,7 @@ class Canvas : public Component {
   static void describe(TypeBuilder<Canvas>& t) {
     t.field("referenceSize", &Canvas::referenceSize, {.min = 1, .max = 100000, .unit = "px"})
         .field("matchHeight", &Canvas::matchHeight, {.min = 0, .max = 1})
+        .field("fit", &Canvas::fit)
         .field("drawOrder", &Canvas::drawOrder);
   }
 

@@ -110,29 +110,31 @@ void Painter::radial(const Rect& r, ImTextureID tex, ImVec2 uv0, ImVec2 uv1, flo
   if (textured) list_.PopTextureID();
 }
 
-void Painter::text(const Rect& r, std::string_view text, const TextStyle& s) {
+bool Painter::text(const Rect& r, std::string_view text, const TextStyle& s) {
   const ImU32 col = packColor(s.colour);
-  if (text.empty() || (col & IM_COL32_A_MASK) == 0 || s.pixelSize <= 0) return;
+  if (text.empty() || (col & IM_COL32_A_MASK) == 0 || s.pixelSize <= 0) return true;
   ImFont* f = font(s.pixelSize);
-  if (!f || !f->IsLoaded()) return;
+  if (!f || !f->IsLoaded()) return true;
   const float px = s.pixelSize;
   const auto lines = wrapLines(*f, px, text, s.wrap ? r.size.x : 0);
   const float total = px * static_cast<float>(lines.size());
+  constexpr float kSlack = 1;  // a pixel of rounding
+  bool fits = total <= r.size.y + kSlack;
   float y = r.pos.y;
   if (s.verticalAlign == Text::VAlign::Middle) y += (r.size.y - total) * 0.5f;
   else if (s.verticalAlign == Text::VAlign::Bottom) y += r.size.y - total;
   for (std::string_view line : lines) {
     if (!line.empty()) {
       float x = r.pos.x;
-      if (s.align != Text::Align::Left) {
-        const float w = measureText(*f, px, line).x;
-        x += s.align == Text::Align::Centre ? (r.size.x - w) * 0.5f : r.size.x - w;
-      }
+      const float w = measureText(*f, px, line).x;
+      fits = fits && w <= r.size.x + kSlack;
+      if (s.align != Text::Align::Left) x += s.align == Text::Align::Centre ? (r.size.x - w) * 0.5f : r.size.x - w;
       // Whole pixels keep the glyphs crisp.
       list_.AddText(f, px, ImVec2(std::floor(x), std::floor(y)), col, line.data(), line.data() + line.size());
     }
     y += px;
   }
+  return fits;
 }
 
 }  // namespace engine::ui

@@ -38,7 +38,9 @@ class Painter {
   Painter(ImDrawList& list, const FontSet* fonts) : list_(list), fonts_(fonts) {}
 
   void image(const Rect& r, const Texture& texture, const ImageStyle& style);
-  void text(const Rect& r, std::string_view text, const TextStyle& style);
+  // False when the text does not fit the rect (more lines than its height holds, or a
+  // word wider than it): a player would see it cut off or spilling over.
+  bool text(const Rect& r, std::string_view text, const TextStyle& style);
   ImDrawList& list() { return list_; }
 
  private:

@@ -2,10 +2,14 @@
 
 #include <imgui.h>
 
+#include <glm/geometric.hpp>
+
 #include <algorithm>
+#include <cmath>
 
 #include "engine/core/scene_object.h"
 #include "engine/runtime/runtime.h"
+#include "engine/input/keys.h"
 #include "engine/ui/button.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/immediate.h"
@@ -141,7 +145,7 @@ std::vector<ScreenControl> UiService::controls() {
     if (!kind || (!ownButton && inListed(*e.object))) continue;
     if (!ownButton && e.button) continue;  // a button's own label or icon
     listed.push_back(e.object);
-    out.push_back({e.object->name(), kind, e.rect});
+    out.push_back({e.object->name(), kind, e.rect, ownButton && e.button == focus_.get()});
   }
   out.insert(out.end(), reported_.begin(), reported_.end());
   return out;
@@ -253,6 +257,158 @@ void UiService::beginFrame() {
   ui::clearRecordedDrawCalls();
   reported_.clear();
   takeInput();
+  navigate();
+}
+
+// --- Focus ---
+
+std::vector<UiService::Candidate> UiService::candidates() {
+  layout();
+  std::vector<Candidate> out;
+  for (const Element& e : elements_) {
+    Button* b = e.button;
+    if (!b || &b->object() != e.object || !b->isLive() || !b->interactable || !b->focusable) continue;
+    if (e.rect.size.x <= 0 || e.rect.size.y <= 0) continue;
+    if (buttonAt(e.rect.pos + e.rect.size * 0.5f) != b) continue;  // covered, or takes no presses
+    out.push_back({b, e.rect});
+  }
+  return out;
+}
+
+void UiService::setFocus(Button* button) {
+  for (const Candidate& c : candidates())
+    if (c.button == button) {
+      focus_ = button;
+      focusRect_ = c.rect;
+      return;
+    }
+  focus_ = nullptr;
+}
+
+void UiService::updateFocus() {
+  const std::vector<Candidate> now = candidates();
+  const auto find = [&](const Button* b) -> const Candidate* {
+    for (const Candidate& c : now)
+      if (b && c.button == b) return &c;
+    return nullptr;
+  };
+  // A candidate that was not laid out at all a frame ago came with a panel; one that was
+  // only disabled or covered did not, and leaves the focus where it is.
+  const Candidate* arrived = nullptr;
+  for (const Candidate& c : now)
+    if (std::none_of(laidOut_.begin(), laidOut_.end(), [&](const Ref<Button>& r) { return r.get() == c.button; })) {
+      arrived = &c;
+      break;
+    }
+  laidOut_.clear();
+  for (const Element& e : elements_)
+    if (e.button && &e.button->object() == e.object) laidOut_.emplace_back(e.button);
+  std::erase_if(focusHistory_, [](const Ref<Button>& r) { return !r; });
+
+  const Candidate* next = nullptr;
+  if (arrived) {
+    if (focus_ && focus_.get() != arrived->button) focusHistory_.push_back(focus_);
+    if (focusHistory_.size() > 32) focusHistory_.erase(focusHistory_.begin());
+    next = arrived;
+  } else if (const Candidate* still = find(focus_.get())) {
+    next = still;
+  } else {
+    for (std::size_t i = focusHistory_.size(); i-- > 0 && !next;)
+      if ((next = find(focusHistory_[i].get()))) focusHistory_.resize(i);
+    if (!next && focus_) {  // went without a panel closing (bought, disabled): the nearest
+      const Vec2 from = focusRect_.pos + focusRect_.size * 0.5f;
+      float best = 0;
+      for (const Candidate& c : now)
+        if (const float d = glm::length(c.rect.pos + c.rect.size * 0.5f - from); !next || d < best) {
+          next = &c;
+          best = d;
+        }
+    }
+    if (!next && !now.empty()) next = &now.front();
+  }
+  focus_ = next ? next->button : nullptr;
+  if (next) focusRect_ = next->rect;
+}
+
+bool UiService::moveFocus(Vec2 direction) {
+  if (!focus_ || direction == Vec2(0, 0)) return false;
+  const Vec2 d = glm::normalize(direction);
+  const Vec2 from = focusRect_.pos + focusRect_.size * 0.5f;
+  const Candidate* best = nullptr;
+  float bestScore = 0;
+  const std::vector<Candidate> now = candidates();
+  for (const Candidate& c : now) {
+    if (c.button == focus_.get()) continue;
+    const Vec2 v = c.rect.pos + c.rect.size * 0.5f - from;
+    const float ahead = glm::dot(v, d), aside = std::fabs(v.x * d.y - v.y * d.x);
+    if (ahead < 1 || aside > 2 * ahead) continue;  // behind, or more across than that way
+    // Straight on wins over nearer but off to the side: rows and columns read as such.
+    const float score = ahead + 2 * aside;
+    if (!best || score < bestScore) {
+      best = &c;
+      bestScore = score;
+    }
+  }
+  if (!best) return false;
+  focus_ = best->button;
+  focusRect_ = best->rect;
+  return true;
+}
+
+void UiService::navigate() {
+  Input& in = runtime_.input();
+  if (in.taken()) return;  // a full-screen ad has the input
+  updateFocus();
+  if (in.lastDevice() == InputDevice::Gamepad) focusShown_ = true;
+  else if (in.lastDevice() == InputDevice::Touch || in.mouseDelta() != Vec2(0, 0) || in.mouseButtonRaw(MouseButton::Left))
+    focusShown_ = false;
+  if (!focus_) {
+    navDirection_ = Vec2(0, 0);
+    return;
+  }
+
+  constexpr float kStick = 0.5f, kFirstRepeat = 0.4f, kRepeat = 0.15f;  // stick travel; real seconds
+  const auto pushed = [&](int k, PadButton b) { return in.keyPressed(k) || in.padButton(b); };
+  Vec2 dir(0, 0);
+  if (pushed(key::Left, PadButton::DpadLeft) || in.padAxis(PadAxis::LeftX) < -kStick) dir.x -= 1;
+  if (pushed(key::Right, PadButton::DpadRight) || in.padAxis(PadAxis::LeftX) > kStick) dir.x += 1;
+  if (pushed(key::Up, PadButton::DpadUp) || in.padAxis(PadAxis::LeftY) > kStick) dir.y -= 1;
+  if (pushed(key::Down, PadButton::DpadDown) || in.padAxis(PadAxis::LeftY) < -kStick) dir.y += 1;
+  if (dir == Vec2(0, 0)) {
+    navDirection_ = dir;
+  } else if (dir != navDirection_) {
+    navDirection_ = dir;
+    navRepeatIn_ = kFirstRepeat;
+    focusShown_ = true;
+    moveFocus(dir);
+  } else if ((navRepeatIn_ -= runtime_.time().unscaledDeltaTime()) <= 0) {
+    navRepeatIn_ = kRepeat;
+    moveFocus(dir);
+  }
+
+  if (in.keyPressedDown(key::Return) || in.padButtonDown(PadButton::A)) {
+    focusShown_ = true;
+    if (Button* b = focus_.get()) b->press();
+  }
+  if (in.padButtonDown(PadButton::B)) in.tapKeyThisFrame(key::Escape);
+}
+
+void UiService::drawFocus(ImDrawList& list) {
+  if (!focusShown_ || !focus_) return;
+  for (const Element& e : elements_) {
+    if (e.object != &focus_->object()) continue;
+    // Gold inside a dark edge, so it reads on any button colour and on any backdrop.
+    const float grow = 7 * e.scale, width = 5 * e.scale, edge = 3 * e.scale;
+    const auto ring = [&](float out, float w, ImU32 colour) {
+      const ImVec2 lo(e.rect.pos.x - out, e.rect.pos.y - out);
+      const ImVec2 hi(e.rect.pos.x + e.rect.size.x + out, e.rect.pos.y + e.rect.size.y + out);
+      list.AddRect(lo, hi, colour, 10 * e.scale + out * 0.5f, 0, w);
+    };
+    ring(grow + width * 0.5f + edge * 0.5f, edge, IM_COL32(10, 12, 18, 220));
+    ring(grow, width, IM_COL32(255, 214, 90, 255));
+    ring(grow - width * 0.5f - edge * 0.5f, edge, IM_COL32(10, 12, 18, 220));
+    return;
+  }
 }
 
 void UiService::endFrame() { ui::clearImmediateTarget(); }
@@ -268,6 +424,7 @@ void UiService::draw(ImDrawList& list, Vec2 screenSize) {
   if (runtime_.input().touchMode()) drawTouchControls(list);  // under the menus
 
   ui::Painter paint(list, fonts);
+  cutTexts_.clear();
   for (const Element& e : elements_) {
     if (UiImage* img = e.image) {
       ui::Texture tex;
@@ -292,8 +449,10 @@ void UiService::draw(ImDrawList& list, Vec2 screenSize) {
       }
     }
     if (Text* t = e.text)
-      paint.text(e.rect, t->text, {t->fontSize * e.scale, t->colour, t->align, t->verticalAlign, t->wrap});
+      if (!paint.text(e.rect, t->text, {t->fontSize * e.scale, t->colour, t->align, t->verticalAlign, t->wrap}))
+        cutTexts_.push_back({e.object->name(), "text", e.rect});
   }
+  drawFocus(list);
   ui::setImmediateTarget({&list, fonts, textures_});
 }
 

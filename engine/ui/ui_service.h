@@ -18,6 +18,17 @@
 //
 // Each frame beginFrame() takes the frame's mouse (left button) and touches from
 // Input; pointerDown/Move/Up are also callable directly (tests, other sources).
+//
+// Focus: one button at a time has the keyboard's and gamepad's focus, drawn as a ring
+// while those were used last. The candidates are the live, interactable, focusable
+// buttons that a press at their centre would reach (a dialogue's backdrop hides the
+// menu beneath it). The arrows, the d-pad and the left stick move the focus to the
+// nearest candidate that way; Enter and the pad's A press it; the pad's B reads as an
+// escape tapped in that frame, so it steps back by the game's own rules. While no
+// candidate is shown (a level in play) the pad's buttons are the game's alone.
+// Buttons shown that were not laid out a frame before (a panel opened) take the focus,
+// the first of them in hierarchy order; when the focused one goes, the one that had it
+// before the panel opened gets it back, else the nearest.
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -98,12 +109,22 @@ class UiService : public Service, public ScreenControls {
 
   std::size_t liveCanvases() const { return canvases_.size(); }
 
+  // --- Focus ---
+  Button* focused() const { return focus_.get(); }
+  // A candidate only; anything else clears the focus.
+  void setFocus(Button* button);
+  // Drawn: the keyboard's navigation or the gamepad was used last, not the mouse or a finger.
+  bool focusShown() const { return focusShown_; }
+  // Steps the focus one candidate that way ({1,0} right, {0,1} down); false when none lies there.
+  bool moveFocus(Vec2 direction);
+
   // --- Controls on screen ---
   // Where each is drawn now: every button, each outermost drawn box or label (their
   // contents belong to them), in touch mode the shown touch buttons and the stick, and
   // what behaviours drew themselves in the last interface pass (reportControl). In
   // drawing order.
   std::vector<ScreenControl> controls() override;
+  std::vector<ScreenControl> cutTexts() override { return cutTexts_; }
   // Called while drawing (interface pass) by controls drawn outside canvases (a map, an
   // ad); kept until the next frame begins.
   void reportControl(std::string name, std::string kind, const Rect& rect);
@@ -137,6 +158,14 @@ class UiService : public Service, public ScreenControls {
   Button* buttonAt(Vec2 pos) const;
   void updateHeld();
   void takeInput();
+  struct Candidate {
+    Button* button;
+    Rect rect;
+  };
+  std::vector<Candidate> candidates();
+  void updateFocus();
+  void navigate();
+  void drawFocus(ImDrawList& list);
   void drawTouchControls(ImDrawList& list);
 
   Runtime& runtime_;
@@ -144,9 +173,17 @@ class UiService : public Service, public ScreenControls {
   std::vector<Canvas*> canvases_;  // in the order they went live
   std::vector<Element> elements_;  // valid only right after layout()
   std::vector<ScreenControl> reported_;  // by behaviours, this frame
+  std::vector<ScreenControl> cutTexts_;  // at the last draw
   std::map<std::int64_t, Pointer> pointers_;
   std::vector<Ref<Button>> held_;
   bool mouseWasDown_ = false;
+  Ref<Button> focus_;
+  std::vector<Ref<Button>> focusHistory_;  // who had it before each panel opened
+  std::vector<Ref<Button>> laidOut_;       // buttons laid out at the last focus update
+  Rect focusRect_;
+  bool focusShown_ = false;
+  Vec2 navDirection_{0, 0};
+  float navRepeatIn_ = 0;  // real seconds until a held direction steps again
   bool warnedNoTextures_ = false;
   ui::FontSet fonts_;
   ui::TextureCache* textures_ = nullptr;

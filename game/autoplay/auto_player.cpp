@@ -120,6 +120,12 @@ void AutoPlayer::onUpdate() {
     return;
   }
   if (!started_) {
+    // Joined a level the player has started already (a script walked in on the pad).
+    if (ui->playing && !ui->paused) {
+      started_ = true;
+      log("autoplay: the level was started; playing on");
+      return;
+    }
     // The objective dialogue: read it, then press its Start button where a finger would.
     if (sinceLoad_ < startDelay) return;
     engine::SceneObject* start = world().find("showObjectiveDialogue");

@@ -22,7 +22,8 @@ void controlsHint::onUpdate() {
   // The roster places the hero in its own start; a new pick is read when it lands.
   if (!roster_) roster_ = world().findFirst<heroManager>();
   engine::SceneObject* hero = roster_ ? roster_->selectedCharacter.get() : nullptr;
-  if (hero != hero_.get() || dirty_) apply(hero);
+  const bool pad = runtime().input().lastDevice() == engine::InputDevice::Gamepad;
+  if (hero != hero_.get() || dirty_ || pad != pad_) apply(hero);
   if (engine::SceneObject* bar = hintBar.get()) {
     const bool show = !runtime().input().touchMode();
     if (bar->activeSelf() != show) bar->setActive(show);
@@ -32,6 +33,7 @@ void controlsHint::onUpdate() {
 void controlsHint::apply(engine::SceneObject* hero) {
   hero_ = hero;
   dirty_ = false;
+  pad_ = runtime().input().lastDevice() == engine::InputDevice::Gamepad;
   const auto& types = runtime().content().registry();
   std::string hint, help;
   std::vector<std::string> touch;
@@ -43,12 +45,15 @@ void controlsHint::apply(engine::SceneObject* hero) {
     }
     // Before a hero is placed, what every hero can do.
     if (hero ? !has(*hero, m) : !m.needs.empty()) continue;
-    if (!m.hint.empty()) hint += (hint.empty() ? "" : hintSeparator) + m.hint;
-    if (!m.help.empty()) help += (help.empty() ? "" : helpSeparator) + m.help;
+    const std::string& words = pad_ ? m.padHint : m.hint;
+    const std::string& helpWords = pad_ ? m.padHelp : m.help;
+    if (!words.empty()) hint += (hint.empty() ? "" : hintSeparator) + words;
+    if (!helpWords.empty()) help += (help.empty() ? "" : helpSeparator) + helpWords;
     touch.insert(touch.end(), m.touch.begin(), m.touch.end());
   }
   if (auto* t = hintText.get()) t->text = hint;
-  if (auto* t = helpText.get()) t->text = helpBefore + help + helpAfter;
+  const std::string& before = pad_ && !padHelpBefore.empty() ? padHelpBefore : helpBefore;
+  if (auto* t = helpText.get()) t->text = before + help + helpAfter;
   // While the controls are put away (a dialogue) the layout is empty; they come back
   // with the buttons shown here.
   auto& tc = runtime().input().touchControls();

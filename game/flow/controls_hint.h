@@ -3,7 +3,8 @@
 // keyboard hint bar, the help text and the touch buttons offered. A move names the
 // component type a hero must carry to have it ("" for every hero), so aiming is offered
 // only to heroes with an aim behaviour and flight only to those that fly. In touch mode
-// the hint bar is hidden: the buttons say it themselves.
+// the hint bar is hidden: the buttons say it themselves. While a gamepad was the last
+// device used, the bar and the help name the pad's buttons instead of the keys.
 //
 // Sits under the level's player controls, so it goes away with them under dialogues.
 #include <string>
@@ -25,9 +26,15 @@ class controlsHint : public engine::Component {
     std::string hint;                // its words in the hint bar ("": none)
     std::string help;                // its words in the help text ("": none)
     std::vector<std::string> touch;  // touch buttons it offers (ids in content/input.json)
+    std::string padHint, padHelp;    // the same on a gamepad ("": none)
 
     static void describe(engine::TypeBuilder<move>& t) {
-      t.field("needs", &move::needs).field("hint", &move::hint).field("help", &move::help).field("touch", &move::touch);
+      t.field("needs", &move::needs)
+          .field("hint", &move::hint)
+          .field("help", &move::help)
+          .field("touch", &move::touch)
+          .field("padHint", &move::padHint)
+          .field("padHelp", &move::padHelp);
     }
   };
 
@@ -36,6 +43,7 @@ class controlsHint : public engine::Component {
   engine::Ref<engine::SceneObject> hintBar;  // hidden in touch mode
   engine::Ref<engine::Text> helpText;
   std::string helpBefore, helpAfter;  // around the moves' help
+  std::string padHelpBefore;          // helpBefore on a gamepad ("": helpBefore)
   std::string hintSeparator = "   ", helpSeparator = "  ";
 
   static void describe(engine::TypeBuilder<controlsHint>& t) {
@@ -45,6 +53,7 @@ class controlsHint : public engine::Component {
         .field("helpText", &controlsHint::helpText)
         .field("helpBefore", &controlsHint::helpBefore)
         .field("helpAfter", &controlsHint::helpAfter)
+        .field("padHelpBefore", &controlsHint::padHelpBefore)
         .field("hintSeparator", &controlsHint::hintSeparator)
         .field("helpSeparator", &controlsHint::helpSeparator);
   }
@@ -62,6 +71,7 @@ class controlsHint : public engine::Component {
   engine::Ref<heroManager> roster_;
   engine::Ref<engine::SceneObject> hero_;
   bool dirty_ = true;
+  bool pad_ = false;  // the words are the gamepad's
   std::vector<std::string> unknown_;  // type names already reported
 };
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <iterator>
 
 #include "engine/audio/audio_service.h"
 #include "engine/core/log.h"
@@ -26,6 +27,10 @@ constexpr const char* kParticles = "options.particles";
 constexpr const char* kFrameCap = "options.frameCap";
 constexpr const char* kTouch = "options.touchControls";
 constexpr const char* kShake = "options.cameraShake";
+constexpr const char* kRenderScale = "options.renderScale";
+constexpr const char* kLook = "options.look";
+// The fixed render scales offered besides the automatic one, in percent.
+constexpr int kRenderScales[] = {100, 85, 70};
 
 const char* const kLevels[] = {"low", "medium", "high"};
 
@@ -73,6 +78,20 @@ GameOptions GameOptions::read(const engine::Settings& settings, std::vector<std:
     if (v == "30" || v == "60") o.frameCap = v == "30" ? 30 : 60;
     else bad(kFrameCap, v, "30 or 60");
   }
+  if (settings.has(kRenderScale)) {
+    const std::string v = settings.get(kRenderScale);
+    int fixed = -1;
+    for (int pc : kRenderScales)
+      if (v == std::to_string(pc)) fixed = pc;
+    if (v == "auto") o.renderScale = 0;
+    else if (fixed > 0) o.renderScale = fixed;
+    else bad(kRenderScale, v, "auto, 100, 85 or 70");
+  }
+  if (settings.has(kLook)) {
+    const std::string v = settings.get(kLook);
+    if (v == "full" || v == "low") o.lowLook = v == "low";
+    else bad(kLook, v, "full or low");
+  }
   if (settings.has(kTouch)) {
     const std::string v = settings.get(kTouch);
     if (v == "auto" || v == "on" || v == "off") o.touchControls = v == "auto" ? -1 : v == "on";
@@ -93,6 +112,8 @@ std::map<std::string, std::string> GameOptions::values() const {
           {kDrawDistance, kLevels[drawDistance]},
           {kParticles, kLevels[particles]},
           {kFrameCap, std::to_string(frameCap)},
+          {kRenderScale, renderScale == 0 ? "auto" : std::to_string(renderScale)},
+          {kLook, lowLook ? "low" : "full"},
           {kTouch, touchControls < 0 ? "auto" : touchControls ? "on" : "off"},
           {kShake, cameraShake ? "on" : "off"}};
 }
@@ -108,6 +129,9 @@ void GameOptions::apply(engine::Runtime& rt) const {
     q.drawDistance = drawDistance == 0 ? 0.4f : drawDistance == 1 ? 0.7f : 1.0f;
     q.particles = particles == 0 ? 0.25f : particles == 1 ? 0.5f : 1.0f;
     q.frameCap = frameCap;
+    q.dynamicResolution = renderScale == 0;
+    q.resolutionScale = renderScale == 0 ? 1.0f : renderScale / 100.0f;
+    q.lowLook = lowLook;
   }
   if (touchControls >= 0) rt.input().setTouchMode(touchControls == 1);
 }
@@ -152,6 +176,8 @@ void optionsMenu::describe(engine::TypeBuilder<optionsMenu>& t) {
       .field("drawDistanceText", &optionsMenu::drawDistanceText)
       .field("particlesText", &optionsMenu::particlesText)
       .field("frameCapText", &optionsMenu::frameCapText)
+      .field("renderScaleText", &optionsMenu::renderScaleText)
+      .field("lookText", &optionsMenu::lookText)
       .field("touchText", &optionsMenu::touchText)
       .field("consentText", &optionsMenu::consentText)
       .field("shakeText", &optionsMenu::shakeText)
@@ -165,6 +191,8 @@ void optionsMenu::describe(engine::TypeBuilder<optionsMenu>& t) {
       .method("nextDrawDistance", &optionsMenu::nextDrawDistance)
       .method("nextParticles", &optionsMenu::nextParticles)
       .method("toggleFrameCap", &optionsMenu::toggleFrameCap)
+      .method("nextRenderScale", &optionsMenu::nextRenderScale)
+      .method("toggleLook", &optionsMenu::toggleLook)
       .method("toggleTouch", &optionsMenu::toggleTouch)
       .method("toggleShake", &optionsMenu::toggleShake)
       .method("toggleConsent", &optionsMenu::toggleConsent);
@@ -221,6 +249,21 @@ void optionsMenu::toggleFrameCap() {
   change(next);
 }
 
+// Auto, then each fixed scale from the largest, then auto again.
+void optionsMenu::nextRenderScale() {
+  GameOptions next = current();
+  const int* end = std::end(kRenderScales);
+  const int* at = std::find(std::begin(kRenderScales), end, next.renderScale);
+  next.renderScale = next.renderScale == 0 ? kRenderScales[0] : (at == end || at + 1 == end) ? 0 : *(at + 1);
+  change(next);
+}
+
+void optionsMenu::toggleLook() {
+  GameOptions next = current();
+  next.lowLook = !next.lowLook;
+  change(next);
+}
+
 // While left to the device, the first press turns them the other way from what shows now.
 void optionsMenu::toggleTouch() {
   GameOptions next = current();
@@ -261,6 +304,8 @@ void optionsMenu::refresh() {
   put(drawDistanceText, levels[o.drawDistance]);
   put(particlesText, levels[o.particles]);
   put(frameCapText, std::to_string(o.frameCap) + " fps");
+  put(renderScaleText, o.renderScale == 0 ? "Auto" : std::to_string(o.renderScale) + "%");
+  put(lookText, o.lowLook ? "Low" : "Full");
   put(touchText, runtime().input().touchMode() ? "On" : "Off");
   put(shakeText, o.cameraShake ? "On" : "Off");
 }

@@ -1,8 +1,9 @@
 #pragma once
 // The player's options: music and effects volume, shadows, draw distance, particles, the
-// frame cap, touch controls and camera shake. Kept in the user's config file under options.*, applied
-// on the first frame of a run (once a renderer exists) and at once on every change. The
-// panel also changes the consent answer, which lives with the saved progress instead.
+// frame cap, the render scale, the look, touch controls and camera shake. Kept in the user's
+// config file under options.*, applied on the first frame of a run (once a renderer exists)
+// and at once on every change. The panel also changes the consent answer, which lives with
+// the saved progress instead.
 #include <map>
 #include <string>
 #include <vector>
@@ -27,6 +28,8 @@ struct GameOptions {
   int drawDistance = 2;    // 0 near, 1 middle, 2 far
   int particles = 2;       // 0 few, 1 half, 2 all
   int frameCap = 60;       // 30 or 60
+  int renderScale = 0;     // of the 3D scene: 0 picked each frame (70 to 100 %), else 100, 85 or 70 percent
+  bool lowLook = false;    // the renderer's low look, for weak devices
   int touchControls = -1;  // -1: left to the device (the first finger turns them on), 0 off, 1 on
   bool cameraShake = true;  // the camera jolts on slams, blasts and the lion's strike
 
@@ -60,7 +63,7 @@ class optionsMenu : public engine::Component {
   engine::Ref<engine::SceneObject> mainMenu;  // hidden while the panel shows
   engine::Ref<engine::UiImage> musicFill, effectsFill;
   engine::Ref<engine::Text> musicText, effectsText, shadowsText, drawDistanceText, particlesText, frameCapText,
-      touchText, consentText, shakeText;
+      renderScaleText, lookText, touchText, consentText, shakeText;
 
   static void describe(engine::TypeBuilder<optionsMenu>& t);
 
@@ -74,6 +77,8 @@ class optionsMenu : public engine::Component {
   void nextDrawDistance();
   void nextParticles();
   void toggleFrameCap();
+  void nextRenderScale();
+  void toggleLook();
   void toggleTouch();
   void toggleShake();
   // Personalised ads: the consent answer, saved at once and told to the ad SDK.

@@ -36,6 +36,7 @@ void CityGenerator::describe(engine::TypeBuilder<CityGenerator>& t) {
       .field("lampSpacing", &CityGenerator::lampSpacing, {.min = 0, .max = 1000, .unit = "m"})
       .field("parkedCarDensity", &CityGenerator::parkedCarDensity, {.min = 0, .max = 1})
       .field("groundMargin", &CityGenerator::groundMargin, {.min = 0, .max = 1000, .unit = "m"})
+      .field("colliders", &CityGenerator::colliders)
       .field("buildingColours", &CityGenerator::buildingColours)
       .field("carColours", &CityGenerator::carColours)
       .field("roadColour", &CityGenerator::roadColour)
@@ -75,6 +76,13 @@ constexpr float kCornerClear = 2.0f;    // no parking this close to a crossing
 // Street lamps.
 constexpr float kPoleHeight = 4.5f;
 constexpr float kPoleInset = 0.6f;  // from the kerb
+// Street furniture: distances from the kerb and along it from an edge's middle.
+constexpr float kTreeInset = 1.0f, kTreeAlong = 7.0f;
+constexpr float kBenchInset = 2.3f, kBenchAlong = 3.8f;
+constexpr float kBinInset = 0.45f, kBinAlong = 1.3f;
+constexpr float kSignalHeight = 3.4f, kSignalInset = 0.55f;
+constexpr float kCrossingDepth = 3.0f;  // along the road, just outside each crossing
+constexpr float kLineClear = kCrossingDepth + 1.5f;  // centre lines stop short of the crossings
 
 // mt19937's output is fixed by the standard, the library's distributions are not: the
 // numbers are shaped here so a seed gives the same city with every standard library.
@@ -199,7 +207,8 @@ struct CityGenerator::Builder {
     r.castShadows = shadows;
     return r;
   }
-  static void solid(SceneObject& o, const Vec3& size, const Vec3& centre = Vec3(0.0f)) {
+  void solid(SceneObject& o, const Vec3& size, const Vec3& centre = Vec3(0.0f)) const {
+    if (!g.colliders) return;
     auto& b = o.addComponent<engine::BoxCollider>();
     b.setSize(size);
     if (centre != Vec3(0.0f)) b.setCenter(centre);
@@ -234,6 +243,16 @@ struct CityGenerator::Builder {
     look(o, engine::MeshShape::Plane, alongX ? Vec3(length, 0, 0.15f) : Vec3(0.15f, 0, length), g.lineColour, false);
   }
 
+  // A zebra crossing over a road running along X (or Z), its stripes drawn by the shader.
+  void zebra(SceneObject& road, const Vec3& roadAt, const Vec3& at, bool alongX) {
+    SceneObject& o = make("Crossing", road, roadAt, {at.x, 0.012f, at.z}, alongX ? 90.0f : 0.0f);
+    o.setTag(roadTag);
+    o.setLayer(groundLayer);
+    auto& r = look(o, engine::MeshShape::Plane, {grid.road - 0.6f, 0, kCrossingDepth}, g.roadColour, false);
+    r.material.pattern = engine::SurfacePattern::Crossing;
+    ++g.crossings_;
+  }
+
   void roads(SceneObject& root) {
     SceneObject& group = make("Roads", root, Vec3(0.0f), Vec3(0.0f));
     const float y = -kRoadDepth * 0.5f;
@@ -244,15 +263,19 @@ struct CityGenerator::Builder {
       const Vec3 at{0, y, grid.roadZ(j)};
       SceneObject& road = roadPiece(group, at, {grid.width, kRoadDepth, grid.road});
       for (int i = 0; i < bx; ++i) {
-        const float x0 = grid.blockX(i) - grid.block * 0.5f + 1, x1 = grid.blockX(i) + grid.block * 0.5f - 1;
+        const float x0 = grid.blockX(i) - grid.block * 0.5f + kLineClear, x1 = grid.blockX(i) + grid.block * 0.5f - kLineClear;
         line(road, at, {x0, 0, at.z}, {x1, 0, at.z});
+        zebra(road, at, {grid.blockX(i) - grid.block * 0.5f + kCrossingDepth * 0.5f + 0.3f, 0, at.z}, true);
+        zebra(road, at, {grid.blockX(i) + grid.block * 0.5f - kCrossingDepth * 0.5f - 0.3f, 0, at.z}, true);
       }
     }
     for (int i = 0; i <= bx; ++i)
       for (int j = 0; j < bz; ++j) {
         const Vec3 at{grid.roadX(i), y, grid.blockZ(j)};
         SceneObject& road = roadPiece(group, at, {grid.road, kRoadDepth, grid.block});
-        line(road, at, {at.x, 0, at.z - grid.block * 0.5f + 1}, {at.x, 0, at.z + grid.block * 0.5f - 1});
+        line(road, at, {at.x, 0, at.z - grid.block * 0.5f + kLineClear}, {at.x, 0, at.z + grid.block * 0.5f - kLineClear});
+        zebra(road, at, {at.x, 0, at.z - grid.block * 0.5f + kCrossingDepth * 0.5f + 0.3f}, false);
+        zebra(road, at, {at.x, 0, at.z + grid.block * 0.5f - kCrossingDepth * 0.5f - 0.3f}, false);
       }
   }
 
@@ -273,6 +296,7 @@ struct CityGenerator::Builder {
     buildings(b, blockAt, centre, rng, i, j);
     lamps(b, blockAt, centre);
     parkedCars(b, blockAt, centre, rng);
+    furniture(b, blockAt, centre, i, j);
   }
 
   void buildings(SceneObject& b, const Vec3& blockAt, const Vec3& centre, Random& rng, int i, int j) {
@@ -300,10 +324,163 @@ struct CityGenerator::Builder {
         const float x = centre.x - lot * 0.5f + cx * static_cast<float>(a) + l + w * 0.5f;
         const float z = centre.z - lot * 0.5f + cz * static_cast<float>(c) + s + d * 0.5f;
         SceneObject& o = make("Building", b, blockAt, {x, g.sidewalkHeight + h * 0.5f, z});
-        look(o, engine::MeshShape::Box, {w, h, d}, colour);
+        // Styles from their own hash, so the layout's random stream is what it always was.
+        const std::uint32_t look_ = mix(static_cast<std::uint32_t>(g.seed) * 0x9e3779b9u ^ mix(static_cast<std::uint32_t>(g.buildings_) + 77u));
+        const engine::SurfacePattern style = styleFor(h, look_);
+        Color wall = colour;
+        if (style == engine::SurfacePattern::GlassTower) wall = towerColour(look_);
+        look(o, engine::MeshShape::Box, {w, h, d}, wall).material.pattern = style;
         solid(o, {w, h, d});
+        roof(o, {w, h, d}, wall, style, look_);
         ++g.buildings_;
       }
+  }
+
+  // Short buildings are brick or stucco, tall ones offices or glass towers.
+  static engine::SurfacePattern styleFor(float height, std::uint32_t h) {
+    const float k = static_cast<float>(h % 1000u) / 1000.0f;
+    if (height < 12) return k < 0.75f ? engine::SurfacePattern::BrickFacade : engine::SurfacePattern::OfficeFacade;
+    if (height < 20) return k < 0.4f ? engine::SurfacePattern::BrickFacade : engine::SurfacePattern::OfficeFacade;
+    return k < 0.55f ? engine::SurfacePattern::GlassTower : engine::SurfacePattern::OfficeFacade;
+  }
+  static Color towerColour(std::uint32_t h) {
+    static const Color c[] = {{0.42f, 0.55f, 0.66f, 1}, {0.36f, 0.52f, 0.5f, 1}, {0.55f, 0.58f, 0.62f, 1}, {0.3f, 0.38f, 0.5f, 1}};
+    return c[(h >> 12) % 4u];
+  }
+
+  // A cornice round the top and a few things on the roof, children of the building.
+  void roof(SceneObject& building, const Vec3& size, const Color& wall, engine::SurfacePattern style, std::uint32_t h) {
+    auto part = [&](const char* name, const Vec3& at, engine::MeshShape shape, const Vec3& s, const Color& c) {
+      SceneObject& o = g.world().create(name, &building);
+      ++g.objects_;
+      o.setLayer(propLayer);
+      o.transform().setLocalPosition(at);
+      look(o, shape, s, c);
+    };
+    const float top = size.y * 0.5f;
+    const bool glass = style == engine::SurfacePattern::GlassTower;
+    part("Cornice", {0, top - 0.2f, 0}, engine::MeshShape::Box, {size.x + (glass ? 0.1f : 0.35f), 0.4f, size.z + (glass ? 0.1f : 0.35f)},
+         scaled(wall, glass ? 0.6f : 0.72f));
+    if (size.x < 4 || size.z < 4) return;
+    const float fx = size.x * 0.5f - 1.6f, fz = size.z * 0.5f - 1.6f;
+    const float sx = (h & 1u) ? 1.0f : -1.0f, sz = (h & 2u) ? 1.0f : -1.0f;
+    // Stair hut, then a water tank on the older buildings or plant on the newer ones.
+    part("Roof Hut", {sx * fx * 0.5f, top + 1.2f, sz * fz * 0.4f}, engine::MeshShape::Box, {2.4f, 2.4f, 2.2f}, scaled(wall, 0.85f));
+    if (style == engine::SurfacePattern::BrickFacade) {
+      part("Water Tank", {-sx * fx * 0.6f, top + 1.4f, -sz * fz * 0.5f}, engine::MeshShape::Cylinder, {1.8f, 2.0f, 1.8f},
+           {0.42f, 0.3f, 0.2f, 1});
+      part("Tank Stand", {-sx * fx * 0.6f, top + 0.2f, -sz * fz * 0.5f}, engine::MeshShape::Box, {1.5f, 0.4f, 1.5f},
+           {0.2f, 0.2f, 0.22f, 1});
+    } else {
+      part("Roof Plant", {-sx * fx * 0.5f, top + 0.6f, -sz * fz * 0.5f}, engine::MeshShape::Box, {1.8f, 1.2f, 2.6f},
+           {0.66f, 0.67f, 0.68f, 1});
+      part("Roof Fan", {-sx * fx * 0.5f, top + 1.3f, -sz * fz * 0.5f + 0.6f}, engine::MeshShape::Cylinder, {1.0f, 0.3f, 1.0f},
+           {0.3f, 0.31f, 0.33f, 1});
+    }
+  }
+
+  // Trees, benches, bins and a bus stop along each kerb; traffic lights at the corners.
+  void furniture(SceneObject& b, const Vec3& blockAt, const Vec3& centre, int i, int j) {
+    if (g.sidewalkWidth < 2.5f || grid.block < 2 * kTreeAlong + 2) return;
+    const std::uint32_t h = mix(static_cast<std::uint32_t>(g.seed) * 0x85ebca6bu ^ mix(static_cast<std::uint32_t>(i * 131 + j) + 5u));
+    const float y = g.sidewalkHeight;
+    int side = 0;
+    for (const Edge& e : edges(centre)) {
+      const float facing = glm::degrees(std::atan2(e.out.x, e.out.z));  // +Z of a prop looks at the road
+      const Vec3 kerb = e.middle + Vec3(0, y, 0);
+      // One tree a kerb, at alternate ends, so the crowns (the costliest shapes here) stay few.
+      const float t = side % 2 == 0 ? kTreeAlong : -kTreeAlong;
+      tree(b, blockAt, kerb + e.along * t - e.out * kTreeInset, h + side * 7);
+      const bool busStop = ((h >> (side * 3)) & 7u) == 0;
+      if (busStop) shelter(b, blockAt, kerb - e.along * kBenchAlong - e.out * (kBenchInset - 0.3f), facing);
+      else bench(b, blockAt, kerb - e.along * kBenchAlong - e.out * kBenchInset, facing);
+      if ((h >> (side + 12)) & 1u) bench(b, blockAt, kerb + e.along * kBenchAlong - e.out * kBenchInset, facing);
+      bin(b, blockAt, kerb + e.along * kBinAlong - e.out * kBinInset);
+      ++side;
+    }
+    const float c = grid.block * 0.5f - kSignalInset;
+    const float corners[4][2] = {{c, c}, {-c, -c}, {c, -c}, {-c, c}};
+    for (int k = 0; k < 4; ++k) {
+      const Vec3 at = centre + Vec3(corners[k][0], y, corners[k][1]);
+      // Heads face along the road that the corner's crossing spans.
+      signal(b, blockAt, at, k < 2 ? (corners[k][0] > 0 ? 90.0f : -90.0f) : (corners[k][1] > 0 ? 0.0f : 180.0f), (h >> (20 + k)) & 1u);
+    }
+  }
+
+  SceneObject& prop(const char* name, SceneObject& b, const Vec3& blockAt, const Vec3& at, float yaw = 0) {
+    SceneObject& o = make(name, b, blockAt, at, yaw);
+    o.setLayer(propLayer);
+    ++g.props_;
+    return o;
+  }
+  SceneObject& piece(SceneObject& parent, const char* name, const Vec3& local, engine::MeshShape shape, const Vec3& size,
+                     const Color& c, bool shadows = true) {
+    SceneObject& o = g.world().create(name, &parent);
+    ++g.objects_;
+    o.setLayer(propLayer);
+    o.transform().setLocalPosition(local);
+    look(o, shape, size, c, shadows);
+    return o;
+  }
+
+  void tree(SceneObject& b, const Vec3& blockAt, const Vec3& foot, std::uint32_t h) {
+    const float k = static_cast<float>(mix(h) % 100u) / 100.0f;
+    const float height = 3.2f + 1.2f * k;
+    SceneObject& t = prop("Tree", b, blockAt, foot + Vec3(0, height * 0.5f, 0));
+    look(t, engine::MeshShape::Cylinder, {0.24f, height, 0.24f}, {0.33f, 0.24f, 0.16f, 1});
+    solid(t, {0.3f, height, 0.3f});
+    const Color leaf{0.22f + 0.08f * k, 0.42f + 0.06f * k, 0.18f, 1};
+    piece(t, "Crown", {0, height * 0.5f + 0.7f, 0}, engine::MeshShape::Sphere, {2.5f, 2.4f, 2.5f}, leaf);
+  }
+
+  void bench(SceneObject& b, const Vec3& blockAt, const Vec3& at, float yaw) {
+    SceneObject& o = prop("Bench", b, blockAt, at + Vec3(0, 0.45f, 0), yaw);
+    look(o, engine::MeshShape::Box, {1.7f, 0.08f, 0.45f}, {0.5f, 0.33f, 0.18f, 1});
+    piece(o, "Bench Back", {0, 0.3f, -0.2f}, engine::MeshShape::Box, {1.7f, 0.4f, 0.06f}, {0.5f, 0.33f, 0.18f, 1});
+    piece(o, "Bench Legs", {0, -0.23f, 0}, engine::MeshShape::Box, {1.5f, 0.44f, 0.36f}, {0.15f, 0.15f, 0.16f, 1});
+  }
+
+  void bin(SceneObject& b, const Vec3& blockAt, const Vec3& at) {
+    SceneObject& o = prop("Bin", b, blockAt, at + Vec3(0, 0.45f, 0));
+    look(o, engine::MeshShape::Cylinder, {0.5f, 0.9f, 0.5f}, {0.18f, 0.32f, 0.22f, 1});
+    piece(o, "Bin Lid", {0, 0.47f, 0}, engine::MeshShape::Cylinder, {0.56f, 0.06f, 0.56f}, {0.12f, 0.13f, 0.14f, 1});
+  }
+
+  // A bus shelter: a roof on two posts, a glazed back, a bench and a sign on a pole.
+  void shelter(SceneObject& b, const Vec3& blockAt, const Vec3& at, float yaw) {
+    SceneObject& o = prop("Bus Stop", b, blockAt, at + Vec3(0, 2.5f, 0), yaw);
+    const Color frame{0.2f, 0.22f, 0.25f, 1};
+    look(o, engine::MeshShape::Box, {3.2f, 0.12f, 1.5f}, frame);
+    piece(o, "Shelter Back", {0, -1.2f, -0.65f}, engine::MeshShape::Box, {3.1f, 2.0f, 0.05f}, {0.45f, 0.6f, 0.68f, 1});
+    piece(o, "Shelter Post", {1.5f, -1.25f, 0.6f}, engine::MeshShape::Box, {0.08f, 2.5f, 0.08f}, frame);
+    piece(o, "Shelter Post", {-1.5f, -1.25f, 0.6f}, engine::MeshShape::Box, {0.08f, 2.5f, 0.08f}, frame);
+    piece(o, "Shelter Seat", {0, -2.05f, -0.4f}, engine::MeshShape::Box, {2.4f, 0.08f, 0.4f}, {0.5f, 0.33f, 0.18f, 1});
+    SceneObject& sign = piece(o, "Bus Sign", {2.0f, -0.2f, 0.7f}, engine::MeshShape::Cylinder, {0.1f, 4.8f, 0.1f}, frame);
+    auto& plate = piece(sign, "Bus Sign Plate", {0, 1.9f, 0}, engine::MeshShape::Box, {0.06f, 0.6f, 0.6f}, {0.95f, 0.75f, 0.1f, 1})
+                      .getComponent<engine::MeshRenderer>()
+                      ->material;
+    plate.emission = {0.15f, 0.1f, 0.0f, 1};
+  }
+
+  // A traffic light: a pole, a head facing `yaw`, red or green lit.
+  void signal(SceneObject& b, const Vec3& blockAt, const Vec3& foot, float yaw, bool green) {
+    SceneObject& o = prop("Traffic Light", b, blockAt, foot + Vec3(0, kSignalHeight * 0.5f, 0), yaw);
+    const Color metal{0.16f, 0.17f, 0.18f, 1};
+    look(o, engine::MeshShape::Cylinder, {0.14f, kSignalHeight, 0.14f}, metal);
+    solid(o, {0.2f, kSignalHeight, 0.2f});
+    SceneObject& head = piece(o, "Signal Head", {0, kSignalHeight * 0.5f - 0.45f, 0.12f}, engine::MeshShape::Box,
+                              {0.32f, 0.95f, 0.26f}, {0.1f, 0.1f, 0.11f, 1});
+    const Color red = green ? Color{0.25f, 0.05f, 0.05f, 1} : Color{1.0f, 0.15f, 0.1f, 1};
+    const Color go = green ? Color{0.2f, 1.0f, 0.45f, 1} : Color{0.05f, 0.2f, 0.1f, 1};
+    const Color lamps[3] = {red, {0.3f, 0.22f, 0.05f, 1}, go};
+    for (int k = 0; k < 3; ++k) {
+      // Discs facing the road: cylinders turned onto their side.
+      SceneObject& lamp = piece(head, k == 0 ? "Signal Red" : k == 1 ? "Signal Amber" : "Signal Green", {0, 0.29f - 0.29f * k, 0.13f},
+                                engine::MeshShape::Cylinder, {0.2f, 0.03f, 0.2f}, lamps[k], false);
+      lamp.transform().setLocalRotation(glm::angleAxis(glm::radians(90.0f), Vec3(1, 0, 0)));
+      auto& m = lamp.getComponent<engine::MeshRenderer>()->material;
+      if ((k == 0 && !green) || (k == 2 && green)) m.emission = scaled(lamps[k], 0.9f);
+    }
   }
 
   // The four kerbs of a block: a point on each edge's middle, its direction and the
@@ -378,8 +555,25 @@ struct CityGenerator::Builder {
       o.transform().setLocalPosition(local);
       return o;
     };
-    look(child("Cabin", {0, 0.62f, -0.25f}), engine::MeshShape::Box, {kCarWidth * 0.88f, 0.55f, 2.2f},
-         {0.16f, 0.19f, 0.23f, 1});
+    // The cabin is its glass; the roof, pillars' paint, bumpers and lights sit on it.
+    SceneObject& cabin = child("Cabin", {0, 0.62f, -0.25f});
+    look(cabin, engine::MeshShape::Box, {kCarWidth * 0.86f, 0.55f, 2.2f}, {0.14f, 0.18f, 0.24f, 1});
+    auto trim = [&](SceneObject& parent, const char* name, const Vec3& local, const Vec3& size, const Color& c, bool glow = false) {
+      SceneObject& o = g.world().create(name, &parent);
+      ++g.objects_;
+      o.setLayer(propLayer);
+      o.transform().setLocalPosition(local);
+      auto& r = look(o, engine::MeshShape::Box, size, c, false);
+      if (glow) r.material.emission = scaled(c, 0.6f);
+    };
+    trim(cabin, "Roof", {0, 0.3f, 0}, {kCarWidth * 0.9f, 0.07f, 2.1f}, paint);
+    trim(cabin, "Pillar", {0, 0, -1.0f}, {kCarWidth * 0.87f, 0.5f, 0.18f}, paint);
+    trim(body, "Bumper", {0, -0.22f, kCarLength * 0.5f + 0.04f}, {kCarWidth * 0.98f, 0.2f, 0.14f}, {0.12f, 0.12f, 0.13f, 1});
+    trim(body, "Bumper", {0, -0.22f, -kCarLength * 0.5f - 0.04f}, {kCarWidth * 0.98f, 0.2f, 0.14f}, {0.12f, 0.12f, 0.13f, 1});
+    for (float x : {-0.62f, 0.62f}) {
+      trim(body, "Headlight", {x, 0.1f, kCarLength * 0.5f + 0.01f}, {0.36f, 0.14f, 0.04f}, {0.95f, 0.93f, 0.8f, 1}, true);
+      trim(body, "Tail Light", {x, 0.12f, -kCarLength * 0.5f - 0.01f}, {0.34f, 0.12f, 0.04f}, {0.8f, 0.08f, 0.06f, 1}, true);
+    }
     static constexpr const char* kWheels[] = {"Wheel FL", "Wheel FR", "Wheel RL", "Wheel RR"};
     for (int w = 0; w < 4; ++w) {
       const float x = (w % 2 == 0 ? -1.0f : 1.0f) * (kCarWidth * 0.5f - 0.1f);
@@ -389,6 +583,12 @@ struct CityGenerator::Builder {
       wheel.transform().setLocalRotation(glm::angleAxis(glm::radians(90.0f), Vec3(0, 0, 1)));
       look(wheel, engine::MeshShape::Cylinder, {2 * kWheelRadius, kWheelWidth, 2 * kWheelRadius},
            {0.08f, 0.08f, 0.09f, 1});
+      // The hub shows on the outer face (the wheel's +Y or -Y, by side).
+      SceneObject& hub = g.world().create("Hub", &wheel);
+      ++g.objects_;
+      hub.setLayer(propLayer);
+      hub.transform().setLocalPosition({0, (w % 2 == 0 ? 1.0f : -1.0f) * kWheelWidth * 0.52f, 0});
+      look(hub, engine::MeshShape::Cylinder, {kWheelRadius * 1.1f, 0.03f, kWheelRadius * 1.1f}, {0.7f, 0.71f, 0.73f, 1}, false);
       parked.wheels.emplace_back(&wheel);
     }
     ++g.cars_;

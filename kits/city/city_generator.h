@@ -1,7 +1,9 @@
 #pragma once
 // Builds a grid city under its own object when it is created: a ground plate, roads
 // (tagged `roadTag`) between blocks, each block a raised sidewalk slab carrying
-// buildings and street lamps, and cars parked along the kerbs. Everything solid is a
+// buildings (facades drawn by their material's pattern, a cornice and roof furniture),
+// street lamps, trees, benches, bins, bus stops and traffic lights, zebra crossings at the
+// ends of each road, and cars parked along the kerbs. Everything solid is a
 // static collider, so a navigation mesh baked after the scene loads covers the streets.
 //
 // The same fields and seed always give the same city. Each block draws from its own
@@ -35,6 +37,7 @@ class CityGenerator : public engine::Component {
   float lampSpacing = 16.0f;        // along each block edge, at least 2 m
   float parkedCarDensity = 0.25f;   // share of kerb parking spots taken, 0..1
   float groundMargin = 16.0f;       // open ground around the outer roads
+  bool colliders = true;            // false: a backdrop only (no colliders, so nothing to bake a navigation mesh from)
   std::vector<engine::Color> buildingColours;  // empty: a built-in palette
   std::vector<engine::Color> carColours;       // empty: a built-in palette
   engine::Color roadColour{0.23f, 0.24f, 0.26f, 1};
@@ -63,6 +66,8 @@ class CityGenerator : public engine::Component {
   std::size_t buildingCount() const { return buildings_; }
   std::size_t lampCount() const { return lamps_; }
   std::size_t carCount() const { return cars_; }
+  std::size_t crossingCount() const { return crossings_; }   // zebra crossings
+  std::size_t streetPropCount() const { return props_; }     // trees, benches, bins, bus stops, traffic lights
 
   void onCreate() override;
 
@@ -73,7 +78,7 @@ class CityGenerator : public engine::Component {
   void sanitise();
 
   bool built_ = false;
-  std::size_t objects_ = 0, buildings_ = 0, lamps_ = 0, cars_ = 0;
+  std::size_t objects_ = 0, buildings_ = 0, lamps_ = 0, cars_ = 0, crossings_ = 0, props_ = 0;
 };
 
 }  // namespace kits

@@ -156,6 +156,47 @@ def about_escape(a):
         g.shot("exit")
 
 
+def keyboard_road(a):
+    """No mouse at all: the arrows move the focus, Return presses and Escape steps back,
+    from the main menu through the hero shop and a won level back to the menu."""
+    prefs = dict(OWNS_THE_FIRST_HERO, level=1, totallevel=1, coins=1800)
+    with QuickLevels(a.content) as content, Game(a.binary, ["--scene", "mainMenu"], prefs, content=content, size=SIZE,
+                                                  artifacts=a.artifacts, watch=["focus", "charSelection", "winMenu"]) as g:
+        def step(keys, focus):
+            at = g.mark()
+            g.key(*keys)
+            g.wait_for("watch: focus %s$" % focus, since=at)
+
+        g.wait_for("watch: focus showLevelSelection$", since=0)
+        step(["Down"], "showCharSelection")
+        at = g.mark()
+        step(["Return"], r"showCharSelection Back")
+        g.wait_for("watch: charSelection shown", since=at)
+        step(["Right"], "prev")
+        step(["Right"], "next")
+        g.shot("shop")
+        at = g.mark()
+        g.key("Escape")
+        g.wait_for("watch: charSelection hidden", since=at)
+        g.wait_for("watch: focus showCharSelection$", since=at)
+        step(["Up"], "showLevelSelection")
+        step(["Return"], "Level 1")
+        step(["Right"], "Level 2")
+        g.shot("levels")
+        step(["Return"], "continueLoadingScreen")
+        step(["Return"], "showObjectiveDialogue")
+        at = g.mark()
+        g.key("Return")
+        g.wait_for("watch: focus none", since=at)
+        g.wait_for("watch: winMenu shown", since=at, timeout=30)
+        g.wait_for("watch: focus nextButton$", since=at)
+        g.shot("won")
+        step(["Down"], "backToMainmenu")
+        step(["Return"], "showLevelSelection")
+        g.shot("menu-again")
+        expect("a mouse button went down", not g.seen("pointer captured"))
+
+
 # Skyforge has every move, so every touch button is out.
 OWNS_SKYFORGE = dict(OWNS_THE_FIRST_HERO, Skyforge="purchased", selectedHero=2)
 # The buttons a single finger can show acting, with the log line that says it did: a gauge
@@ -242,7 +283,7 @@ def touch_taps(a):
         g.shot("paused")
 
 
-SCENARIOS = {f.__name__: f for f in (win_then_next_start, escape_pauses, about_escape, touch_taps)}
+SCENARIOS = {f.__name__: f for f in (win_then_next_start, escape_pauses, about_escape, keyboard_road, touch_taps)}
 
 if __name__ == "__main__":
     sys.exit(run(SCENARIOS, sys.argv[1:]))

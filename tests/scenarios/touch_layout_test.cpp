@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "tests/support/run_binary.h"
 #include "tests/support/temp_dir.h"
@@ -71,7 +73,8 @@ bool overlap(const json& a, const json& b) {
 
 TEST(TouchLayout, NoVisibleControlsOverlapAtAnySizeWithTheBannerShown) {
   // Skyforge has every move, so every touch button is out.
-  for (const Screen screen : {Screen{1280, 720}, Screen{1920, 1080}, Screen{800, 600}, Screen{2400, 1080}}) {
+  for (const Screen screen : {Screen{1280, 720}, Screen{1920, 1080}, Screen{800, 600}, Screen{1600, 720}, Screen{2400, 1080},
+                              Screen{3200, 1440}}) {
     const std::string at = std::to_string(screen.width) + "x" + std::to_string(screen.height);
     const json controls = playLevel(2, screen, true)["controls"];
     EXPECT_EQ(named(controls, "ad"), std::set<std::string>{"banner"}) << at;
@@ -129,3 +132,170 @@ TEST(TouchLayout, HintsAndButtonsOfferOnlyTheHerosOwnMoves) {
 }
 
 }  // namespace
+
+// --- Phones ---------------------------------------------------------------------------
+// Landscape phones from HD+ to QHD+, each with the density of a typical 6.5" to 6.8"
+// screen of that many pixels (their landscape height is about 68 to 71 mm).
+struct Phone {
+  Screen screen;
+  float dpi;
+};
+const Phone kPhones[] = {{{1600, 720}, 270}, {{2400, 1080}, 400}, {{3200, 1440}, 515}};
+constexpr float kSideInset = 48;  // screen pixels kept free at each side (notch, rounded corners)
+constexpr float kMinButtonMm = 9;
+
+// Every screen a player meets, in one session per phone: each dump is one screen.
+struct Shown {
+  std::string name;
+  json controls;
+  json cutText;  // windowed only: labels whose text did not fit
+};
+
+// Headless by default; `windowed` draws each frame (SDL's offscreen driver) so that the
+// labels are measured with the real font.
+std::vector<Shown> everyScreen(const Phone& phone, bool windowed = false) {
+  TempDir dir;
+  dir.write("data/prefs.json", json{{"format", 1}, {"values", {{"coins", 1800}, {"Grimhold", "purchased"},
+                                                               {"Skyforge", "purchased"}, {"selectedHero", 2}}}}
+                                   .dump());
+  std::vector<std::string> names;
+  json steps = json::array();
+  const auto look = [&](const std::string& name) {
+    steps.push_back({{"frames", 2}});
+    json dump = {{"controls", true}};
+    if (windowed) dump["cutText"] = true;
+    steps.push_back({{"dump", dump}});
+    names.push_back(name);
+  };
+  const auto click = [&](const std::string& object) { steps.push_back({{"click", object}}); };
+  const auto objective = [](const std::string& field, const json& value) {
+    return json{{"set", {{"object", "objectiveController"}, {"component", "objectiveController"}, {"field", field},
+                         {"value", value}}}};
+  };
+  steps.push_back({{"frames", 5}});
+  look("consent");
+  click("ConsentAccept");
+  steps.push_back({{"until", {{"scene", "mainMenu"}}}, {"max", 20}});
+  look("menu");
+  for (const auto& [open, name, close] : std::vector<std::array<std::string, 3>>{
+           {"showCharSelection", "shop", "showCharSelection Back"},
+           {"showOptions", "options", "hideOptions"},
+           {"showAboutPanel", "about", "showAboutPanel Close"},
+           {"showHelpDialogue", "menu help", "showHelpDialogue Close"},
+           {"showWatchVideoPanel", "free coins", "closeWatchVideoPanel"},
+           {"returnExit", "menu exit", "returnExit Stay"}}) {
+    click(open);
+    look(name);
+    click(close);
+  }
+  click("showLevelSelection");
+  look("levels");
+  click("Level 1");
+  look("loading");
+  // The city loads meanwhile: headless game time runs far faster than the load.
+  steps.push_back({{"wait", windowed ? 5 : 3600}});
+  look("loading, ready");
+  click("continueLoadingScreen");
+  steps.push_back({{"until", {{"scene", "env"}}}, {"max", 20}});
+  steps.push_back({{"wait", 2}});
+  look("objective");
+  click("showObjectiveDialogue");
+  steps.push_back({{"wait", 2}});
+  look("play, with the touch controls");
+  click("showPauseMenu");
+  look("pause");
+  click("showHelpDialogue");
+  look("level help");
+  click("showHelpDialogue Close");
+  click("showExitMenu Pause");
+  look("level exit");
+  click("showExitMenu");
+  click("showPauseMenu Resume");
+  steps.push_back(objective("objClass/0/timeRemaining", 0.5));
+  steps.push_back({{"wait", 2}});
+  look("lose");
+  click("restartNormal");
+  steps.push_back({{"until", {{"scene", "env"}}}, {"max", 20}});
+  steps.push_back({{"wait", 2}});
+  click("showObjectiveDialogue");
+  steps.push_back({{"wait", 1}});
+  steps.push_back(objective("scores", 60));
+  steps.push_back({{"wait", 3}});
+  look("win");
+  dir.write("steps.json", json{{"steps", steps}}.dump());
+  const std::string size = std::to_string(phone.screen.width) + "x" + std::to_string(phone.screen.height);
+  if (windowed) {
+    const auto p = dir.path();
+    // Mesa keeps a few allocations of its driver until exit: no leak report for them under the sanitizer.
+    const auto r = testing_support::runBinary(
+        "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ROARSTRIKE_ADS_ENABLED=false ASAN_OPTIONS=detect_leaks=0 " +
+            std::string(ROARSTRIKE_BINARY),
+        "--touch --size " + size + " --script " + (p / "steps.json").string() + " --out " + (p / "out.json").string() +
+            " --data-dir " + (p / "data").string());
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+  } else {
+    EXPECT_EQ(testing_support::runScript(ROARSTRIKE_BINARY, dir.path(), "ROARSTRIKE_ADS_ENABLED=false",
+                                         "--touch --size " + size),
+              0);
+  }
+  const json out = json::parse(std::ifstream(dir.path() / "out.json"));
+  EXPECT_EQ(out["errors"], json::array()) << size << ": " << out["errors"].dump(2);
+  std::vector<Shown> shown;
+  for (std::size_t i = 0; i < names.size() && i < out["dumps"].size(); ++i)
+    shown.push_back({names[i], out["dumps"][i]["controls"], out["dumps"][i].value("cutText", json::array())});
+  EXPECT_EQ(shown.size(), names.size()) << size;
+  return shown;
+}
+
+// What the player sees of a dump: a control drawn wholly under a later box (a dialogue's
+// backdrop, the shop's column over the menu's) is hidden by it.
+json visible(const json& controls) {
+  json out = json::array();
+  for (std::size_t i = 0; i < controls.size(); ++i) {
+    const Box c = box(controls[i]);
+    bool hidden = false;
+    for (std::size_t j = i + 1; j < controls.size() && !hidden; ++j) {
+      const Box b = box(controls[j]);
+      hidden = controls[j]["kind"] == "box" && b.x <= c.x + 0.5f && b.y <= c.y + 0.5f &&
+               b.x + b.w >= c.x + c.w - 0.5f && b.y + b.h >= c.y + c.h - 0.5f;
+    }
+    if (!hidden) out.push_back(controls[i]);
+  }
+  return out;
+}
+
+TEST(PhoneLayout, EveryScreenFitsKeepsItsControlsOutOfTheInsetAndItsButtonsAFingerTall) {
+  for (const Phone& phone : kPhones) {
+    const Screen s = phone.screen;
+    const float minPx = kMinButtonMm / 25.4f * phone.dpi;
+    for (const Shown& screen : everyScreen(phone)) {
+      const std::string at = std::to_string(s.width) + "x" + std::to_string(s.height) + " " + screen.name;
+      const json controls = visible(screen.controls);
+      EXPECT_FALSE(controls.empty()) << at;
+      for (std::size_t i = 0; i < controls.size(); ++i) {
+        const json& c = controls[i];
+        const Box r = box(c);
+        const std::string kind = c["kind"];
+        EXPECT_TRUE(r.x >= -0.5f && r.y >= -0.5f && r.x + r.w <= s.width + 0.5f && r.y + r.h <= s.height + 0.5f)
+            << at << ": " << c.dump() << " is cut off by the screen's edge";
+        if (kind != "box")
+          EXPECT_TRUE(r.x >= kSideInset - 0.5f && r.x + r.w <= s.width - kSideInset + 0.5f)
+              << at << ": " << c.dump() << " reaches into the " << kSideInset << " px side inset";
+        if (kind == "button" || kind == "touchButton")
+          EXPECT_GE(r.h, minPx - 0.5f) << at << ": " << c.dump() << " is " << r.h / phone.dpi * 25.4f
+                                        << " mm tall at " << phone.dpi << " dpi";
+        for (std::size_t j = i + 1; j < controls.size(); ++j)
+          if (kind != "box" && controls[j]["kind"] != "box")
+            EXPECT_FALSE(overlap(c, controls[j])) << at << ": " << c.dump() << " and " << controls[j].dump() << " overlap";
+      }
+    }
+  }
+}
+
+// Drawn with the real font at the smallest phone, where the fitted layout is smallest: every
+// label's text fits its place (the other sizes scale the same layout and font alike).
+TEST(PhoneLayout, NoLabelIsCutOff) {
+  const Phone& phone = kPhones[0];
+  for (const Shown& screen : everyScreen(phone, true))
+    EXPECT_EQ(screen.cutText, json::array()) << "1600x720 " << screen.name << ": " << screen.cutText.dump();
+}

@@ -1,12 +1,13 @@
 #!/usr/bin/env python3
-"""Writes one picture per level record (content/ui/levels/levelN.png): the record's sky as a
-gradient, a city skyline and the level's number. Plain zlib PNGs, so no imaging library is
-needed.
+"""Writes one picture per level record (content/ui/levels/levelN.png) in the game's look:
+the record's sky as a gradient with the sun, a hazy far skyline and a near one, and the
+level's number. Plain zlib PNGs, so no imaging library is needed.
 
     python3 tools/scenes/level_pictures.py [--content DIR] [--check]
 
 `--check` writes nothing and fails when a picture is not what its record makes.
 """
+import math
 import os
 import random
 import struct
@@ -43,25 +44,58 @@ def png(rows):
             chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
 
 
+KNEE = 0.72
+
+
+def tone(c):
+    """The renderer's tone curve (engine/render/shaders.cpp, kToneCurve) on a 0..1+ channel."""
+    if c <= KNEE:
+        return c
+    over = c - KNEE
+    return KNEE + (1 - KNEE) * over / (over + (1 - KNEE))
+
+
+def to_bytes(rgb):
+    return [max(0, min(255, int(round(tone(v) * 255)))) for v in rgb]
+
+
 def picture(n, sky):
-    top, bottom = colour(sky["top"]), colour(sky["bottom"])
+    """The game's look, painted: a sky gradient with the sun and its halo low over the
+    city, a far row of buildings fading into the haze (the distance fog), the near row
+    with lit windows, all through the same tone curve as the 3D scene."""
+    top, bottom = [[v / 255 for v in colour(sky[k])] for k in ("top", "bottom")]
     rng = random.Random(n)
+    # Clear of the number in the middle and above the far row's tallest.
+    sun_x = rng.choice([rng.randint(80, 200), rng.randint(W - 200, W - 80)])
+    sun_y, disc, halo = rng.randint(95, 120), 14, 70
+    sun = [1.0, 0.9, 0.72]
+
+    def skyline(lo, hi, gap):
+        heights, x = [0] * W, 0
+        while x < W:
+            w, h = rng.randint(30, 70), rng.randint(lo, hi)
+            for xx in range(x, min(W, x + w)):
+                heights[xx] = h
+            x += w + rng.randint(0, gap)
+        return heights
+
+    far, near = skyline(120, 230, 2), skyline(60, 200, 8)
     px = []
     for y in range(H):
-        t = y / (H - 1)
-        px.append([int(top[i] + (bottom[i] - top[i]) * t) for i in range(3)] * W)
-    skyline = [0] * W
-    x = 0
-    while x < W:
-        w = rng.randint(30, 70)
-        h = rng.randint(60, 200)
-        for xx in range(x, min(W, x + w)):
-            skyline[xx] = h
-        x += w + rng.randint(0, 8)
-    for xx in range(W):
-        for y in range(H - skyline[xx], H):
-            lit = (xx // 6 + y // 9) % 5 == 0 and y % 9 > 3 and xx % 6 > 1
-            px[y][xx * 3:xx * 3 + 3] = [250, 220, 120] if lit and rng.random() < 0.4 else [14, 16, 24]
+        t = (y / (H - 1)) ** 0.8  # the horizon colour gathers low, as the shader's sqrt does
+        air = [top[i] + (bottom[i] - top[i]) * t for i in range(3)]
+        row = []
+        for xx in range(W):
+            d = ((xx - sun_x) ** 2 + (y - sun_y) ** 2) ** 0.5
+            glow = (2.0 if d < disc else 0.0) + 0.4 * math.exp(-d / halo)
+            c = [air[i] + sun[i] * glow for i in range(3)]
+            if y >= H - near[xx]:
+                lit = (xx // 6 + y // 9) % 5 == 0 and y % 9 > 3 and xx % 6 > 1 and rng.random() < 0.4
+                c = [0.98, 0.86, 0.47] if lit else [0.06, 0.065, 0.095]
+            elif y >= H - far[xx]:
+                c = [0.06 + (bottom[i] - 0.06) * 0.55 for i in range(3)]  # the fog takes half of it
+            row += to_bytes(c)
+        px.append(row)
     cell = 22
     text = str(n)
     ox, oy = (W - (6 * len(text) - 1) * cell) // 2, 50  # a blank column between digits

@@ -64,6 +64,23 @@ MOVES = [
     ("", "Esc pause", "", []),
 ]
 
+# The same moves on a gamepad (content/input.json), by their keyboard hint: hint, help.
+PAD_MOVES = {
+    "WASD move": ("Left stick move", ""),
+    "Shift run": ("L3 run", ""),
+    "Click + mouse look": ("Right stick look", ""),
+    "K jump attack": ("X jump attack", "Jump attack: X or RT."),
+    "X punch": ("B punch", "Punch: B."),
+    "hold R roar": ("hold RB roar", "Roar: hold RB."),
+    "L lion": ("LB lion", "Lion: LB."),
+    "Space jump": ("A jump", "Jump: A."),
+    "Right mouse aim": ("LT aim", "Aim: hold LT."),
+    "Q shoulder": ("R3 shoulder", "R3 swaps the shoulder."),
+    "F fly": ("Y fly", "Fly: Y."),
+    "Esc pause": ("Start pause", ""),
+}
+PAD_HELP_BEFORE = ("Reach the score before the countdown ends. Soldiers and robots score; civilians do not.\n\n"
+                   "Move: the left stick; press it (L3) to run.  Look: the right stick.  Pause: Start.\n")
 
 HELP_BEFORE = ("Reach the score before the countdown ends. Soldiers and robots score; civilians do not.\n\n"
                "Move: WASD or the left stick; Shift runs.  Look: click the view, then the mouse (Esc gives it "
@@ -171,15 +188,18 @@ def image(s, name, colour, anchor=(0.5, 0.5), size=(100, 100), offset=(0, 0), ex
     return o
 
 
-def button(s, name, text, target, method, anchor=(0.5, 0.5), size=(440, 120), offset=(0, 0), colour=CALM,
-           arg=None, font=44, active=True, interactable=True):
+def button(s, name, text, target, method, anchor=(0.5, 0.5), size=(440, 144), offset=(0, 0), colour=CALM,
+           arg=None, font=44, active=True, interactable=True, focusable=True, pivot=None):
     binding = {"target": target, "method": method}
     if arg is not None:
         binding["arg"] = arg
     f = {"onClick": [binding]}
     if not interactable:
         f["interactable"] = False
-    return obj(s, name, [rect(anchor, size, offset), comp("Image", {"colour": colour}), comp("Button", f)],
+    if not focusable:
+        f["focusable"] = False
+    size = (size[0], max(size[1], TAP))
+    return obj(s, name, [rect(anchor, size, offset, pivot), comp("Image", {"colour": colour}), comp("Button", f)],
                [obj(s, name + " Label", [full_rect(), comp("Text", {"text": text, "fontSize": font, "align": "Centre",
                                                                      "verticalAlign": "Middle", "colour": INK})])],
                active=active)
@@ -202,7 +222,7 @@ def camera(s, pos, rot, extra=None):
 
 def lights(s, fog=(70, 260)):
     return [
-        obj(s, "Sun", [comp("DirectionalLight", {"intensity": 1.15, "shadowDistance": 60})], rotation=[55, 25, 0]),
+        obj(s, "Sun", [comp("DirectionalLight", {"intensity": 1.15, "shadowDistance": 60, "shadowMapSize": 1024})], rotation=[55, 25, 0]),
         obj(s, "Environment", [comp("Environment", {"ambientColour": [0.42, 0.44, 0.5], "fog": True,
                                                     "fogStart": fog[0], "fogEnd": fog[1]})]),
     ]
@@ -223,8 +243,16 @@ def save_warning(s, anchor, size):
     return obj(s, "saveWarning", [full_rect(), comp("saveWarning", {"label": strip["id"]})], [strip])
 
 
+# On a phone (landscape, about 68 mm tall) one reference pixel of the 1080 is about 0.064 mm:
+# a button TAP tall is 9 mm, a finger's width. EDGE keeps controls clear of the notch and the
+# rounded corners: 72 reference pixels are 48 screen pixels at the smallest phones (1600x720).
+TAP = 144
+EDGE = 80
+
+
 def canvas(s, children):
-    return obj(s, "Canvas", [comp("Canvas", {"referenceSize": [1920, 1080], "matchHeight": 0.5})], children)
+    # Fit: the whole 1920x1080 on every screen; a phone's wider screen adds room at the sides.
+    return obj(s, "Canvas", [comp("Canvas", {"referenceSize": [1920, 1080], "fit": True})], children)
 
 
 def ids_by_name(s):
@@ -259,18 +287,18 @@ def entry():
     cid = s.id()
     consent = panel(s, "ConsentScreen", [], colour=SHADE, comps=[comp("ConsentScreen", cid=cid)])
     consent["children"] = [
-        card(s, "Consent Card", (1240, 760), [
-            label(s, "Consent Title", "Before you play", anchor=(0.5, 0.12), size=(1100, 90), font=64, colour=GOLD),
+        card(s, "Consent Card", (1240, 900), [
+            label(s, "Consent Title", "Before you play", anchor=(0.5, 0.1), size=(1100, 90), font=64, colour=GOLD),
             label(s, "Consent Text",
                   "Roarstrike shows ads to stay free. With your permission, our ad partners may use data from this "
                   "device to pick the ads you see. You can play either way and change your answer later in "
-                  "Options, and you can read how we handle data in our privacy policy.", anchor=(0.5, 0.42), size=(1080, 300), font=38, valign="Top"),
-            button(s, "ConsentAccept", "Accept", cid, "ConsentAccept", anchor=(0.5, 0.72), offset=(-260, 0),
+                  "Options, and you can read how we handle data in our privacy policy.", anchor=(0.5, 0.36), size=(1080, 300), font=38, valign="Top"),
+            button(s, "ConsentAccept", "Accept", cid, "ConsentAccept", anchor=(0.5, 0.66), offset=(-260, 0),
                    colour=GOOD),
-            button(s, "ConsentDecline", "Decline", cid, "ConsentDecline", anchor=(0.5, 0.72), offset=(260, 0),
+            button(s, "ConsentDecline", "Decline", cid, "ConsentDecline", anchor=(0.5, 0.66), offset=(260, 0),
                    colour=QUIET),
-            button(s, "pirvacypolicy", "Read the privacy policy", cid, "pirvacypolicy", anchor=(0.5, 0.9),
-                   size=(620, 100), colour=[0.16, 0.19, 0.27, 1], font=36),
+            button(s, "pirvacypolicy", "Read the privacy policy", cid, "pirvacypolicy", anchor=(0.5, 0.86),
+                   size=(620, 144), colour=[0.16, 0.19, 0.27, 1], font=36),
         ])]
     splash = panel(s, "loading_Main", [], colour=[0.06, 0.07, 0.10, 1], comps=[comp("loading_Main")])
     splash["children"] = [
@@ -305,9 +333,13 @@ def level_grid(count):
 def main_menu():
     s = Scene()
     s.objects += [camera(s, (0, 1.7, -6.2), (6, 0, 0))] + lights(s, (20, 90))
-    s.objects.append(obj(s, "Ground", [comp("MeshRenderer", {"shape": "box", "size": [60, 1, 60],
-                                                             "material": {"baseColour": "#2c3038"}})],
-                         position=[0, -0.5, 0]))
+    # The plinth stands on the middle crossing of a small city of the levels' look, the
+    # camera looking down one of its streets; a backdrop without colliders, so the menu
+    # bakes no navigation mesh.
+    s.objects.append(obj(s, "City", [comp("CityGenerator", {
+        "seed": 31, "blocksX": 2, "blocksZ": 2, "blockSize": 24, "roadWidth": 8, "sidewalkWidth": 3,
+        "sidewalkHeight": 0.15, "minBuildingHeight": 8, "maxBuildingHeight": 30, "lampSpacing": 16,
+        "parkedCarDensity": 0.35, "colliders": False})]))
     s.objects.append(obj(s, "Plinth", [comp("MeshRenderer", {"shape": "cylinder", "size": [2.4, 0.3, 2.4],
                                                              "material": {"baseColour": "#b08a3a"}})],
                          position=[1.6, 0.15, 0]))
@@ -333,27 +365,31 @@ def main_menu():
     s.objects += [menu, roster, options, ads_manager(s)]
 
     # Main buttons: a column on the left, the hero on the plinth stays in view on the right.
+    def row(i):  # the column's rows, a finger tall, from below the title
+        return (0.5, (250 + i * 158) / 1080)
     main = obj(s, "mainMenu", [full_rect()], [
-        image(s, "Menu Column", SHADE, anchor=(0, 0.5), size=(720, 1080), pivot=(0, 0.5), children=[
-            label(s, "Game Title", "ROARSTRIKE", anchor=(0.5, 0.12), size=(680, 120), font=92, colour=GOLD),
-            button(s, "showLevelSelection", "Play", mid, "showLevelSelection", anchor=(0.5, 0.27), size=(520, 120),
+        image(s, "Menu Column", SHADE, anchor=(0, 0.5), size=(780, 1080), pivot=(0, 0.5), children=[
+            label(s, "Game Title", "ROARSTRIKE", anchor=(0.5, 0.1), size=(700, 110), font=92, colour=GOLD),
+            button(s, "showLevelSelection", "Play", mid, "showLevelSelection", anchor=row(0), size=(620, 144),
                    colour=ACCENT, font=56),
-            button(s, "showCharSelection", "Heroes", mid, "showCharSelection", anchor=(0.5, 0.38), size=(520, 105)),
-            button(s, "showWatchVideoPanel", "Free coins", mid, "showWatchVideoPanel", arg=1, anchor=(0.5, 0.49),
-                   size=(520, 105), colour=GOOD),
-            button(s, "showOptions", "Options", oid, "showOptions", anchor=(0.5, 0.60), size=(520, 105), colour=CALM),
-            button(s, "showHelpDialogue", "Help", mid, "showHelpDialogue", anchor=(0.5, 0.71), size=(520, 105),
-                   colour=QUIET),
-            button(s, "returnExit", "Exit", mid, "returnExit", anchor=(0.5, 0.82), size=(520, 105), colour=QUIET),
-            button(s, "moreGames", "More games", mid, "moreGames", anchor=(0.18, 0.95), size=(230, 90), font=30,
+            button(s, "showCharSelection", "Heroes", mid, "showCharSelection", anchor=row(1), size=(620, 144)),
+            button(s, "showWatchVideoPanel", "Free coins", mid, "showWatchVideoPanel", arg=1, anchor=row(2),
+                   offset=(-158, 0), size=(304, 144), colour=GOOD, font=40),
+            button(s, "showOptions", "Options", oid, "showOptions", anchor=row(2), offset=(158, 0), size=(304, 144),
+                   colour=CALM, font=40),
+            button(s, "showHelpDialogue", "Help", mid, "showHelpDialogue", anchor=row(3), offset=(-158, 0),
+                   size=(304, 144), colour=QUIET, font=40),
+            button(s, "returnExit", "Exit", mid, "returnExit", anchor=row(3), offset=(158, 0), size=(304, 144),
+                   colour=QUIET, font=40),
+            button(s, "moreGames", "More games", mid, "moreGames", anchor=row(4), offset=(-210, 0), size=(200, 144),
+                   font=30, colour=[0, 0, 0, 0]),
+            button(s, "rateGame", "Rate us", mid, "rateGame", anchor=row(4), size=(200, 144), font=30,
                    colour=[0, 0, 0, 0]),
-            button(s, "rateGame", "Rate us", mid, "rateGame", anchor=(0.5, 0.95), size=(230, 90), font=30,
-                   colour=[0, 0, 0, 0]),
-            button(s, "PrivacyPolicy", "Privacy", mid, "PrivacyPolicy", anchor=(0.82, 0.95), size=(230, 90), font=30,
-                   colour=[0, 0, 0, 0]),
+            button(s, "PrivacyPolicy", "Privacy", mid, "PrivacyPolicy", anchor=row(4), offset=(210, 0), size=(200, 144),
+                   font=30, colour=[0, 0, 0, 0]),
         ]),
-        button(s, "showAboutPanel", "About", mid, "showAboutPanel", anchor=(0.95, 0.06), size=(180, 90), font=32,
-               colour=QUIET),
+        button(s, "showAboutPanel", "About", mid, "showAboutPanel", anchor=(1, 0), pivot=(1, 0), offset=(-EDGE, 24),
+               size=(200, 144), font=34, colour=QUIET),
     ])
     help_panel = panel(s, "helpMenu", [
         card(s, "Help Card", (1300, 820), colour=SOLID_CARD, children=[
@@ -366,7 +402,7 @@ def main_menu():
                   "The jump attack and the punch hit all around you; the fire and the lion go where you face. "
                   "Leave a red circle before its blow lands.\n" + abilities_help() + "\n\n"
                   "A won level adds its score to your coins. Spend coins on new heroes.",
-                  anchor=(0.5, 0.5), size=(1180, 560), font=34, align="Left", valign="Top"),
+                  anchor=(0.5, 0.47), size=(1180, 540), font=34, align="Left", valign="Top"),
             button(s, "showHelpDialogue Close", "Back", mid, "showHelpDialogue", anchor=(0.5, 0.9), colour=QUIET),
         ])], active=False)
     exit_panel = panel(s, "exitMenu", [
@@ -385,26 +421,27 @@ def main_menu():
         obj(s, "Level Grid", [rect((0.5, 0.5), (1100, 500))], level_buttons),
         label(s, "Levels Hint", "Win a level to open the next one.", anchor=(0.5, 0.76), size=(1200, 60), font=36,
               colour=DIM_INK),
-        button(s, "showLevelSelection Back", "Back", mid, "showLevelSelection", anchor=(0.5, 0.86), colour=QUIET),
+        button(s, "showLevelSelection Back", "Back", mid, "showLevelSelection", anchor=(0.5, 0.87), colour=QUIET),
     ], colour=[0.04, 0.05, 0.08, 0.95], active=False)  # the menu's buttons beneath would read as choices
 
     # Hero selection: controls on the left and below, the hero turning on the plinth.
     char = obj(s, "charSelection", [full_rect()], [
         # Over the main menu's column, which stays shown beneath it.
-        image(s, "Hero Column", SOLID, anchor=(0, 0.5), size=(720, 1080), pivot=(0, 0.5), children=[
-            label(s, "Heroes Title", "Heroes", anchor=(0.5, 0.09), size=(660, 100), font=72, colour=GOLD),
-            label(s, "charNameText", "", anchor=(0.5, 0.22), size=(660, 100), font=62),
-            label(s, "costText", "", anchor=(0.5, 0.32), size=(660, 80), font=48, colour=GOLD),
-            label(s, "Coins Caption", "Your coins", anchor=(0.5, 0.42), size=(660, 60), font=34, colour=DIM_INK),
-            label(s, "coinsText", "0", anchor=(0.5, 0.49), size=(660, 80), font=52),
-            button(s, "purchase", "Buy", rid, "purchase", anchor=(0.5, 0.62), size=(520, 120), colour=ACCENT),
-            button(s, "selectCharacter", "Select", rid, "selectCharacter", anchor=(0.5, 0.75), size=(520, 120),
+        image(s, "Hero Column", SOLID, anchor=(0, 0.5), size=(780, 1080), pivot=(0, 0.5), children=[
+            label(s, "Heroes Title", "Heroes", anchor=(0.5, 80 / 1080), size=(700, 100), font=72, colour=GOLD),
+            label(s, "charNameText", "", anchor=(0.5, 190 / 1080), size=(700, 100), font=62),
+            label(s, "costText", "", anchor=(0.5, 280 / 1080), size=(700, 80), font=48, colour=GOLD),
+            label(s, "Coins Caption", "Your coins", anchor=(0.5, 360 / 1080), size=(700, 60), font=34, colour=DIM_INK),
+            label(s, "coinsText", "0", anchor=(0.5, 420 / 1080), size=(700, 80), font=52),
+            button(s, "purchase", "Buy", rid, "purchase", anchor=(0.5, 560 / 1080), size=(620, 144), colour=ACCENT),
+            button(s, "selectCharacter", "Select", rid, "selectCharacter", anchor=(0.5, 716 / 1080), size=(620, 144),
                    colour=GOOD),
-            button(s, "showCharSelection Back", "Back", mid, "showCharSelection", anchor=(0.5, 0.9), size=(520, 110),
-                   colour=QUIET),
+            button(s, "showCharSelection Back", "Back", mid, "showCharSelection", anchor=(0.5, 872 / 1080),
+                   size=(620, 144), colour=QUIET),
         ]),
         button(s, "prev", "<", rid, "prev", anchor=(0.62, 0.82), size=(160, 160), font=90, colour=CALM),
-        button(s, "next", ">", rid, "next", anchor=(0.94, 0.82), size=(160, 160), font=90, colour=CALM),
+        button(s, "next", ">", rid, "next", anchor=(1, 0.82), pivot=(1, 0.5), offset=(-EDGE, 0), size=(160, 160),
+               font=90, colour=CALM),
     ], active=False)
     watch = panel(s, "watchVideoPanel", [
         card(s, "Watch Card", (1200, 620), [
@@ -428,8 +465,8 @@ def main_menu():
             label(s, "AppDetailsValues", "Installed version %s. Tap \"Get data\" to ask for the latest one." % APP_VERSION,
                   anchor=(0.5, 0.42), size=(1080, 300), font=38, align="Left", valign="Top"),
             label(s, "Result", "", anchor=(0.5, 0.69), size=(1080, 110), font=34, colour=DIM_INK),
-            button(s, "GetData", "Get data", vid, "GetData", anchor=(0.5, 0.87), offset=(-260, 0), colour=CALM),
-            button(s, "showAboutPanel Close", "Back", mid, "showAboutPanel", anchor=(0.5, 0.87), offset=(260, 0),
+            button(s, "GetData", "Get data", vid, "GetData", anchor=(0.5, 0.88), offset=(-260, 0), colour=CALM),
+            button(s, "showAboutPanel Close", "Back", mid, "showAboutPanel", anchor=(0.5, 0.88), offset=(260, 0),
                    colour=QUIET),
         ])], active=False, comps=[comp("GUIDataViewer", cid=vid)])
     loading = panel(s, "loadingScreen", [
@@ -441,34 +478,38 @@ def main_menu():
                   extra={"fillMode": "Horizontal", "fillAmount": 0.1}),
         ]),
         label(s, "loadingProgress", "", anchor=(0.5, 0.74), size=(400, 70), font=48),
-        button(s, "continueLoadingScreen", "Continue", mid, "continueLoadingScreen", anchor=(0.5, 0.8),
-               size=(520, 130), colour=ACCENT, font=52, active=False),
+        button(s, "continueLoadingScreen", "Continue", mid, "continueLoadingScreen", anchor=(0.5, 0.82),
+               size=(520, 144), colour=ACCENT, font=52, active=False),
     ], colour=[0.05, 0.06, 0.09, 1], active=False)
-    # Options: one row per setting, "-"/"+" or a button that steps through the choices.
+    # Options: two columns of five settings, each "-"/"+" or a button that steps through the
+    # choices, a finger tall. x: from the card's centre to the column's left edge.
     def option_row(i, caption, value_name, controls):
-        y = 0.16 + i * 0.084
-        row = [label(s, caption + " Caption", caption, anchor=(0.08, y), size=(520, 90), font=42, align="Left",
-                     pivot=(0, 0.5))]
-        return row + controls(y, value_name)
+        # Six rows a column; the right column's last place holds Back.
+        y, x = (165 + (i % 6) * 145) / 1000, -880 + (i // 6) * 900
+        row = [label(s, caption + " Caption", caption, anchor=(0.5, y), offset=(x, 0), size=(340, 90), font=34,
+                     align="Left", pivot=(0, 0.5))]
+        return row + controls(y, x, value_name)
 
-    def volume(y, name, down, up):
-        return [button(s, down, "-", oid, down, anchor=(0.5, y), offset=(-90, 0), size=(110, 78), font=60),
-                image(s, name + " Track", [0.2, 0.22, 0.28, 1], anchor=(0.5, y), offset=(150, 0), size=(300, 40),
-                      children=[image(s, name + "Fill", GOLD, size=(300, 40),
+    def volume(y, x, name, down, up):
+        return [button(s, down, "-", oid, down, anchor=(0.5, y), offset=(x + 432, 0), size=(144, 144), font=60),
+                label(s, name + "Text", "", anchor=(0.5, y), offset=(x + 582, -18), size=(128, 60), font=34),
+                image(s, name + " Track", [0.2, 0.22, 0.28, 1], anchor=(0.5, y), offset=(x + 582, 40), size=(128, 16),
+                      children=[image(s, name + "Fill", GOLD, size=(128, 16),
                                       extra={"fillMode": "Horizontal", "fillAmount": 0.8})]),
-                button(s, up, "+", oid, up, anchor=(0.5, y), offset=(390, 0), size=(110, 78), font=60),
-                label(s, name + "Text", "", anchor=(0.5, y), offset=(560, 0), size=(200, 90), font=40)]
+                button(s, up, "+", oid, up, anchor=(0.5, y), offset=(x + 732, 0), size=(144, 144), font=60)]
 
     def choice(method):
-        return lambda y, name: [button(s, method, "", oid, method, anchor=(0.5, y), offset=(150, 0), size=(420, 78),
-                                       font=40), ]
+        return lambda y, x, name: [button(s, method, "", oid, method, anchor=(0.5, y), offset=(x + 580, 0),
+                                          size=(440, 144), font=38)]
 
-    rows = [("Music", "music", lambda y, n: volume(y, n, "musicDown", "musicUp")),
-            ("Effects", "effects", lambda y, n: volume(y, n, "effectsDown", "effectsUp")),
+    rows = [("Music", "music", lambda y, x, n: volume(y, x, n, "musicDown", "musicUp")),
+            ("Effects", "effects", lambda y, x, n: volume(y, x, n, "effectsDown", "effectsUp")),
             ("Shadows", "shadows", choice("toggleShadows")),
             ("Draw distance", "drawDistance", choice("nextDrawDistance")),
             ("Particles", "particles", choice("nextParticles")),
             ("Frame cap", "frameCap", choice("toggleFrameCap")),
+            ("Render scale", "renderScale", choice("nextRenderScale")),
+            ("Look", "look", choice("toggleLook")),
             ("Touch controls", "touch", choice("toggleTouch")),
             ("Camera shake", "shake", choice("toggleShake")),
             ("Personalised ads", "consent", choice("toggleConsent"))]
@@ -476,10 +517,11 @@ def main_menu():
     for i, (caption, name, controls) in enumerate(rows):
         option_rows += option_row(i, caption, name, controls)
     options_panel = panel(s, "optionsPanel", [
-        card(s, "Options Card", (1500, 980), offset=(0, 40), children=[
-            label(s, "Options Title", "Options", anchor=(0.5, 0.08), size=(1100, 90), font=64, colour=GOLD),
+        card(s, "Options Card", (1840, 1060), offset=(0, 0), children=[
+            label(s, "Options Title", "Options", anchor=(0.5, 0.05), size=(1100, 90), font=64, colour=GOLD),
         ] + option_rows + [
-            button(s, "hideOptions", "Back", oid, "hideOptions", anchor=(0.5, 0.93), size=(440, 100), colour=QUIET),
+            button(s, "hideOptions", "Back", oid, "hideOptions", anchor=(0.5, (165 + 5 * 145) / 1000), offset=(600, 0),
+                   size=(440, 144), colour=QUIET),
         ])], active=False)
     # Over every screen, since the offer it answers may come from the hero selection.
     # Below the banner's place, beside the menu column, on a card of its own so it reads over the hero.
@@ -521,6 +563,7 @@ def main_menu():
         "musicText": names["musicText"], "effectsText": names["effectsText"],
         "shadowsText": names["toggleShadows Label"], "drawDistanceText": names["nextDrawDistance Label"],
         "particlesText": names["nextParticles Label"], "frameCapText": names["toggleFrameCap Label"],
+        "renderScaleText": names["nextRenderScale Label"], "lookText": names["toggleLook Label"],
         "touchText": names["toggleTouch Label"], "consentText": names["toggleConsent Label"],
         "shakeText": names["toggleShake Label"],
     }
@@ -649,6 +692,23 @@ def car_spots(npcs):
                         out.append(((round(x, 2), round(z, 2)), facing(along_x, 1) + (180 if flip else 0)))
     return out
 
+# Passers-by differ: clothes turned round the colour wheel, three hair styles, darker or
+# lighter hair. Cycled by the civilian's number, so the scene is the same every time.
+CIVILIAN_TOPS = [0, 150, -70, 200, 95, -140, 40]
+CIVILIAN_BOTTOMS = [0, 60, -40, 180, 20]
+CIVILIAN_HAIR = [("rigs/humanoid_hair.model.json", [0.3, 0.2, 0.12]), ("rigs/humanoid_hair_long.model.json", [0.55, 0.38, 0.18]),
+                 ("rigs/humanoid_cap.model.json", [0.75, 0.2, 0.15]), ("rigs/humanoid_hair.model.json", [0.12, 0.1, 0.09]),
+                 ("rigs/humanoid_hair_long.model.json", [0.16, 0.12, 0.1]), ("rigs/humanoid_cap.model.json", [0.2, 0.35, 0.6])]
+
+
+def civilian_look(k):
+    model, colour = CIVILIAN_HAIR[k % len(CIVILIAN_HAIR)]
+    return {"overrides": {"Rig": {
+        "MeshRenderer[1]": {"material": {"hueShift": CIVILIAN_TOPS[k % len(CIVILIAN_TOPS)]}},
+        "MeshRenderer[2]": {"material": {"hueShift": CIVILIAN_BOTTOMS[k % len(CIVILIAN_BOTTOMS)]}},
+        "MeshRenderer[3]": {"model": model, "material": {"baseColour": colour}}}}}
+
+
 def npc(s, template, name, pos, yaw, extra=None):
     o = {"id": s.id(), "template": template, "name": name, "position": [pos[0], 0.05, pos[1]], "rotation": [0, yaw, 0]}
     if extra:
@@ -699,7 +759,7 @@ def env():
     container = obj(s, "enemyContainer", [comp("enemyContainer", {"lvlIndex": 0})], groups)
     s.objects.append(container)
 
-    civilians = [npc(s, "templates/npcs/civilian.json", "Civilian %d" % (k + 1), at, yaw)
+    civilians = [npc(s, "templates/npcs/civilian.json", "Civilian %d" % (k + 1), at, yaw, civilian_look(k))
                  for k, (at, yaw) in enumerate(civilian_spots())]
     s.objects.append(obj(s, "Civilians", [comp("cullChilds", {"cullDistance": 50})], civilians))
     npcs = [o["position"] for g in groups for o in g["children"]] + [c["position"] for c in civilians]
@@ -708,7 +768,7 @@ def env():
              for k, ((x, z), yaw) in enumerate(car_spots([(p[0], p[2]) for p in npcs]))]
     s.objects.append(obj(s, "Props", [comp("cullChilds", {"cullDistance": 50})], props))
 
-    minimap = obj(s, "Minimap", [comp("Minimap", {"corner": "topRight", "radius": 150, "margin": 30,
+    minimap = obj(s, "Minimap", [comp("Minimap", {"corner": "topRight", "radius": 150, "margin": EDGE,
                                                   "worldRadius": 60})])
     s.objects.append(minimap)
     # Red at the screen's edge on the side a blow came from.
@@ -724,7 +784,7 @@ def env():
     # banner (kits/ads) takes the top centre, so the score keeps to the left within 380
     # and the time and the pause button sit below the band.
     hud = obj(s, "hud", [full_rect()], [
-        image(s, "Score Box", SHADE, anchor=(0, 0), pivot=(0, 0), size=(350, 120), offset=(30, 30), children=[
+        image(s, "Score Box", SHADE, anchor=(0, 0), pivot=(0, 0), size=(350, 120), offset=(EDGE, 30), children=[
             label(s, "Score Caption", "SCORE", anchor=(0.5, 0.28), size=(320, 40), font=30, colour=DIM_INK),
             label(s, "scoreText", "0", anchor=(0.5, 0.68), size=(320, 64), font=54, colour=GOLD),
         ]),
@@ -732,12 +792,13 @@ def env():
             label(s, "Time Caption", "TIME", anchor=(0.5, 0.28), size=(380, 40), font=30, colour=DIM_INK),
             label(s, "timeText", "", anchor=(0.5, 0.68), size=(380, 64), font=54),
         ]),
-        image(s, "Health Back", [0.1, 0.1, 0.12, 0.9], anchor=(0, 0), pivot=(0, 0), size=(350, 30), offset=(30, 165),
+        image(s, "Health Back", [0.1, 0.1, 0.12, 0.9], anchor=(0, 0), pivot=(0, 0), size=(350, 30), offset=(EDGE, 165),
               children=[image(s, "Health Bar", [0.85, 0.15, 0.15, 1], size=(350, 30), tag="healthBar",
                               extra={"fillMode": "Horizontal", "fillAmount": 1}),
                         label(s, "Health Caption", "HEALTH", size=(330, 30), font=22, colour=INK)]),
-        button(s, "showPauseMenu", "II", uid, "showPauseMenu", anchor=(0.5, 0), size=(110, 110), offset=(285, 180),
-               colour=[0.1, 0.12, 0.18, 0.85], font=50),
+        # Start pauses on a gamepad: the focus stays out of play.
+        button(s, "showPauseMenu", "II", uid, "showPauseMenu", anchor=(0.5, 0), size=(144, 144), offset=(320, 196),
+               colour=[0.1, 0.12, 0.18, 0.85], font=50, focusable=False),
     ])
     # A gauge sweeps round as its attack recharges, over a dark back so an empty one still
     # reads as a key; amber dark enough for the white key letter to stand out. The row sits
@@ -781,36 +842,37 @@ def env():
         card(s, "Objective Card", (1400, 900), offset=(0, 45), children=[
             picture,
             label(s, "lvlText", "", anchor=(0.5, 0.63), size=(1300, 80), font=56, colour=GOLD),
-            label(s, "objectiveDiscription", "", anchor=(0.5, 0.76), size=(1250, 150), font=38, valign="Top",
+            label(s, "objectiveDiscription", "", anchor=(0.5, 0.745), size=(1250, 140), font=38, valign="Top",
                   align="Left"),
             button(s, "showObjectiveDialogue", "Start", uid, "showObjectiveDialogue", anchor=(0.5, 0.92),
-                   size=(520, 120), colour=ACCENT, font=52),
+                   size=(520, 144), colour=ACCENT, font=52),
         ], colour=SOLID_CARD)], active=False)
     # Pause, win and lose: a card over the dimmed level, so no HUD text shows through titles.
     pause = panel(s, "pauseMenu", [
         card(s, "Pause Card", (900, 900), offset=(0, 45), children=[
             label(s, "Pause Title", "Paused", anchor=(0.5, 0.1), size=(800, 120), font=90, colour=GOLD),
-            button(s, "showPauseMenu Resume", "Resume", uid, "showPauseMenu", anchor=(0.5, 0.245), size=(560, 105),
+            button(s, "showPauseMenu Resume", "Resume", uid, "showPauseMenu", anchor=(0.5, 240 / 900), size=(820, 144),
                    colour=ACCENT),
-            button(s, "restartNormal Pause", "Restart", uid, "restartNormal", anchor=(0.5, 0.37), size=(560, 105)),
-            button(s, "showHelpDialogue", "Help", uid, "showHelpDialogue", anchor=(0.5, 0.495), size=(560, 105),
-                   colour=QUIET),
-            button(s, "backToMainmenu Pause", "Main menu", uid, "backToMainmenu", anchor=(0.5, 0.62),
-                   size=(560, 105), colour=QUIET),
-            button(s, "showExitMenu Pause", "Quit", uid, "showExitMenu", anchor=(0.5, 0.745), size=(560, 105),
-                   colour=QUIET),
-            button(s, "rateGame", "Rate us", uid, "rateGame", anchor=(0.2, 0.9), size=(260, 90), font=32,
+            button(s, "restartNormal Pause", "Restart", uid, "restartNormal", anchor=(0.5, 400 / 900), offset=(-210, 0),
+                   size=(400, 144)),
+            button(s, "showHelpDialogue", "Help", uid, "showHelpDialogue", anchor=(0.5, 400 / 900), offset=(210, 0),
+                   size=(400, 144), colour=QUIET),
+            button(s, "backToMainmenu Pause", "Main menu", uid, "backToMainmenu", anchor=(0.5, 560 / 900),
+                   offset=(-210, 0), size=(400, 144), colour=QUIET),
+            button(s, "showExitMenu Pause", "Quit", uid, "showExitMenu", anchor=(0.5, 560 / 900), offset=(210, 0),
+                   size=(400, 144), colour=QUIET),
+            button(s, "rateGame", "Rate us", uid, "rateGame", anchor=(0.5, 730 / 900), offset=(-280, 0),
+                   size=(260, 144), font=32, colour=[0, 0, 0, 0]),
+            button(s, "moreGames", "More games", uid, "moreGames", anchor=(0.5, 730 / 900), size=(260, 144), font=32,
                    colour=[0, 0, 0, 0]),
-            button(s, "moreGames", "More games", uid, "moreGames", anchor=(0.5, 0.9), size=(260, 90), font=32,
-                   colour=[0, 0, 0, 0]),
-            button(s, "PrivacyPolicy", "Privacy", uid, "PrivacyPolicy", anchor=(0.8, 0.9), size=(260, 90), font=32,
-                   colour=[0, 0, 0, 0]),
+            button(s, "PrivacyPolicy", "Privacy", uid, "PrivacyPolicy", anchor=(0.5, 730 / 900), offset=(280, 0),
+                   size=(260, 144), font=32, colour=[0, 0, 0, 0]),
         ], colour=SOLID_CARD)], colour=DIM, active=False)
     help_panel = panel(s, "helpMenu", [
         card(s, "Help Card", (1300, 760), colour=SOLID_CARD, children=[
             label(s, "Help Title", "How to play", anchor=(0.5, 0.1), size=(1100, 90), font=60, colour=GOLD),
             label(s, "Help Text", HELP_BEFORE + "  ".join(m[2] for m in MOVES if m[2] and not m[0]) + HELP_AFTER,
-                  anchor=(0.5, 0.5), size=(1180, 480), font=34, align="Left", valign="Top"),
+                  anchor=(0.5, 0.49), size=(1180, 460), font=34, align="Left", valign="Top"),
             button(s, "showHelpDialogue Close", "Back", uid, "showHelpDialogue", anchor=(0.5, 0.9), colour=QUIET),
         ])], colour=[0, 0, 0, 0.4], active=False)
     exit_menu = panel(s, "exitMenu", [
@@ -824,9 +886,9 @@ def env():
             label(s, "Win Title", "Level complete!", anchor=(0.5, 0.14), size=(1300, 130), font=96, colour=GOLD),
             label(s, "winText", "", anchor=(0.5, 0.33), size=(1250, 160), font=44, valign="Top"),
             label(s, "coinsEarnedText", "", anchor=(0.5, 0.48), size=(1250, 70), font=52, colour=GOLD),
-            button(s, "nextButton", "Next level", uid, "restartNormal", anchor=(0.5, 0.64), size=(560, 125),
+            button(s, "nextButton", "Next level", uid, "restartNormal", anchor=(0.5, 0.65), size=(560, 144),
                    colour=ACCENT, font=52),
-            button(s, "backToMainmenu", "Main menu", uid, "backToMainmenu", anchor=(0.5, 0.84), size=(560, 115),
+            button(s, "backToMainmenu", "Main menu", uid, "backToMainmenu", anchor=(0.5, 0.85), size=(560, 144),
                    colour=QUIET),
         ], colour=SOLID_CARD)], colour=DIM, active=False)
     lose = panel(s, "loseMenu", [
@@ -834,9 +896,9 @@ def env():
             label(s, "Lose Title", "Level failed", anchor=(0.5, 0.15), size=(1300, 130), font=96,
                   colour=[1, 0.45, 0.35, 1]),
             label(s, "reasonText", "", anchor=(0.5, 0.38), size=(1250, 90), font=48),
-            button(s, "restartNormal", "Try again", uid, "restartNormal", anchor=(0.5, 0.6), size=(560, 125),
+            button(s, "restartNormal", "Try again", uid, "restartNormal", anchor=(0.5, 0.6), size=(560, 144),
                    colour=ACCENT, font=52),
-            button(s, "backToMainmenu Lose", "Main menu", uid, "backToMainmenu", anchor=(0.5, 0.82), size=(560, 115),
+            button(s, "backToMainmenu Lose", "Main menu", uid, "backToMainmenu", anchor=(0.5, 0.83), size=(560, 144),
                    colour=QUIET),
         ], colour=SOLID_CARD)], colour=DIM, active=False)
     # The exit dialogue last: the back key may bring it over any other screen.
@@ -873,8 +935,10 @@ def env():
         "nextButton": names["nextButton"],
     }
     hint["components"][0]["fields"] = {
-        "moves": [{"needs": needs, "hint": words.replace(" ", NB), "help": help_words, "touch": touch}
+        "moves": [{"needs": needs, "hint": words.replace(" ", NB), "help": help_words, "touch": touch,
+                   "padHint": PAD_MOVES[words][0].replace(" ", NB), "padHelp": PAD_MOVES[words][1]}
                   for needs, words, help_words, touch in MOVES],
+        "padHelpBefore": PAD_HELP_BEFORE,
         "hintText": names["Controls Hint"], "hintBar": names["Controls Hint Back"], "helpText": names["Help Text"],
         "helpBefore": HELP_BEFORE, "helpAfter": HELP_AFTER,
     }

@@ -14,6 +14,7 @@
 
 #include "engine/input/input_file.h"
 #include "engine/input/keys.h"
+#include "engine/input/virtual_pad.h"
 
 namespace {
 
@@ -588,3 +589,57 @@ TEST_F(SdlInputTest, InjectedStateAddsToDevicesAndOverridesAxes) {
 }
 
 }  // namespace
+
+// The whole event path of a real pad: SDL's virtual joystick, its controller events from
+// SDL's own queue, SdlInput opening the controller, and what gameplay reads.
+TEST(VirtualPadTest, SdlsOwnEventsReachTheBindings) {
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER), 0) << SDL_GetError();
+  Input in;
+  auto file = writeTemp("pad-bindings", kBindings);
+  std::string error;
+  ASSERT_TRUE(engine::loadInputContent(file, in, error)) << error;
+  std::filesystem::remove(file);
+  engine::SdlInput sdl(in);
+  std::string why;
+  auto pad = engine::VirtualPad::attach(why);
+  ASSERT_TRUE(pad) << why;
+  const auto frame = [&] {
+    engine::VirtualPad::pumpInto(sdl);
+    in.beginFrame();
+  };
+  frame();
+  EXPECT_EQ(in.gamepadCount(), 1) << "the added event opened the controller";
+  EXPECT_EQ(in.padAxis(engine::PadAxis::LeftTrigger), 0.0f) << "a trigger at rest reads 0";
+  EXPECT_FALSE(in.button("Fly"));
+
+  struct Case {
+    const char* control;
+    float value;
+    std::function<bool()> reads;
+  };
+  const std::vector<Case> cases = {
+      {"a", 1, [&] { return in.buttonDown("Jump"); }},
+      {"x", 1, [&] { return in.keyDown(kK); }},
+      {"leftx", 1, [&] { return in.axis("Horizontal") > 0.99f; }},
+      {"lefty", 0.6f, [&] { return std::fabs(in.axis("Vertical") - 0.5f) < 0.01f; }},  // up, past the dead zone
+      {"lefttrigger", 1, [&] { return in.axis("Aim") > 0.99f; }},
+      {"righttrigger", 0.8f, [&] { return in.button("Fly"); }},
+      {"dpdown", 1, [&] { return in.padButtonDown(engine::PadButton::DpadDown); }},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(pad->set(c.control, c.value)) << c.control;
+    frame();
+    EXPECT_TRUE(c.reads()) << c.control;
+    EXPECT_EQ(in.lastDevice(), engine::InputDevice::Gamepad) << c.control;
+    pad->set(c.control, 0);
+    frame();
+  }
+  EXPECT_EQ(in.axis("Horizontal"), 0.0f);
+  EXPECT_FALSE(in.button("Fly"));
+  EXPECT_FALSE(pad->set("q", 1)) << "not a pad's control";
+
+  pad.reset();
+  frame();
+  EXPECT_EQ(in.gamepadCount(), 0) << "detached: SDL sent the removal";
+  SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+}

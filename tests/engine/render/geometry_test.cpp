@@ -25,7 +25,8 @@ TEST(Meshes, WindingFollowsNormalsAndShapesFillTheUnitBox) {
     float radius;
   } cases[] = {{"box", makeBox(), std::sqrt(0.75f)}, {"sphere", makeSphere(), 0.5f},
                {"cylinder", makeCylinder(), std::sqrt(0.5f)}, {"cone", makeCone(), std::sqrt(0.5f)},
-               {"plane", makePlane(), std::sqrt(0.5f)}, {"capsule 1:3", makeCapsule(3.0f), 1.5f}};
+               {"plane", makePlane(), std::sqrt(0.5f)}, {"capsule 1:3", makeCapsule(3.0f), 1.5f},
+               {"tapered capsule", makeCapsule(3.0f, 20, 6, 0.6f), 1.5f}};
   for (auto& c : cases) {
     ASSERT_FALSE(c.mesh.indices.empty()) << c.name;
     ASSERT_EQ(c.mesh.indices.size() % 3, 0u) << c.name;
@@ -80,6 +81,40 @@ TEST(Models, PartsAndFaultsNameTheFileAndKey) {
     EXPECT_FALSE(parseModel(b.text, "content/m.json", out, errs)) << b.text;
     ASSERT_FALSE(errs.empty()) << b.text;
     EXPECT_NE(errs[0].find(b.message), std::string::npos) << errs[0];
+  }
+}
+
+// A tapered limb: the lower end narrows to its share of the upper's width, both ends keep
+// to the unit box, and the model part carries the taper (only on capsules) and the tint.
+TEST(Models, TaperedCapsulesNarrowTheirLowerEnd) {
+  const MeshData m = makeCapsule(3.0f, 20, 6, 0.6f);
+  float widestLow = 0, widestHigh = 0, bottom = 0, top = 0;
+  for (const auto& v : m.vertices) {
+    const float w = std::hypot(v.position.x, v.position.z);
+    (v.position.y < 0 ? widestLow : widestHigh) = std::max(v.position.y < 0 ? widestLow : widestHigh, w);
+    bottom = std::min(bottom, v.position.y);
+    top = std::max(top, v.position.y);
+  }
+  EXPECT_NEAR(widestHigh, 0.5f, 1e-3f);
+  EXPECT_NEAR(widestLow, 0.5f * 0.6f, 1e-3f) << "the lower cap's rim";
+  EXPECT_NEAR(bottom, -1.5f, 1e-3f);
+  EXPECT_NEAR(top, 1.5f, 1e-3f);
+
+  ModelAsset a;
+  std::vector<std::string> errors;
+  ASSERT_TRUE(parseModel(R"({"parts": [{"shape": "capsule", "size": [0.1, 0.3, 0.1], "taper": 0.7},
+                                        {"shape": "sphere", "colour": [1, 1, 1], "tint": false}]})",
+                         "m.json", a, errors));
+  EXPECT_FLOAT_EQ(a.parts[0].taper, 0.7f);
+  EXPECT_TRUE(a.parts[0].tint);
+  EXPECT_FALSE(a.parts[1].tint);
+  for (const char* bad : {R"({"parts": [{"shape": "box", "taper": 0.5}]})", R"({"parts": [{"shape": "capsule", "taper": 0.1}]})",
+                          R"({"parts": [{"shape": "box", "tint": "no"}]})"}) {
+    ModelAsset out;
+    std::vector<std::string> errs;
+    EXPECT_FALSE(parseModel(bad, "m.json", out, errs)) << bad;
+    ASSERT_FALSE(errs.empty());
+    EXPECT_NE(errs[0].find("/parts/0/t"), std::string::npos) << errs[0];
   }
 }
 

@@ -22,6 +22,7 @@
 #include "engine/render/particle_system.h"
 #include "engine/render/particle_service.h"
 #include "engine/render/render_service.h"
+#include "engine/render/resolution_governor.h"
 #include "engine/runtime/runtime.h"
 #include "tests/support/temp_dir.h"
 #include "tests/engine/render/xvfb.h"
@@ -41,12 +42,33 @@ const Vec3 kToLight = glm::normalize(Vec3(0.4f, 1.0f, -0.7f));
 const Vec3 kSkyTop{0.1f, 0.3f, 0.9f}, kSkyHorizon{0.75f, 0.85f, 0.95f};
 constexpr ImU32 kLabel = IM_COL32(255, 0, 255, 255);
 
+// The renderer's tone curve on one channel: straight up to the knee, then a shoulder
+// that nears white without reaching it.
+float tone(float c) {
+  constexpr float knee = 0.72f;
+  if (c <= knee) return c;
+  const float over = c - knee;
+  return knee + (1 - knee) * over / (over + (1 - knee));
+}
+
+Vec3 tone(Vec3 c) { return {tone(c.x), tone(c.y), tone(c.z)}; }
+
+// Whether `c` lies between the sky's horizon and zenith colours, as they are drawn.
+bool inSkyGradient(Vec3 c) {
+  const Vec3 top = tone(kSkyTop) * 255.0f, horizon = tone(kSkyHorizon) * 255.0f;
+  for (int k = 0; k < 3; ++k)
+    if (c[k] < std::min(top[k], horizon[k]) - 3 || c[k] > std::max(top[k], horizon[k]) + 3) return false;
+  return true;
+}
+
 // What the lit shader gives a face with normal n: ambient (a little less facing sideways
-// or down) plus diffuse, specular left out (negligible at these angles).
+// or down) plus diffuse, specular left out (negligible at these angles), through the tone
+// curve.
 Vec3 expectedFace(const Color& base, const Vec3& n, bool inShadow = false) {
   const float diffuse = inShadow ? 0 : std::max(0.0f, glm::dot(n, kToLight));
   const Vec3 light = kAmbient * (0.85f + 0.15f * n.y) + Vec3(diffuse);
-  return Vec3(base.r, base.g, base.b) * light * 255.0f;
+  const Vec3 c = Vec3(base.r, base.g, base.b) * light;
+  return tone(c) * 255.0f;
 }
 
 Vec3 at(const Image& img, Vec2 p) {
@@ -212,10 +234,7 @@ TEST_P(Picture, SkyLitBoxShadowAndLabelAreWhereTheyShouldBe) {
   for (int y : {0, 1})
     for (int x = 0; x < img.width; x += 40) {
       const Vec3 c = at(img, {x, y});
-      for (int k = 0; k < 3; ++k) {
-        EXPECT_GE(c[k], std::min(kSkyTop[k], kSkyHorizon[k]) * 255 - 3) << "sky at " << x << "," << y;
-        EXPECT_LE(c[k], std::max(kSkyTop[k], kSkyHorizon[k]) * 255 + 3) << "sky at " << x << "," << y;
-      }
+      EXPECT_TRUE(inSkyGradient(c)) << "sky at " << x << "," << y << ": " << c.x << ", " << c.y << ", " << c.z;
       EXPECT_GT(c.z, c.x);
     }
 
@@ -272,6 +291,80 @@ TEST_P(Picture, SkyLitBoxShadowAndLabelAreWhereTheyShouldBe) {
   const Image& low = *window->lastCapture();
   EXPECT_TRUE(near(at(low, screen({-1.1f, -0.25f, 0.9f})), expectedFace(kGround, {0, 1, 0}), 8)) << "no shadow";
   EXPECT_TRUE(near(at(low, screen({0, 0.5f, 0})), expectedFace(kBox, {0, 0, -1}), 8)) << "box centre at half size";
+
+  // The dynamic resolution against a cap no frame can hold: after one window of frames
+  // straight down to its floor, never below, and the picture keeps its layout.
+  render.quality().dynamicResolution = true;
+  render.quality().frameCap = 1000000;
+  for (int i = 0; i < ResolutionGovernor::kWindow; ++i) rt_->frame(1.0 / 60);
+  window->requestCapture();
+  rt_->frame(1.0 / 60);
+  EXPECT_FLOAT_EQ(render.stats().resolutionScale, 0.7f);
+  ASSERT_TRUE(window->lastCapture());
+  EXPECT_TRUE(near(at(*window->lastCapture(), screen({0, 0.5f, 0})), expectedFace(kBox, {0, 0, -1}), 8))
+      << "box centre at the dynamic scale";
+}
+
+// The sun is drawn in the sky where the main light comes from, and only there.
+TEST_P(Picture, TheSunSitsWhereTheLightComesFrom) {
+  ASSERT_NO_FATAL_FAILURE(openRenderer(640, 360));
+  ASSERT_TRUE(rt_->scenes().loadNow("shot"));
+  aim();
+  Transform& cam = rt_->world().find("Camera")->transform();
+  cam.lookAt(cam.position() + kToLight);
+  auto shoot = [&](const char* name) {
+    rt_->frame(1.0 / 60);
+    window_->requestCapture(fs::path(RENDER_TEST_OUTPUT) / (std::string(name) + "-" + GetParam() + ".png"));
+    rt_->frame(1.0 / 60);
+    EXPECT_TRUE(window_->lastCapture());
+    return window_->lastCapture() ? *window_->lastCapture() : Image{};
+  };
+  const Image sun = shoot("sun");
+  ASSERT_EQ(sun.width, 640);
+  const Vec3 centre = at(sun, {320, 180}), edge = at(sun, {320, 1});
+  EXPECT_GT(std::min({centre.x, centre.y, centre.z}), 225) << "the sun's disc at the centre";
+  EXPECT_TRUE(inSkyGradient(edge)) << "30 degrees off, the plain sky: " << edge.x << ", " << edge.y << ", " << edge.z;
+  // Between the two, its halo brightens the sky.
+  EXPECT_GT(brightness(at(sun, {320, 140})), brightness(edge) + 20);
+
+  rt_->world().find("Look")->getComponent<Environment>()->sun = false;
+  const Vec3 none = at(shoot("no-sun"), {320, 180});
+  EXPECT_TRUE(inSkyGradient(none)) << "no sun: " << none.x << ", " << none.y << ", " << none.z;
+}
+
+// The low look lights per vertex without shadows: flat faces keep their colours, shadowed
+// ground is lit; on both looks the fog covers what stands beyond its end.
+TEST_P(Picture, TheLowLookKeepsTheColoursAndBothLooksFogTheDistance) {
+  ASSERT_NO_FATAL_FAILURE(openRenderer(640, 360));
+  ASSERT_TRUE(rt_->scenes().loadNow("shot"));
+  aim();
+  render_->quality().lowLook = true;
+  rt_->frame(1.0 / 60);
+  window_->requestCapture(fs::path(RENDER_TEST_OUTPUT) / (std::string("low-look-") + GetParam() + ".png"));
+  rt_->frame(1.0 / 60);
+  ASSERT_TRUE(window_->lastCapture());
+  const Image low = *window_->lastCapture();
+  Camera& cam = *Camera::main(*rt_);
+  auto screen = [&](Vec3 world) { return Vec2(cam.worldToScreen(world)); };
+  EXPECT_TRUE(near(at(low, screen({0, 0.5f, 0})), expectedFace(kBox, {0, 0, -1}), 6)) << "box centre";
+  EXPECT_TRUE(near(at(low, screen({0.1f, 1.25f, 0.1f})), expectedFace(kBox, {0, 1, 0}), 6)) << "box top";
+  EXPECT_TRUE(near(at(low, screen({-0.75f, 0.3f, 0.2f})), expectedFace(kBox, {-1, 0, 0}), 6)) << "box left face";
+  EXPECT_TRUE(near(at(low, screen({-1.1f, -0.25f, 0.9f})), expectedFace(kGround, {0, 1, 0}), 8)) << "no shadow";
+  EXPECT_EQ(render_->stats().shadowDrawCalls, 0);
+
+  auto& env = *rt_->world().find("Look")->getComponent<Environment>();
+  env.fog = true;
+  env.fogColour = {0.8f, 0.5f, 0.2f, 1};
+  env.fogStart = 1;
+  env.fogEnd = 3;  // the box is some 6 m away
+  for (bool lowLook : {true, false}) {
+    render_->quality().lowLook = lowLook;
+    window_->requestCapture();
+    rt_->frame(1.0 / 60);
+    ASSERT_TRUE(window_->lastCapture());
+    const Vec3 want(tone(0.8f) * 255, 0.5f * 255, 0.2f * 255);
+    EXPECT_TRUE(near(at(*window_->lastCapture(), screen({0, 0.5f, 0})), want, 4)) << "fogged box, low look " << lowLook;
+  }
 }
 
 // Only casters whose shadow can fall in view go into the map: a box out of view, up-light
@@ -372,7 +465,7 @@ TEST_P(Picture, EveryShapeAndModelPartDrawsWhereItIs) {
     EXPECT_GT(brightness(got), 90);
   }
   const Vec3 glowing = pixel(img, {0, 2.4f, 0});  // black but emissive: blue, plus a faint highlight
-  EXPECT_GE(glowing.z, 254) << "emission";
+  EXPECT_NEAR(glowing.z, tone(1) * 255, 8) << "emission, through the tone curve";
   EXPECT_LT(std::max(glowing.x, glowing.y), 40) << "emission";
   EXPECT_EQ(pattern(pixel(img, {5, 0.4f, 0})), Vec3(0, 1, 1)) << "model body";
   EXPECT_EQ(pattern(pixel(img, {5, 1.15f, 0})), Vec3(1, 0, 0)) << "model head on its bone";
@@ -384,6 +477,74 @@ TEST_P(Picture, EveryShapeAndModelPartDrawsWhereItIs) {
   ASSERT_TRUE(window->lastCapture());
   EXPECT_EQ(pattern(pixel(*window->lastCapture(), {5, 2.0f, 0})), Vec3(1, 0, 0)) << "head after the bone moved";
   EXPECT_NE(pattern(pixel(*window->lastCapture(), {5, 1.15f, 0})), Vec3(1, 0, 0)) << "nothing left where the head was";
+}
+
+// A facade's windows, shop fronts and door come from the material's pattern alone: the
+// same box without it is one colour. Windows at their bays and floors, the wall between.
+TEST_P(Picture, FacadePatternDrawsWindowsDoorsAndShopFronts) {
+  ASSERT_NO_FATAL_FAILURE(openRenderer(640, 360));
+  World& w = rt_->world();
+  SceneObject& cam = w.create("Camera");
+  cam.setTag("MainCamera");
+  cam.addComponent<Camera>();
+  cam.transform().setPosition({0, 6, -16});
+  cam.transform().lookAt({0, 6, 0});
+  SceneObject& sun = w.create("Sun");
+  sun.addComponent<DirectionalLight>().shadows = false;
+  sun.transform().lookAt(Vec3(0.3f, -0.6f, 1));
+  // 12 m wide: five bays of 2.4 m, the door in the middle one; floors of 3.1 m above 4.2 m of shops.
+  SceneObject& b = w.create("Building");
+  b.transform().setPosition({0, 7.5f, 0});
+  auto& r = b.addComponent<MeshRenderer>();
+  r.size = {12, 15, 6};
+  r.material.baseColour = {0.8f, 0.2f, 0.15f, 1};
+  r.material.pattern = SurfacePattern::BrickFacade;
+  Camera& c = *Camera::main(*rt_);
+  auto look = [&](const char* name) {
+    window_->requestCapture(fs::path(RENDER_TEST_OUTPUT) / (std::string(name) + "-" + GetParam() + ".png"));
+    rt_->frame(1.0 / 60);
+    EXPECT_TRUE(window_->lastCapture());
+    return *window_->lastCapture();
+  };
+  auto red = [](Vec3 p) { return p.x > 1.8f * std::max(p.y, p.z); };
+  rt_->frame(1.0 / 60);
+  const Image img = look("facade");
+  auto pixel = [&](const Image& im, float x, float y) { return at(im, Vec2(c.worldToScreen({x, y, -3.01f}))); };
+  for (float x : {-4.8f, -2.4f, 2.4f, 4.8f}) {
+    EXPECT_FALSE(red(pixel(img, x, 4.2f + 0.53f * 3.1f))) << "a window on the first floor at x " << x;
+    EXPECT_FALSE(red(pixel(img, x, 4.2f + 1.53f * 3.1f))) << "a window on the second floor at x " << x;
+    EXPECT_FALSE(red(pixel(img, x, 1.7f))) << "a shop window at x " << x;
+    EXPECT_TRUE(red(pixel(img, x - 1.1f, 4.2f + 0.53f * 3.1f))) << "the wall between windows at x " << x - 1.1f;
+  }
+  const Vec3 door = pixel(img, 0, 1.2f);
+  EXPECT_FALSE(red(door)) << "the door in the middle bay";
+  EXPECT_LT(brightness(door), brightness(pixel(img, -1.1f, 5.8f))) << "the door is darker than the wall";
+
+  r.material.pattern = SurfacePattern::None;
+  const Image plain = look("facade-plain");
+  for (float y : {1.2f, 1.7f, 4.2f + 0.53f * 3.1f}) EXPECT_TRUE(red(pixel(plain, 0, y))) << "no pattern, no window at y " << y;
+}
+
+// A shape under a pixel across is not drawn (a figure's eyes far off), nor its shadow;
+// the same shape near the camera is.
+TEST_P(Picture, SubPixelShapesAreLeftOut) {
+  ASSERT_NO_FATAL_FAILURE(openRenderer(640, 360));
+  World& w = rt_->world();
+  SceneObject& cam = w.create("Camera");
+  cam.setTag("MainCamera");
+  cam.addComponent<Camera>();
+  cam.transform().lookAt({0, 0, 1});
+  w.create("Sun").addComponent<DirectionalLight>();
+  SceneObject& eye = w.create("Eye");
+  auto& r = eye.addComponent<MeshRenderer>();
+  r.shape = MeshShape::Sphere;
+  r.size = Vec3(0.02f);
+  for (const auto& [distance, drawn] : {std::pair{60.0f, 0}, std::pair{2.0f, 1}}) {
+    eye.transform().setPosition({0, 0, distance});
+    rt_->frame(1.0 / 60);
+    EXPECT_EQ(render_->stats().instances, drawn) << "a 2 cm sphere " << distance << " m away";
+    if (drawn == 0) EXPECT_EQ(render_->stats().shadowCasters, 0);
+  }
 }
 
 struct HitCounter : Component {

@@ -120,6 +120,28 @@ TEST(UiText, AlignmentPlacesTheLineInItsRect) {
   EXPECT_NEAR((c0.y + c1.y) / 2, 200, 8);
 }
 
+// A text that its rect cannot hold says so, for the layout checks: too many lines for the
+// height, or a line too long for an unwrapped label.
+TEST(UiText, SaysWhenItDoesNotFit) {
+  ui::FontSet fonts;
+  ImGuiFrame frame(&fonts);
+  ui::Painter paint(frame.list(), &fonts);
+  const float line = ui::measureText(*fonts.pick(24), 24, "the quick brown fox").x;
+  struct Case {
+    const char* what;
+    Rect rect;
+    bool wrap, fits;
+  };
+  for (const Case c : {Case{"one line in room for it", {{0, 0}, {line + 2, 30}}, true, true},
+                       Case{"wrapped to two lines, room for one", {{0, 0}, {line * 0.6f, 30}}, true, false},
+                       Case{"wrapped to two lines, room for two", {{0, 0}, {line * 0.6f, 50}}, true, true},
+                       Case{"unwrapped and wider than its rect", {{0, 0}, {line * 0.6f, 30}}, false, false}})
+    EXPECT_EQ(paint.text(c.rect, "the quick brown fox", {24, {1, 1, 1, 1}, engine::Text::Align::Left,
+                                                         engine::Text::VAlign::Top, c.wrap}),
+              c.fits)
+        << c.what;
+}
+
 TEST(UiImageDraw, FillsEmitTheExpectedGeometry) {
   ImGuiFrame frame;
   ImDrawList& list = frame.list();

@@ -83,6 +83,19 @@ TEST(UiLayout, CanvasScaleBlendsWidthAndHeightRatios) {
   EXPECT_FLOAT_EQ(c.scaleFor({2400, 1080}), 1) << "height only";
   c.matchHeight = 0;
   EXPECT_FLOAT_EQ(c.scaleFor({960, 1080}), 0.5f) << "width only";
+
+  // Fit: the whole reference rect on the screen, at phones' 20:9 and a tablet's 4:3.
+  c.fit = true;
+  struct Case {
+    engine::Vec2 screen;
+    float scale;
+  };
+  for (const Case k : {Case{{1600, 720}, 2 / 3.0f}, Case{{2400, 1080}, 1}, Case{{3200, 1440}, 4 / 3.0f},
+                       Case{{800, 600}, 800 / 1920.0f}, Case{{1920, 1080}, 1}}) {
+    EXPECT_FLOAT_EQ(c.scaleFor(k.screen), k.scale) << k.screen.x << "x" << k.screen.y;
+    EXPECT_LE(1920 * c.scaleFor(k.screen), k.screen.x + 1e-3f);
+    EXPECT_LE(1080 * c.scaleFor(k.screen), k.screen.y + 1e-3f);
+  }
 }
 
 TEST(UiLayout, OnlyLiveCanvasesAreLaidOut) {

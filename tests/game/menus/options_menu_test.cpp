@@ -34,6 +34,8 @@ TEST(GameOptions, ReadsGoodValuesAndNamesEachBadOneKeepingItsDefault) {
   settings.set("options.particles", "low");
   settings.set("options.frameCap", "144");         // bad
   settings.set("options.touchControls", "on");
+  settings.set("options.renderScale", "85");
+  settings.set("options.look", "dim");             // bad
   settings.set("options.cameraShake", "maybe");    // bad
   std::vector<std::string> faults;
   const game::GameOptions o = game::GameOptions::read(settings, faults);
@@ -44,12 +46,22 @@ TEST(GameOptions, ReadsGoodValuesAndNamesEachBadOneKeepingItsDefault) {
   EXPECT_EQ(o.particles, 0);
   EXPECT_EQ(o.frameCap, 60);
   EXPECT_EQ(o.touchControls, 1);
+  EXPECT_EQ(o.renderScale, 85);
+  EXPECT_FALSE(o.lowLook);
   EXPECT_TRUE(o.cameraShake);
-  ASSERT_EQ(faults.size(), 4u);
+  ASSERT_EQ(faults.size(), 5u);
   EXPECT_NE(faults[0].find("options.effectsVolume is \"loud\""), std::string::npos) << faults[0];
   EXPECT_NE(faults[1].find("options.drawDistance"), std::string::npos) << faults[1];
   EXPECT_NE(faults[2].find("options.frameCap"), std::string::npos) << faults[2];
-  EXPECT_NE(faults[3].find("options.cameraShake is \"maybe\", not on or off"), std::string::npos) << faults[3];
+  EXPECT_NE(faults[3].find("options.look is \"dim\", not full or low"), std::string::npos) << faults[3];
+  EXPECT_NE(faults[4].find("options.cameraShake is \"maybe\", not on or off"), std::string::npos) << faults[4];
+
+  // A render scale other than the offered ones is a fault too.
+  settings.set("options.renderScale", "50");
+  faults.clear();
+  EXPECT_EQ(game::GameOptions::read(settings, faults).renderScale, 0);
+  ASSERT_EQ(faults.size(), 6u);
+  EXPECT_NE(faults[3].find("options.renderScale is \"50\", not auto, 100, 85 or 70"), std::string::npos) << faults[3];
 }
 
 // Shaking off: the camera in the scene now, and the one a later scene brings, stay still
@@ -79,6 +91,24 @@ TEST(OptionsMenu, CameraShakeOffKeepsEveryCameraStill) {
   menu.toggleShake();
   later.shake(1);
   EXPECT_GT(later.trauma(), 0) << "and on again at once";
+}
+
+TEST(OptionsMenu, TheRenderScaleGoesFromAutoThroughTheFixedOnesAndBack) {
+  game_test::GameRuntime t;
+  t.start();
+  auto& menu = t.rt->world().create("optionsMenu").addComponent<game::optionsMenu>();
+  t.frames(1);
+  auto* options = t.rt->service<game::OptionsService>();
+  ASSERT_NE(options, nullptr);
+  EXPECT_EQ(options->options().renderScale, 0) << "automatic by default";
+  std::vector<std::string> seen;
+  for (int i = 0; i < 4; ++i) {
+    menu.nextRenderScale();
+    seen.push_back(options->options().values().at("options.renderScale"));
+  }
+  EXPECT_EQ(seen, (std::vector<std::string>{"100", "85", "70", "auto"}));
+  menu.toggleLook();
+  EXPECT_EQ(options->options().values().at("options.look"), "low");
 }
 
 TEST(OptionsMenu, AChangeAppliesAtOnceIsSavedBesideOtherKeysAndReadBack) {

@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
+#include <set>
 #include <sstream>
 #include <string>
 
 #include "engine/core/world.h"
 #include "engine/navigation/nav_agent.h"
 #include "engine/navigation/navigation_service.h"
+#include "engine/physics/box_collider.h"
 #include "engine/physics/physics.h"
 #include "engine/physics/rigid_body.h"
 #include "engine/physics/sphere_collider.h"
@@ -207,6 +210,52 @@ TEST(CityGenerator, NavMeshBakedAtLoadCarriesWalkersAcrossABlock) {
   for (; frame < 60 * 20 && glm::length(walker.transform().position() - to) > 1.0f; ++frame) f.t.frames(1);
   EXPECT_LT(glm::length(walker.transform().position() - to), 1.0f)
       << "stuck at " << walker.transform().position().x << ", " << walker.transform().position().z;
+}
+
+// What makes it read as a city street: the named furniture is there, facades come in more
+// than one style, and a parked car has its glass, lights and hubs.
+TEST(CityGenerator, StreetsCarryFurnitureAndBuildingsTheirFacades) {
+  Fixture f;
+  CityGenerator& g = f.city(5, 3, 1.0f);
+  std::map<std::string, int> named;
+  std::set<engine::SurfacePattern> styles;
+  std::vector<const SceneObject*> todo{&g.object()};
+  while (!todo.empty()) {
+    const SceneObject* o = todo.back();
+    todo.pop_back();
+    ++named[o->name()];
+    for (auto* c : o->children()) todo.push_back(c);
+    if (o->name() == "Building") styles.insert(o->getComponent<engine::MeshRenderer>()->material.pattern);
+  }
+  for (const char* name : {"Crossing", "Traffic Light", "Tree", "Bench", "Bin", "Cornice", "Roof Hut", "Cabin", "Headlight",
+                           "Tail Light", "Hub"})
+    EXPECT_GT(named[name], 0) << name;
+  EXPECT_EQ(named["Traffic Light"], 4 * 9) << "one on each corner of each block";
+  EXPECT_EQ(static_cast<std::size_t>(named["Crossing"]), g.crossingCount());
+  EXPECT_EQ(g.crossingCount(), 2u * 2 * 3 * 4) << "both ends of every road between two crossings";
+  EXPECT_EQ(named["Cornice"], static_cast<int>(g.buildingCount()));
+  EXPECT_EQ(styles.count(engine::SurfacePattern::None), 0u);
+  EXPECT_GE(styles.size(), 2u);
+  EXPECT_GT(g.streetPropCount(), 9u * 4 * 3);
+}
+
+// A backdrop city (the menu's) has the same look and nothing solid.
+TEST(CityGenerator, ABackdropCityHasNoColliders) {
+  Fixture f;
+  auto& o = f.world().create("Backdrop");
+  o.setActive(false);
+  auto& g = o.addComponent<CityGenerator>();
+  g.blocksX = g.blocksZ = 2;
+  g.colliders = false;
+  o.setActive(true);
+  ASSERT_GT(g.buildingCount(), 0u);
+  std::vector<const SceneObject*> todo{&o};
+  while (!todo.empty()) {
+    const SceneObject* c = todo.back();
+    todo.pop_back();
+    for (auto* k : c->children()) todo.push_back(k);
+    EXPECT_EQ(c->getComponent<engine::BoxCollider>(), nullptr) << c->name();
+  }
 }
 
 TEST(ParkedCar, WheelsComeOffAsBodiesAndRollAway) {
