@@ -41,6 +41,7 @@ MENU_MUSIC = "sounds/music_menu.wav"
 with open(os.path.join(CONTENT, "settings.json")) as f:
     APP_VERSION = json.load(f)["values"]["appVersion"]
 SELECT_MUSIC = "sounds/music_level_select.wav"
+LEVEL_MUSIC = "sounds/music_level.wav"  # the fight's own loop, not the menus'
 CLICK = "sounds/ui_click.wav"
 
 HEROES = [(h["name"], h["price"], h["template"]) for h in records.heroes(CONTENT)]  # display name, price, template
@@ -483,7 +484,8 @@ def main_menu():
     # Options: two columns of five settings, each "-"/"+" or a button that steps through the
     # choices, a finger tall. x: from the card's centre to the column's left edge.
     def option_row(i, caption, value_name, controls):
-        y, x = (165 + (i % 5) * 145) / 1000, -880 + (i // 5) * 900
+        # Six rows a column; the right column's last place holds Back.
+        y, x = (165 + (i % 6) * 145) / 1000, -880 + (i // 6) * 900
         row = [label(s, caption + " Caption", caption, anchor=(0.5, y), offset=(x, 0), size=(340, 90), font=34,
                      align="Left", pivot=(0, 0.5))]
         return row + controls(y, x, value_name)
@@ -509,6 +511,7 @@ def main_menu():
             ("Render scale", "renderScale", choice("nextRenderScale")),
             ("Look", "look", choice("toggleLook")),
             ("Touch controls", "touch", choice("toggleTouch")),
+            ("Camera shake", "shake", choice("toggleShake")),
             ("Personalised ads", "consent", choice("toggleConsent"))]
     option_rows = []
     for i, (caption, name, controls) in enumerate(rows):
@@ -517,7 +520,8 @@ def main_menu():
         card(s, "Options Card", (1840, 1060), offset=(0, 0), children=[
             label(s, "Options Title", "Options", anchor=(0.5, 0.05), size=(1100, 90), font=64, colour=GOLD),
         ] + option_rows + [
-            button(s, "hideOptions", "Back", oid, "hideOptions", anchor=(0.5, 0.925), size=(440, 144), colour=QUIET),
+            button(s, "hideOptions", "Back", oid, "hideOptions", anchor=(0.5, (165 + 5 * 145) / 1000), offset=(600, 0),
+                   size=(440, 144), colour=QUIET),
         ])], active=False)
     # Over every screen, since the offer it answers may come from the hero selection.
     # Below the banner's place, beside the menu column, on a card of its own so it reads over the hero.
@@ -561,6 +565,7 @@ def main_menu():
         "particlesText": names["nextParticles Label"], "frameCapText": names["toggleFrameCap Label"],
         "renderScaleText": names["nextRenderScale Label"], "lookText": names["toggleLook Label"],
         "touchText": names["toggleTouch Label"], "consentText": names["toggleConsent Label"],
+        "shakeText": names["toggleShake Label"],
     }
     write("mainMenu", s)
 
@@ -822,14 +827,20 @@ def env():
     # reads as a key; amber dark enough for the white key letter to stand out. The row sits
     # under the clock, clear of the hero, the hint bar and the touch buttons.
     gauges, gauge_backs = [], []
-    for k, (gname, caption) in enumerate([("Lion Gauge", "L"), ("Roar Gauge", "R"), ("Punch Gauge", "X"),
-                                          ("Jump Gauge", "K")]):
+    # Each names its move underneath, so a new player learns which key does what.
+    for k, (gname, caption, move) in enumerate([("Lion Gauge", "L", "LION"), ("Roar Gauge", "R", "ROAR"),
+                                                ("Punch Gauge", "X", "PUNCH"), ("Jump Gauge", "K", "SLAM")]):
         gauge = image(s, gname, [0.80, 0.42, 0.08, 0.95], size=(100, 100),
                       extra={"fillMode": "Radial", "fillAmount": 1},
                       children=[label(s, gname + " Key", caption, size=(100, 100), font=42)])
         gauges.append(gauge)
+        # On a shade of its own: under the gauges runs the sky, or the fire of a roar.
+        name_tag = image(s, gname + " Move Back", SHADE, anchor=(0.5, 1), pivot=(0.5, 0), offset=(0, 4),
+                         size=(116, 32), extra={"hitTarget": False},
+                         children=[label(s, gname + " Move", move, size=(116, 32), font=24, colour=INK)])
         gauge_backs.append(image(s, gname + " Back", SHADE, anchor=(0.5, 0), size=(100, 100),
-                                 offset=(186 - 124 * k, 305), extra={"hitTarget": False}, children=[gauge]))
+                                 offset=(186 - 124 * k, 305), extra={"hitTarget": False},
+                                 children=[gauge, name_tag]))
     # Each placed hero's cooldowns fill these gauges, whichever hero is chosen.
     fills = dict(zip(["lionAttackFill", "fireBreathingFill", "punchAttackFill", "jumpAttackFill"],
                      [g["id"] for g in gauges]))
@@ -942,7 +953,7 @@ def env():
         "ingameUiItems": {"pauseMenu": names["pauseMenu"], "winMenu": names["winMenu"], "loseMenu": names["loseMenu"],
                           "objectiveMenu": names["objectiveMenu"], "playerControls": names["playerControls"],
                           "exitMenu": names["exitMenu"]},
-        "mainMenuClip": CLICK, "levelSelectionClip": SELECT_MUSIC, "winClip": "sounds/win.wav",
+        "mainMenuClip": CLICK, "levelSelectionClip": LEVEL_MUSIC, "winClip": "sounds/win.wav",
         "loseClip": "sounds/lose.wav", "aSource": ui["id"], "playButton": names["showPauseMenu"],
         "nextButton": names["nextButton"],
     }
