@@ -374,9 +374,14 @@ void UiService::navigate() {
   if (pushed(key::Right, PadButton::DpadRight) || in.padAxis(PadAxis::LeftX) > kStick) dir.x += 1;
   if (pushed(key::Up, PadButton::DpadUp) || in.padAxis(PadAxis::LeftY) > kStick) dir.y -= 1;
   if (pushed(key::Down, PadButton::DpadDown) || in.padAxis(PadAxis::LeftY) < -kStick) dir.y += 1;
+  // A tap that lands in the frame after the last one (a quick double tap, or a slow frame)
+  // is a new step, not the same direction held on.
+  const auto tapped = [&](int k, PadButton b) { return in.keyPressedDown(k) || in.padButtonDown(b); };
+  const bool newTap = tapped(key::Left, PadButton::DpadLeft) || tapped(key::Right, PadButton::DpadRight) ||
+                      tapped(key::Up, PadButton::DpadUp) || tapped(key::Down, PadButton::DpadDown);
   if (dir == Vec2(0, 0)) {
     navDirection_ = dir;
-  } else if (dir != navDirection_) {
+  } else if (dir != navDirection_ || newTap) {
     navDirection_ = dir;
     navRepeatIn_ = kFirstRepeat;
     focusShown_ = true;

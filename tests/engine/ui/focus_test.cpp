@@ -96,6 +96,21 @@ TEST_F(UiFocus, ArrowsWalkAGridAndEnterPresses) {
   EXPECT_FALSE(ui->focusShown()) << "the mouse leads: no ring";
 }
 
+// Two taps of one arrow whose presses fall in consecutive frames (each tap down and up
+// between two frames, as on a slow frame) are two steps, not one arrow held on.
+TEST_F(UiFocus, TapsInConsecutiveFramesAreEachAStep) {
+  button("One", {100, 100}, 1);
+  button("Two", {400, 100}, 2);
+  button("Three", {700, 100}, 3);
+  frame();
+  for (int i = 0; i < 2; ++i) {
+    t.rt->input().deviceKey(key::Right, true);
+    t.rt->input().deviceKey(key::Right, false);
+    frame();
+  }
+  EXPECT_EQ(focused(), "Three");
+}
+
 TEST_F(UiFocus, OnlyButtonsAPressWouldReach) {
   Button& covered = button("Covered", {100, 100}, 1);
   Button& off = button("Off", {100, 300}, 2);
