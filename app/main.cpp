@@ -381,6 +381,10 @@ class ThrowawayData {
   std::filesystem::path path_;
 };
 
+game::BotSetup botSetup(const app::Options& o) {
+  return {.skill = o.skill.value_or(game::autoplay::Skill::expert)};
+}
+
 // The outcome of a bot's run: the result file, the line on stderr, the exit code.
 int autoplayOutcome(engine::Runtime& rt, const app::Options& o, const game::AutoplayResult& r) {
   if (g_signal) return signalExit(rt, g_signal);
@@ -402,7 +406,8 @@ int autoplay(engine::Runtime& rt, const app::Options& o) {
   // A level runs at most a few minutes of its clock; this only ends a run that hangs.
   const double limit = o.seconds ? *o.seconds : 900.0;
   if (!o.windowed()) {
-    const auto r = game::playAutoplay(rt, o.autoplay, o.hero - 1, o.dt, limit, [] { return g_signal != 0; }, error);
+    const auto r =
+        game::playAutoplay(rt, o.autoplay, o.hero - 1, o.dt, limit, [] { return g_signal != 0; }, error, botSetup(o));
     if (!error.empty()) {
       std::cerr << "error: " << error << "\n";
       return 1;
@@ -425,7 +430,7 @@ int autoplay(engine::Runtime& rt, const app::Options& o) {
   int code = 0;
   w.drive = [&](engine::WindowedFrames& frames) {
     drove = true;
-    game::AutoPlayer* bot = game::startAutoplay(rt, o.autoplay, o.hero - 1, error);
+    game::AutoPlayer* bot = game::startAutoplay(rt, o.autoplay, o.hero - 1, error, botSetup(o));
     if (!bot) return 1;
     using clock = std::chrono::steady_clock;
     auto next = clock::now();

@@ -176,6 +176,11 @@ const std::vector<OptionRow>& optionTable() {
          if (o.hero < 1) return g.fail("--hero takes a roster position from 1 on, not '" + g.value + "'");
          return true;
        }},
+      {"--skill", "SKILL", "how well the bot plays: novice, average or expert (the default)",
+       [](Options& o, const Given& g) {
+         o.skill = game::autoplay::parseSkill(g.value);
+         return o.skill ? true : g.fail("--skill takes novice, average or expert, not '" + g.value + "'");
+       }},
   };
   return rows;
 }
@@ -253,6 +258,10 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
   }
   if (o.autoplay && !o.scene.empty()) {
     error = "--autoplay does not go with --scene; the bot plays the level scene";
+    return std::nullopt;
+  }
+  if (o.skill && !o.autoplay) {
+    error = "--skill sets how well the bot plays; it needs --autoplay";
     return std::nullopt;
   }
   if (!o.out.empty() && o.script.empty() && !o.autoplay) {

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "game/autoplay/bot_skill.h"
+
 namespace app {
 
 struct Options {
@@ -17,6 +19,7 @@ struct Options {
   std::vector<std::string> watch;  // objects whose showing and label the log follows
   int autoplay = 0;  // a level (1-based) the bot plays; 0: none
   int hero = 1;      // the roster position (1-based) the bot plays with
+  std::optional<game::autoplay::Skill> skill;  // how well the bot plays; unset: expert
   double dt = 1.0 / 60.0;
   std::optional<std::uint64_t> seed;  // unset: fixed for scripted, headless and bot runs, fresh for play
   std::optional<double> seconds;

@@ -28,13 +28,27 @@ class Time {
   bool held() const { return held_; }
   // No game time passes this frame: held, or scaled to nothing (a pause).
   bool standingStill() const { return held_ || timeScale_ == 0; }
+  // A hit-stop: game time stops for the next `seconds` of unscaled time, then runs on at
+  // the time scale. Overlapping stops do not add up; the one that ends last holds. Not a
+  // standing still: blows landing in it still count.
+  void stopFor(float seconds) {
+    if (seconds > stopLeft_) stopLeft_ = seconds;
+  }
+  float stopLeft() const { return stopLeft_; }
+  void clearStop() { stopLeft_ = 0; }
 
   // Runtime side.
   void beginFrame(double unscaledStep) {
     if (unscaledStep < 0) unscaledStep = 0;
     if (unscaledStep > kMaxFrameStep) unscaledStep = kMaxFrameStep;
     ++frameCount_;
-    const double scaled = held_ ? 0.0 : unscaledStep * timeScale_;
+    double running = unscaledStep;
+    if (stopLeft_ > 0) {
+      const double stopped = running < stopLeft_ ? running : stopLeft_;
+      stopLeft_ -= static_cast<float>(stopped);
+      running -= stopped;
+    }
+    const double scaled = held_ ? 0.0 : running * timeScale_;
     unscaledDeltaTime_ = static_cast<float>(unscaledStep);
     unscaledTime_ += unscaledStep;
     deltaTime_ = static_cast<float>(scaled);
@@ -54,7 +68,7 @@ class Time {
 
  private:
   double time_ = 0, unscaledTime_ = 0, fixedTime_ = 0, fixedBudget_ = 0;
-  float deltaTime_ = 0, unscaledDeltaTime_ = 0, timeScale_ = 1;
+  float deltaTime_ = 0, unscaledDeltaTime_ = 0, timeScale_ = 1, stopLeft_ = 0;
   std::uint64_t frameCount_ = 0;
   bool inFixedStep_ = false;
   bool held_ = false;

@@ -36,7 +36,7 @@ std::string checkAutoplayLevel(const engine::Runtime& rt, int level) {
          file + ")";
 }
 
-AutoPlayer* startAutoplay(engine::Runtime& rt, int level, int hero, std::string& error) {
+AutoPlayer* startAutoplay(engine::Runtime& rt, int level, int hero, std::string& error, const BotSetup& bot) {
   error = checkAutoplayLevel(rt, level);
   if (!error.empty()) return nullptr;
   // A placement would hold the game for seconds; the bot plays, it does not watch ads.
@@ -74,7 +74,9 @@ AutoPlayer* startAutoplay(engine::Runtime& rt, int level, int hero, std::string&
     error = "the level scene '" + std::string(kLevelScene) + "' was refused on level " + std::to_string(level);
     return nullptr;
   }
-  return &rt.world().create("autoPlayer").addComponent<AutoPlayer>();
+  auto& player = rt.world().create("autoPlayer").addComponent<AutoPlayer>();
+  player.setSkill(bot.skill);
+  return &player;
 }
 
 AutoplayResult autoplayResult(engine::Runtime& rt, int level) {
@@ -82,6 +84,7 @@ AutoplayResult autoplayResult(engine::Runtime& rt, int level) {
   r.level = level;
   engine::World& w = rt.world();
   if (auto* bot = w.findFirst<AutoPlayer>(true)) {
+    r.skill = bot->skill();
     r.decided = bot->finished();
     r.won = bot->won();
   }
@@ -102,9 +105,9 @@ AutoplayResult autoplayResult(engine::Runtime& rt, int level) {
 }
 
 AutoplayResult playAutoplay(engine::Runtime& rt, int level, int hero, double dt, double maxSeconds,
-                            const std::function<bool()>& stop, std::string& error) {
-  AutoPlayer* bot = startAutoplay(rt, level, hero, error);
-  if (!bot) return AutoplayResult{.level = level};
+                            const std::function<bool()>& stop, std::string& error, const BotSetup& setup) {
+  AutoPlayer* bot = startAutoplay(rt, level, hero, error, setup);
+  if (!bot) return AutoplayResult{.level = level, .skill = setup.skill};
   for (double t = 0; t < maxSeconds && !bot->finished() && !(stop && stop()); t += dt) rt.frame(dt);
   const AutoplayResult r = autoplayResult(rt, level);
   // The game books a win (the next level unlocked) once the hero's victory roar is under
@@ -129,7 +132,8 @@ std::string saveAtEnd(engine::Runtime& rt) {
 
 std::string autoplayJson(const AutoplayResult& r) {
   const double seconds = std::round(r.seconds * 100) / 100, health = std::round(r.heroHealth * 100) / 100;
-  nlohmann::json out{{"level", r.level},       {"won", r.won},     {"seconds", seconds},
+  nlohmann::json out{{"level", r.level},       {"skill", std::string(autoplay::skillName(r.skill))},
+                     {"won", r.won},           {"seconds", seconds},
                      {"heroHealth", health}, {"kills", r.kills}, {"deaths", r.deaths},
                      {"saved", r.saveError.empty()}};
   if (!r.saveError.empty()) out["saveError"] = r.saveError;

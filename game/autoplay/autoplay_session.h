@@ -5,6 +5,8 @@
 #include <functional>
 #include <string>
 
+#include "game/autoplay/bot_skill.h"
+
 namespace engine {
 class Runtime;
 }
@@ -13,8 +15,14 @@ namespace game {
 
 class AutoPlayer;
 
+// Who plays. The bot's chances come from the run's seed (Runtime::seedRun).
+struct BotSetup {
+  autoplay::Skill skill = autoplay::Skill::expert;
+};
+
 struct AutoplayResult {
   int level = 0;         // 1-based
+  autoplay::Skill skill = autoplay::Skill::expert;
   bool won = false;
   bool decided = false;  // false: the run stopped first (a signal, a closed window, the time limit)
   double seconds = 0;    // of the level's clock used
@@ -31,8 +39,9 @@ int autoplayLevels(const engine::Runtime& rt);
 std::string checkAutoplayLevel(const engine::Runtime& rt, int level);
 
 // Sets the progress for `level` (1-based) and `hero` (roster index), turns the ads off,
-// loads the level scene and adds the bot. Returns the bot, or null with `error` set.
-AutoPlayer* startAutoplay(engine::Runtime& rt, int level, int hero, std::string& error);
+// loads the level scene and adds the bot that `bot` describes. Returns the bot, or null
+// with `error` set.
+AutoPlayer* startAutoplay(engine::Runtime& rt, int level, int hero, std::string& error, const BotSetup& bot = {});
 
 // The outcome as far as it goes.
 AutoplayResult autoplayResult(engine::Runtime& rt, int level);
@@ -44,9 +53,9 @@ std::string saveAtEnd(engine::Runtime& rt);
 // game time have passed; after a win, on until the win screen shows. The outcome is the
 // one at the moment the level was decided.
 AutoplayResult playAutoplay(engine::Runtime& rt, int level, int hero, double dt, double maxSeconds,
-                            const std::function<bool()>& stop, std::string& error);
+                            const std::function<bool()>& stop, std::string& error, const BotSetup& bot = {});
 
-// {"level", "won", "seconds", "heroHealth", "kills", "deaths", "saved"}, and "saveError"
+// {"level", "skill", "won", "seconds", "heroHealth", "kills", "deaths", "saved"}, and "saveError"
 // when the progress could not be saved.
 std::string autoplayJson(const AutoplayResult& r);
 

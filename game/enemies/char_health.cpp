@@ -104,6 +104,7 @@ void CharHealth::deathStep(bool force) {
   // and the removals scheduled once, at the first death.
   if (credited_) return;
   credited_ = true;
+  world().time().stopFor(kKillStop);
   removePart(navAgent_.get());
   removePart(rb_.get());
   removePart(capCollider_.get());

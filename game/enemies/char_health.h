@@ -73,6 +73,8 @@ class CharHealth : public engine::Component, public Damageable {
   // the first one); one it shrugged off while invincible glows steel blue.
   static constexpr engine::Color kWoundedGlow{0.95f, 0.35f, 0.12f, 1};
   static constexpr engine::Color kBlockedGlow{0.3f, 0.5f, 1.0f, 1};
+  // The blow that kills holds the game this long (real seconds), so the kill lands.
+  static constexpr float kKillStop = 0.06f;
 
   // The rig's animator (it may sit on a child of the root), for the controllers' teardown.
   engine::Animator* rigAnimator() const { return anim_.get(); }

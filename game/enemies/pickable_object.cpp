@@ -3,12 +3,14 @@
 #include <cfenv>
 #include <cmath>
 
+#include "engine/audio/audio_source.h"
 #include "engine/core/world.h"
 #include "engine/physics/box_collider.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/collision.h"
 #include "engine/physics/rigid_body.h"
 #include "engine/render/particle_system.h"
+#include "kits/camera/orbit_camera.h"
 
 namespace game {
 
@@ -44,8 +46,12 @@ void pickableObject::onCollisionEnter(const engine::Collision& c) {
 }
 
 void pickableObject::explode() {
-  if (auto* fx = explosion.get()) fx->play();
+  if (auto* fx = explosion.get()) {
+    fx->play();
+    if (auto* bang = fx->getComponent<engine::AudioSource>()) bang->play();
+  }
   exploded = true;
+  if (auto* cam = world().findFirst<kits::OrbitCamera>()) cam->shakeFrom(transform().position(), kShake, kShakeReach);
   if (auto* own = getComponent<engine::RigidBody>()) own->setKinematic(false);
   // Pushed from the prop itself: a fixed point in the world would miss parts far from it.
   const engine::Vec3 centre = transform().position();

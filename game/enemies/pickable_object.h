@@ -5,7 +5,8 @@
 // An impact counts when the rounded squared speed (halves to even) of the prop's body, or
 // of the body that struck it, reaches `velocityToExplode`. The explosion plays the effect,
 // frees the prop's own body and throws off the `wheels`, which vanish 5 s later. It hurts
-// nothing and pushes only the prop's own parts, from the prop's own position.
+// nothing and pushes only the prop's own parts, from the prop's own position. The blast
+// sounds (through an AudioSource beside the effect) and shakes the camera, less with distance.
 #include <vector>
 
 #include "engine/core/component.h"
@@ -28,6 +29,8 @@ class pickableObject : public engine::Component {
   float explosionRadius = 10;
   float velocityToExplode = 10;
   bool exploded = false;
+  static constexpr float kShake = 0.7f;       // at the camera's pivot
+  static constexpr float kShakeReach = 35.0f;  // m: farther blasts do not shake it
 
   // Fields are declared where the field types are complete.
   static void describe(engine::TypeBuilder<pickableObject>& t);

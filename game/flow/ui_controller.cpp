@@ -77,7 +77,9 @@ void uiController::onCreate() {
 
 void uiController::onStart() {
   requestAd(*this, &AdRequests::ShowInterstitial);
-  audioPlayer::playMusic(levelSelectionClip);
+  // In a level the clip is the fight's own loop; on a menu screen it plays as the menus do.
+  if (ingameUiItems.playerControls) audioPlayer::loopMusic(levelSelectionClip);
+  else audioPlayer::playMusic(levelSelectionClip);
   auto& prefs = runtime().prefs();
   bool seeded = false;
   lvlIndex = readOrSeed(prefs, levelString, lvlIndex, &seeded);

@@ -1,5 +1,6 @@
 #include "game/hero/char_combat.h"
 
+#include "engine/audio/audio_source.h"
 #include "engine/core/world.h"
 #include "engine/input/input.h"
 #include "engine/navigation/navigation_service.h"
@@ -17,6 +18,7 @@
 #include "game/enemies/pickable_object.h"
 #include "game/hero/player_health.h"
 #include "kits/camera/orbit_camera.h"
+#include "kits/character/character_motor.h"
 
 namespace game {
 
@@ -57,6 +59,9 @@ void charCombat::describe(engine::TypeBuilder<charCombat>& t) {
       .field("lionCameraPitch", &charCombat::lionCameraPitch, {.min = -90, .max = 90, .unit = "°"})
       .field("winEffect", &charCombat::winEffect)
       .field("destroyTimer", &charCombat::destroyTimer, {.min = 0, .max = 3600, .unit = "s"})
+      .field("roarSound", &charCombat::roarSound)
+      .field("hitSound", &charCombat::hitSound)
+      .field("slamShake", &charCombat::slamShake, {.min = 0, .max = 1})
       .method("jumpAttackLogic", &charCombat::jumpAttackLogic)
       .method("rageAttack", &charCombat::rageAttack)
       .method("lionAttack", &charCombat::lionAttack);
@@ -101,6 +106,19 @@ playerHealth* charCombat::ownHealth() {
   return health.get();
 }
 
+// Mixed with headroom: a slam that sets off a car and hurts a soldier over the level's music
+// must not sum past full scale.
+constexpr float kRoarVolume = 0.45f, kHitVolume = 0.3f;
+// m/s a blow shoves an NPC back: half a metre, a stagger that keeps it within the next blow's reach
+constexpr float kKnockSpeed = 3.0f;
+
+void charCombat::playSound(const engine::AssetRef& sound, float volume) {
+  if (sound.empty()) return;
+  auto* source = getComponent<engine::AudioSource>();
+  if (!source) source = &object().addComponent<engine::AudioSource>();
+  source->playOneShot(sound, volume);
+}
+
 void charCombat::setLayer(std::string_view name) {
   engine::Runtime* rt = world().runtime();
   const int layer = rt ? rt->content().project().layer(name) : -1;
@@ -131,10 +149,16 @@ void charCombat::onUpdate() {
 
   if (auto* fire = fireBreathing.get()) {
     // Tied to the animation, not the key: the breath ends when the roar state does.
+    auto* crackle = fire->getComponent<engine::AudioSource>();
     if (atState("roar", 0.2f) && timerFireBreathing > 0) {
-      if (!fire->isPlaying()) fire->play();
+      if (!fire->isPlaying()) {
+        fire->play();
+        playSound(roarSound, kRoarVolume);
+        if (crackle) crackle->play();
+      }
     } else if (fire->isPlaying()) {
       fire->stop();
+      if (crackle) crackle->stop();
     }
   }
   if (!roaring && timerFireBreathing < maxFireBreathing) timerFireBreathing += dt;
@@ -162,12 +186,23 @@ void charCombat::ExplosionDamage(const engine::Vec3& center, float range, float 
   engine::Runtime* rt = world().runtime();
   engine::Physics* physics = rt ? rt->service<engine::Physics>() : nullptr;
   if (!physics) return;
+  bool hurt = false;
   blastArea(*physics, tags,
             {.center = center, .radius = range, .push = push, .npcDamage = kBlastDamage,
              // A push alone barely stirs a car of 900 kg: the blow sets it off, as the lion's does.
-             .alsoReach = [](engine::SceneObject& o) {
+             .alsoReach = [&hurt, &center](engine::SceneObject& o) {
                if (auto* prop = o.getComponent<pickableObject>(); prop && !prop->exploded) prop->explode();
+               if (Damageable* npc = healthOf(o, Damageable::Side::npc); npc && !npc->isDead()) {
+                 hurt = true;
+                 if (auto* motor = o.getComponent<kits::CharacterMotor>()) {
+                   engine::Vec3 away = o.transform().position() - center;
+                   away.y = 0;
+                   const float n = glm::length(away);
+                   motor->knockBack(n > 1e-3f ? away / n * kKnockSpeed : engine::Vec3(0));
+                 }
+               }
              }});
+  if (hurt) playSound(hitSound, kHitVolume);
 }
 
 engine::SceneObject* charCombat::spawn(const engine::TemplateRef& t, const engine::Vec3& at, const engine::Quat& rotation,
@@ -183,6 +218,7 @@ engine::Sequence charCombat::jumpAttackLogic() {
   if (press != jumpPresses_) co_return;
   const engine::Vec3 at = effectPos ? effectPos->transform().position() : transform().position();
   if (auto* fx = spawn(jumpAttackEffect, at, engine::Quat(1, 0, 0, 0), nullptr)) world().destroy(*fx, 5);
+  if (auto* cam = camera()) cam->shake(slamShake);
   ExplosionDamage(transform().position(), radius, force);
   co_await engine::wait(2);
 }

@@ -17,6 +17,7 @@
 #include "engine/core/scene_object.h"
 
 namespace engine {
+class AudioSource;
 class ParticleSystem;
 class UiImage;
 }  // namespace engine
@@ -68,6 +69,12 @@ class charCombat : public engine::Component {
   // higher, whatever the player looked at before; his own pitch comes back after.
   float lionCameraPitch = -12;
   engine::Ref<engine::SceneObject> winEffect;  // shown by the level's win sequence
+  // Played on the hero's own AudioSource (added when he has none): the roar as the breath
+  // starts, and a thud for every blow that hurts an NPC. The breath's loop sits on the
+  // fire's own AudioSource, started and stopped with it.
+  engine::AssetRef roarSound;
+  engine::AssetRef hitSound;
+  float slamShake = 0.6f;  // trauma the jump attack's landing gives the camera, 0..1
   float destroyTimer = 5;                      // seconds since the last lion, counted up to 5
 
   // Fields are declared where the field types are complete.
@@ -93,6 +100,7 @@ class charCombat : public engine::Component {
                              engine::SceneObject* parent);
   kits::OrbitCamera* camera();
   playerHealth* ownHealth();
+  void playSound(const engine::AssetRef& sound, float volume);
   void setLayer(std::string_view name);
   engine::Vec3 landingPoint(const engine::Vec3& lionAt, const engine::Vec3& launchedAt) const;
 

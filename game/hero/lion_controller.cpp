@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/animation/animator.h"
+#include "engine/audio/audio_source.h"
 #include "engine/core/world.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/collision.h"
@@ -15,11 +16,13 @@
 #include "game/common/tag_filter.h"
 #include "game/enemies/pickable_object.h"
 #include "game/hero/main_camera.h"
+#include "kits/camera/orbit_camera.h"
 
 namespace game {
 
 namespace {
 constexpr std::string_view kAttack = "attack";
+constexpr float kStrikeShake = 1.0f;  // the biggest blow in the game: a full shake
 // The run was tuned per frame at this rate; it is kept at that speed whatever the rate.
 constexpr float kTunedFrameRate = 60;
 }  // namespace
@@ -104,8 +107,10 @@ bool lionController::blocked(const engine::Vec3& move) {
 
 void lionController::explode() {
   if (explosion.empty()) return;
-  if (engine::SceneObject* fx = world().instantiate(explosion, transform().position(), engine::Quat(1, 0, 0, 0), nullptr))
+  if (engine::SceneObject* fx = world().instantiate(explosion, transform().position(), engine::Quat(1, 0, 0, 0), nullptr)) {
+    if (auto* bang = fx->getComponent<engine::AudioSource>()) bang->play();
     world().destroy(*fx, 5);
+  }
 }
 
 void lionController::burst() {
@@ -149,6 +154,7 @@ engine::Sequence lionController::attack(engine::SceneObject* go) {
     if (auto* npc = healthOf(*t, Damageable::Side::npc)) npc->takeDamage(kBlastDamage);
   }
   ExplosionDamage(center, blastRadius, 0);
+  if (auto* cam = world().findFirst<kits::OrbitCamera>()) cam->shake(kStrikeShake);
   if (!rb) rb = getComponent<engine::RigidBody>();
   if (auto* body = rb.get()) body->setKinematic(true);
 

@@ -1,8 +1,10 @@
 #include "game/hero/player_health.h"
 
+#include <cmath>
 #include <string_view>
 
 #include "engine/animation/animator.h"
+#include "engine/audio/audio_source.h"
 #include "engine/core/world.h"
 #include "engine/physics/capsule_collider.h"
 #include "engine/physics/character_joint.h"
@@ -38,7 +40,9 @@ void playerHealth::describe(engine::TypeBuilder<playerHealth>& t) {
       .field("colliderObject", &playerHealth::colliderObject)
       .field("invincible", &playerHealth::invincible)
       .field("healthBar", &playerHealth::healthBar)
-      .field("gameOverMessage", &playerHealth::gameOverMessage);
+      .field("gameOverMessage", &playerHealth::gameOverMessage)
+      .field("hurtSound", &playerHealth::hurtSound)
+      .field("hurtSoundGap", &playerHealth::hurtSoundGap, {.min = 0, .max = 10, .unit = "s"});
 }
 
 namespace {
@@ -124,6 +128,13 @@ void playerHealth::decreaseHealth(float damage, const engine::Vec3& from) {
   const bool hurts = hurtable() && !dead && damage > 0;  // a blow of no damage lights nothing
   decreaseHealth(damage);
   if (!hurts) return;
+  const double now = world().time().unscaledTime();
+  if (!hurtSound.empty() && now - lastHurtSound_ >= hurtSoundGap) {
+    lastHurtSound_ = now;
+    auto* source = getComponent<engine::AudioSource>();
+    if (!source) source = &object().addComponent<engine::AudioSource>();
+    source->playOneShot(hurtSound, 0.35f);  // under the shots that cause it
+  }
   if (!hitFlash_) hitFlash_ = world().findFirst<engine::EdgeFlash>();
   engine::EdgeFlash* flash = hitFlash_.get();
   engine::SceneObject* camera = world().findWithTag("MainCamera");
@@ -149,13 +160,36 @@ void playerHealth::onUpdate() {
   }
   returnIfFallen();
   if (auto* bar = healthBar.get()) {
-    bar->setFillAmount(currentHealth / maxHealth);
+    showHealth(*bar);
     return;
   }
   // Through the world's index of images, not a walk of the whole scene each frame.
   healthBar = world().findOnly<engine::UiImage>([](const engine::UiImage& image) {
     return image.object().tag() == "healthBar" && image.object().getComponent<engine::UiImage>() == &image;
   });
+}
+
+void playerHealth::showHealth(engine::UiImage& bar) {
+  const float share = maxHealth > 0 ? currentHealth / maxHealth : 0;
+  bar.setFillAmount(share);
+  if (barColour_.a == 0) barColour_ = bar.colour;
+  pulse_ = 0;
+  if (share < kLowHealth) {
+    // On real time, so it still pulses under the pause screen.
+    const double t = world().time().unscaledTime();
+    pulse_ = 0.5f + 0.5f * static_cast<float>(std::sin(t * 2 * 3.14159265 * 2));
+  }
+  const float k = 0.6f * pulse_;
+  auto mix = [k](float own, float hot) { return own + (hot - own) * k; };
+  bar.colour = {mix(barColour_.r, 1), mix(barColour_.g, 0.85f), mix(barColour_.b, 0.8f), barColour_.a};
+  // Nearly empty, the fill is a sliver: the back behind it glows red with it.
+  engine::SceneObject* parent = bar.object().parent();
+  if (auto* back = parent ? parent->getComponent<engine::UiImage>() : nullptr) {
+    if (backColour_.a == 0) backColour_ = back->colour;
+    const float j = 0.8f * pulse_;
+    auto glow = [j](float own, float red) { return own + (red - own) * j; };
+    back->colour = {glow(backColour_.r, 0.6f), glow(backColour_.g, 0.04f), glow(backColour_.b, 0.04f), backColour_.a};
+  }
 }
 
 // Through a gap in the ground he would fall for ever under the city, out of the fight:

@@ -52,6 +52,10 @@ class playerHealth : public engine::Component, public Damageable {
   bool invincible = false;
   engine::Ref<engine::UiImage> healthBar;  // empty: the image tagged "healthBar"
   std::string gameOverMessage = "You are dead.";
+  // A blow that hurts him, on his own AudioSource (added when he has none). A burst hurts
+  // every frame, so it sounds at most once per `hurtSoundGap` real seconds.
+  engine::AssetRef hurtSound;
+  float hurtSoundGap = 0.3f;
 
   // Fields are declared where the field types are complete.
   static void describe(engine::TypeBuilder<playerHealth>& t);
@@ -62,6 +66,11 @@ class playerHealth : public engine::Component, public Damageable {
   void decreaseHealth(float damage, const engine::Vec3& from);
   // The level is won: from now on nothing hurts him, whatever `invincible` is set to later.
   void spareForGood() { spared_ = true; }
+  // Below this share of his health the bar pulses twice a second: the fill brightens
+  // towards white, the back behind it (the bar's parent image) glows red.
+  static constexpr float kLowHealth = 0.3f;
+  // How far the bar is brightened now, 0 (its own colour) to 1.
+  float lowHealthPulse() const { return pulse_; }
 
   Side side() const override { return Side::hero; }
   void takeDamage(float amount, const engine::Vec3* from) override {
@@ -91,6 +100,11 @@ class playerHealth : public engine::Component, public Damageable {
   engine::Ref<engine::CapsuleCollider> capCollider_;
   engine::Ref<engine::EdgeFlash> hitFlash_;
   bool spared_ = false;
+  void showHealth(engine::UiImage& bar);
+  engine::Color barColour_{0, 0, 0, 0};  // the bar's own, kept while it pulses
+  engine::Color backColour_{0, 0, 0, 0};  // and its back's
+  float pulse_ = 0;
+  double lastHurtSound_ = -1e9;
 };
 
 // Applies three joint settings to every character joint below its object (not to the

@@ -20,6 +20,16 @@ void audioPlayer::playMusic(const engine::AssetRef& clip) {
   source->setClip(clip);
 }
 
+void audioPlayer::loopMusic(const engine::AssetRef& clip) {
+  auto* source = aSource();
+  if (!source || clip.empty()) return;
+  if (source->currentClip() == clip && source->clipPlaying()) return;
+  source->stop();
+  source->setClip(clip);
+  source->loop = true;
+  source->play();
+}
+
 void audioPlayer::onCreate() {
   world().keepAcrossLoads(object());
   // The newest player takes over. The older one's object goes too, or its music would

@@ -13,6 +13,9 @@ class audioPlayer : public engine::Component {
   // Plays `clip` once over whatever plays, then makes it the source's clip. Nothing
   // happens while no player exists.
   static void playMusic(const engine::AssetRef& clip);
+  // A level's own music: `clip` becomes the source's clip and plays on as a loop, in
+  // place of whatever played (the menu's loop would otherwise go on under the fight).
+  static void loopMusic(const engine::AssetRef& clip);
 
   void onCreate() override;
 };

@@ -13,6 +13,7 @@
 #include "game/common/panels.h"
 #include "game/common/saved_keys.h"
 #include "game/menus/ad_manager.h"
+#include "kits/camera/orbit_camera.h"
 
 namespace game {
 
@@ -25,6 +26,7 @@ constexpr const char* kDrawDistance = "options.drawDistance";
 constexpr const char* kParticles = "options.particles";
 constexpr const char* kFrameCap = "options.frameCap";
 constexpr const char* kTouch = "options.touchControls";
+constexpr const char* kShake = "options.cameraShake";
 constexpr const char* kRenderScale = "options.renderScale";
 constexpr const char* kLook = "options.look";
 // The fixed render scales offered besides the automatic one, in percent.
@@ -95,6 +97,11 @@ GameOptions GameOptions::read(const engine::Settings& settings, std::vector<std:
     if (v == "auto" || v == "on" || v == "off") o.touchControls = v == "auto" ? -1 : v == "on";
     else bad(kTouch, v, "auto, on or off");
   }
+  if (settings.has(kShake)) {
+    const std::string v = settings.get(kShake);
+    if (v == "on" || v == "off") o.cameraShake = v == "on";
+    else bad(kShake, v, "on or off");
+  }
   return o;
 }
 
@@ -107,7 +114,8 @@ std::map<std::string, std::string> GameOptions::values() const {
           {kFrameCap, std::to_string(frameCap)},
           {kRenderScale, renderScale == 0 ? "auto" : std::to_string(renderScale)},
           {kLook, lowLook ? "low" : "full"},
-          {kTouch, touchControls < 0 ? "auto" : touchControls ? "on" : "off"}};
+          {kTouch, touchControls < 0 ? "auto" : touchControls ? "on" : "off"},
+          {kShake, cameraShake ? "on" : "off"}};
 }
 
 void GameOptions::apply(engine::Runtime& rt) const {
@@ -135,6 +143,7 @@ OptionsService::OptionsService(engine::Runtime& rt) : runtime_(rt) {
 }
 
 void OptionsService::beginFrame() {
+  keepCameraShake();
   // The renderer comes with the window, after the services: apply once it is there.
   if (rendererSeen_) return;
   const bool renderer = runtime_.service<engine::RenderService>() != nullptr;
@@ -143,9 +152,15 @@ void OptionsService::beginFrame() {
   rendererSeen_ = renderer;
 }
 
+// Every scene brings its own camera: each frame's is told the player's choice.
+void OptionsService::keepCameraShake() {
+  if (auto* cam = runtime_.world().findFirst<kits::OrbitCamera>(true)) cam->shakeEnabled = options_.cameraShake;
+}
+
 void OptionsService::change(const GameOptions& next) {
   options_ = next;
   options_.apply(runtime_);
+  keepCameraShake();
   if (std::string why = runtime_.settings().saveUserValues(options_.values()); !why.empty())
     runtime_.log().write("options: not saved: " + why);
 }
@@ -165,6 +180,7 @@ void optionsMenu::describe(engine::TypeBuilder<optionsMenu>& t) {
       .field("lookText", &optionsMenu::lookText)
       .field("touchText", &optionsMenu::touchText)
       .field("consentText", &optionsMenu::consentText)
+      .field("shakeText", &optionsMenu::shakeText)
       .method("showOptions", &optionsMenu::showOptions)
       .method("hideOptions", &optionsMenu::hideOptions)
       .method("musicDown", &optionsMenu::musicDown)
@@ -178,6 +194,7 @@ void optionsMenu::describe(engine::TypeBuilder<optionsMenu>& t) {
       .method("nextRenderScale", &optionsMenu::nextRenderScale)
       .method("toggleLook", &optionsMenu::toggleLook)
       .method("toggleTouch", &optionsMenu::toggleTouch)
+      .method("toggleShake", &optionsMenu::toggleShake)
       .method("toggleConsent", &optionsMenu::toggleConsent);
 }
 
@@ -254,6 +271,12 @@ void optionsMenu::toggleTouch() {
   change(next);
 }
 
+void optionsMenu::toggleShake() {
+  GameOptions next = current();
+  next.cameraShake = !next.cameraShake;
+  change(next);
+}
+
 void optionsMenu::toggleConsent() {
   auto& prefs = runtime().prefs();
   const bool accepted = prefs.getInt(kSavedConsent.key) == kConsentAccepted;
@@ -284,6 +307,7 @@ void optionsMenu::refresh() {
   put(renderScaleText, o.renderScale == 0 ? "Auto" : std::to_string(o.renderScale) + "%");
   put(lookText, o.lowLook ? "Low" : "Full");
   put(touchText, runtime().input().touchMode() ? "On" : "Off");
+  put(shakeText, o.cameraShake ? "On" : "Off");
 }
 
 }  // namespace game

@@ -1,8 +1,9 @@
 #pragma once
 // The player's options: music and effects volume, shadows, draw distance, particles, the
-// frame cap, the render scale, the look and touch controls. Kept in the user's config file under options.*, applied
-// on the first frame of a run (once a renderer exists) and at once on every change. The
-// panel also changes the consent answer, which lives with the saved progress instead.
+// frame cap, the render scale, the look, touch controls and camera shake. Kept in the user's
+// config file under options.*, applied on the first frame of a run (once a renderer exists)
+// and at once on every change. The panel also changes the consent answer, which lives with
+// the saved progress instead.
 #include <map>
 #include <string>
 #include <vector>
@@ -30,6 +31,7 @@ struct GameOptions {
   int renderScale = 0;     // of the 3D scene: 0 picked each frame (70 to 100 %), else 100, 85 or 70 percent
   bool lowLook = false;    // the renderer's low look, for weak devices
   int touchControls = -1;  // -1: left to the device (the first finger turns them on), 0 off, 1 on
+  bool cameraShake = true;  // the camera jolts on slams, blasts and the lion's strike
 
   // options.* from `settings`; a value that does not fit keeps the default and adds a
   // line naming the key and the value.
@@ -52,6 +54,7 @@ class OptionsService : public engine::Service {
   GameOptions options_;
   bool appliedOnce_ = false;
   bool rendererSeen_ = false;
+  void keepCameraShake();
 };
 
 class optionsMenu : public engine::Component {
@@ -60,7 +63,7 @@ class optionsMenu : public engine::Component {
   engine::Ref<engine::SceneObject> mainMenu;  // hidden while the panel shows
   engine::Ref<engine::UiImage> musicFill, effectsFill;
   engine::Ref<engine::Text> musicText, effectsText, shadowsText, drawDistanceText, particlesText, frameCapText,
-      renderScaleText, lookText, touchText, consentText;
+      renderScaleText, lookText, touchText, consentText, shakeText;
 
   static void describe(engine::TypeBuilder<optionsMenu>& t);
 
@@ -77,6 +80,7 @@ class optionsMenu : public engine::Component {
   void nextRenderScale();
   void toggleLook();
   void toggleTouch();
+  void toggleShake();
   // Personalised ads: the consent answer, saved at once and told to the ad SDK.
   void toggleConsent();
 

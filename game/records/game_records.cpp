@@ -250,6 +250,18 @@ bool readLevelRecords(const engine::Content& content, std::vector<LevelRecord>& 
       out.across = g.number("across", 0, 8, " m");
       out.robotGap = g.number("robotGap", 0, 50, " m", true);
       out.squadGap = g.number("squadGap", 0, 200, " m");
+      if (g.member("spacing", false)) out.spacing = g.number("spacing", 0, 50, " m");
+      if (const json* far = g.member("far", false)) {
+        const bool pair = far->is_array() && far->size() == 2 && (*far)[0].is_number() && (*far)[1].is_number() &&
+                          std::abs((*far)[0].get<double>()) <= 1000 && std::abs((*far)[1].get<double>()) <= 1000;
+        if (!pair) g.fault(jsonPath(g.at(), "far"), "must be [x, z] in m, each within 1000, not " + engine::clipped(far->dump()));
+        else {
+          out.far = true;
+          out.farX = (*far)[0].get<float>();
+          out.farZ = (*far)[1].get<float>();
+        }
+      }
+      if (g.member("farPace", false)) out.farPace = g.number("farPace", 0, 20, " m/s", true);
       if (g.ok() && out.soldiers + out.robots == 0) g.fault(g.at(), "no soldiers and no robots: nothing to score");
       if (g.ok() && out.rear > out.soldiers)
         g.fault(jsonPath(g.at(), "rear"), std::to_string(out.rear) + " soldiers in the second squad, but the group has " +
@@ -260,6 +272,12 @@ bool readLevelRecords(const engine::Content& content, std::vector<LevelRecord>& 
       l.soldierDamage = s.number("damage", 0, 100, " per 1/60 s");
     });
     if (r.member("boss", false)) l.boss = r.text("boss");
+    for (auto [key, into, most, unit] : {std::tuple{"bossHealth", &l.bossHealth, 100000.0, ""},
+                                         std::tuple{"bossReach", &l.bossReach, 50.0, " m"}})
+      if (r.member(key, false)) {
+        *into = static_cast<float>(r.number(key, 0, most, unit, true));
+        if (l.boss.empty()) r.fault(jsonPath(r.at(), key), "a level without a \"boss\" has no super soldier to give it to");
+      }
     r.object("sky", [&](RecordReader& s) {
       for (auto [key, into] : {std::pair{"top", &l.skyTop}, std::pair{"bottom", &l.skyBottom}}) {
         *into = s.text(key);

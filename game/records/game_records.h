@@ -38,10 +38,17 @@ struct LevelRecord {
   struct Group {                 // met down the road from the start point
     std::int32_t soldiers = 0, robots = 0, rear = 0;  // rear: of the soldiers, a second squad further on
     float firstRow = 0, rowGap = 0, across = 0, robotGap = 0, squadGap = 0;  // m
+    float spacing = 0;  // m: the soldiers in single file this far apart; 0: in pairs
+    // The second squad on another street instead ("far": [x, z] on a road), walking in at
+    // farPace m/s (0: the soldier's own pace).
+    bool far = false;
+    float farX = 0, farZ = 0, farPace = 0;
   } group;
   float soldierHealth = 0;  // each soldier's full health
   float soldierDamage = 0;  // what a soldier's hit costs the hero per 1/60 s of fire
   std::string boss;         // the super soldier's name, brought in at the score; "" for none
+  float bossHealth = 0;     // its full health; 0: its template's
+  float bossReach = 0;      // m: the reach of its charged blow, shown by its danger disc; 0: its template's
   std::string skyTop, skyBottom;  // "#rrggbb": the sky of the level's picture
   std::optional<AdRecord> ad;
 

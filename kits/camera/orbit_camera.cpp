@@ -53,6 +53,11 @@ void OrbitCamera::describe(engine::TypeBuilder<OrbitCamera>& t) {
       .field("fadeLayers", &OrbitCamera::fadeLayers)
       .field("occluderAlpha", &OrbitCamera::occluderAlpha, {.min = 0, .max = 1})
       .field("fadeSpeed", &OrbitCamera::fadeSpeed, {.min = 0, .max = 1000, .unit = "1/s"})
+      .field("shakeEnabled", &OrbitCamera::shakeEnabled)
+      .field("shakeDistance", &OrbitCamera::shakeDistance, {.min = 0, .max = 5, .unit = "m"})
+      .field("shakeRoll", &OrbitCamera::shakeRoll, {.min = 0, .max = 45, .unit = "°"})
+      .field("shakeFrequency", &OrbitCamera::shakeFrequency, {.min = 0, .max = 100, .unit = "Hz"})
+      .field("shakeDecay", &OrbitCamera::shakeDecay, {.min = 0.01, .max = 100, .unit = "1/s"})
       .method("resetTargetOffsets", &OrbitCamera::resetTargetOffsets)
       .method("resetMaxVerticalAngle", &OrbitCamera::resetMaxVerticalAngle)
       .method("snap", &OrbitCamera::snap);
@@ -99,6 +104,35 @@ void OrbitCamera::snap() {
 void OrbitCamera::onLateUpdate() {
   readInput();
   place(world().time().deltaTime(), false);
+  applyShake(world().time().unscaledDeltaTime());
+}
+
+void OrbitCamera::shake(float strength) {
+  if (strength > 0 && shakeEnabled) trauma_ = std::min(1.0f, trauma_ + strength);
+}
+
+void OrbitCamera::shakeFrom(const Vec3& at, float strength, float reach) {
+  if (reach <= 0) return;
+  shake(strength * std::max(0.0f, 1.0f - glm::length(at - pivotWorld_) / reach));
+}
+
+void OrbitCamera::applyShake(float dt) {
+  shakeOffset_ = 0;
+  if (!shakeEnabled) trauma_ = 0;  // switched off mid-shake: it stops at once
+  if (trauma_ <= 0) return;
+  shakeTime_ += dt;
+  const float k = trauma_ * trauma_;  // small knocks stay small, big ones jolt
+  trauma_ = std::max(0.0f, trauma_ - shakeDecay * dt);
+  // Sums of sines at unrelated rates: smooth, never repeating within a shake, no randomness.
+  const float w = 6.2831853f * shakeFrequency * shakeTime_;
+  const float x = 0.6f * std::sin(w) + 0.4f * std::sin(w * 2.31f + 1.3f);
+  const float y = 0.6f * std::sin(w * 1.17f + 2.1f) + 0.4f * std::sin(w * 2.73f + 0.4f);
+  const float r = 0.7f * std::sin(w * 0.83f + 0.7f) + 0.3f * std::sin(w * 1.91f + 2.9f);
+  engine::Transform& self = transform();
+  const Vec3 jolt = (self.right() * x + self.up() * y) * (k * shakeDistance);
+  self.setPosition(self.position() + jolt);
+  self.setRotation(self.rotation() * glm::angleAxis(glm::radians(r * k * shakeRoll), Vec3(0, 0, 1)));
+  shakeOffset_ = glm::length(jolt);
 }
 
 void OrbitCamera::readInput() {

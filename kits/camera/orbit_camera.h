@@ -16,6 +16,12 @@
 // Layers in `fadeLayers` (thin props: posts, poles, parked cars) never pull the camera in;
 // they only fade while they stand between camera and pivot.
 //
+// Shaking (unless `shakeEnabled` is off, the player's choice): shake(strength) adds to a trauma between 0 and 1 that drains at `shakeDecay` per
+// second of real time (so it also settles under a hit-stop). Each late frame the placed
+// camera is jolted by trauma² × `shakeDistance` sideways and up and trauma² ×
+// `shakeRoll` about its view, along smooth curves at about `shakeFrequency` Hz; the
+// placement itself is never moved, so nothing builds up.
+//
 // Angles are degrees. Horizontal angle is yaw about +Y (0 looks along +Z); vertical
 // angle is pitch, positive looking up.
 #include <cstdint>
@@ -58,6 +64,11 @@ class OrbitCamera : public engine::Component {
   engine::LayerMask fadeLayers = engine::LayerMask::nothing();
   float occluderAlpha = 0.25f;  // what stands between camera and pivot fades to this
   float fadeSpeed = 8.0f;       // occluder fading rate, 1/s
+  bool shakeEnabled = true;
+  float shakeDistance = 0.18f;  // m at full trauma
+  float shakeRoll = 2.5f;       // degrees at full trauma
+  float shakeFrequency = 18.0f; // Hz
+  float shakeDecay = 1.6f;      // trauma lost per second
 
   static void describe(engine::TypeBuilder<OrbitCamera>& t);
 
@@ -105,6 +116,15 @@ class OrbitCamera : public engine::Component {
   // The default upper vertical limit, to restore.
   float defaultMaxVerticalAngle() const { return maxVerticalAngle; }
 
+  // --- Shaking ---
+  // Adds `strength` (0 to 1: 0.3 a thud, 1 the biggest blast) to the trauma.
+  void shake(float strength);
+  // The same from a blast at `at` (world): full at the pivot, nothing from `reach` m away.
+  void shakeFrom(const engine::Vec3& at, float strength, float reach);
+  float trauma() const { return trauma_; }
+  // How far the last frame's jolt moved the camera off its placement, m.
+  float shakeOffset() const { return shakeOffset_; }
+
   // --- Placement ---
   // Jumps to the target offsets, limit and follow position now, without easing.
   void snap();
@@ -132,6 +152,7 @@ class OrbitCamera : public engine::Component {
   // Fades what lies between the camera and the pivot; restores what no longer does.
   void fadeOccluders(float dt, bool immediate, std::uint32_t mask);
   void restoreAll();
+  void applyShake(float dt);
 
   struct Faded {
     engine::Ref<engine::MeshRenderer> renderer;
@@ -148,6 +169,9 @@ class OrbitCamera : public engine::Component {
   float pullIn_ = 0;    // metres the camera is held in front of its offset by a wall
   float distance_ = 0;
   float rise_ = 0;
+  float trauma_ = 0;
+  float shakeTime_ = 0;
+  float shakeOffset_ = 0;
 };
 
 }  // namespace kits

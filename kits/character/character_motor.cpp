@@ -209,6 +209,8 @@ void CharacterMotor::animate(const Vec3& velocity, float speedShare) {
   if (hasCrouch_) a->setBool("Crouch", crouched_);
 }
 
+void CharacterMotor::knockBack(const Vec3& velocity) { knock_ = {velocity.x, 0, velocity.z}; }
+
 void CharacterMotor::onFixedStep() {
   if (!findParts() || !body_->isLive()) return;
   const float dt = world().time().fixedDeltaTime();
@@ -220,7 +222,7 @@ void CharacterMotor::onFixedStep() {
   if (!body_->isKinematic()) {
     updateCrouch();
     if (grounded_) {
-      const Vec3 h = move_ * fullSpeed();
+      const Vec3 h = move_ * fullSpeed() + knock_;
       v.x = h.x;
       v.z = h.z;
       if (jump && !crouched_) {
@@ -237,6 +239,7 @@ void CharacterMotor::onFixedStep() {
   } else {
     v = Vec3(0.0f);  // held by someone else (an attack pose, death): stands still
   }
+  knock_ *= std::exp(-knockDrag * dt);
 
   const float top = walkSpeed * std::max(runMultiplier, 1.0f);
   const float speedShare = top > 0 ? std::clamp(glm::length(planar(v)) / top, 0.0f, 1.0f) : 0.0f;

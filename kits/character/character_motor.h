@@ -53,6 +53,7 @@ class CharacterMotor : public engine::Component {
   engine::LayerMask groundLayers = engine::LayerMask::everything();
   float crouchHeightFactor = 0.6f;  // crouched capsule height as a share of the standing one
   float stepHeight = 0.3f;          // highest step walked up, metres
+  float knockDrag = 6.0f;           // 1/s: a shove is spent to 5 % in half a second
 
   static void describe(engine::TypeBuilder<CharacterMotor>& t) {
     t.needs<engine::RigidBody, engine::CapsuleCollider>()
@@ -65,13 +66,19 @@ class CharacterMotor : public engine::Component {
         .field("groundCheckDistance", &CharacterMotor::groundCheckDistance, {.min = 0, .max = 10, .unit = "m"})
         .field("groundLayers", &CharacterMotor::groundLayers)
         .field("crouchHeightFactor", &CharacterMotor::crouchHeightFactor, {.min = 0.1, .max = 1})
-        .field("stepHeight", &CharacterMotor::stepHeight, {.min = 0, .max = 2, .unit = "m"});
+        .field("stepHeight", &CharacterMotor::stepHeight, {.min = 0, .max = 2, .unit = "m"})
+        .field("knockDrag", &CharacterMotor::knockDrag, {.min = 0.1, .max = 100, .unit = "1/s"});
   }
 
   // World space; only the horizontal part counts, longer than 1 is cut to 1. The move
   // holds until the next call; a jump is taken at the next fixed step if grounded.
   void move(const engine::Vec3& direction, bool crouch, bool jump);
   void setRunning(bool on) { running_ = on; }
+  // A blow's shove: `velocity` (horizontal part, m/s) is added to the walk and dies away at
+  // `knockDrag` per second, so a struck character staggers back whatever it was asked to do.
+  // A new shove replaces one still under way.
+  void knockBack(const engine::Vec3& velocity);
+  const engine::Vec3& knock() const { return knock_; }
   bool running() const { return running_; }
 
   // m/s a full-length move vector gives now (running and crouching included).
@@ -109,6 +116,7 @@ class CharacterMotor : public engine::Component {
   engine::Vec3 standCenter_{0.0f};
 
   engine::Vec3 move_{0.0f};
+  engine::Vec3 knock_{0.0f};
   bool crouchRequest_ = false;
   bool jumpRequest_ = false;
   bool running_ = false;

@@ -73,6 +73,7 @@ TEST(HouseAdsPlay, TenMinutesOfWinsLossesAndPausesShowFewAdsAndNoneEarly) {
     steps.push_back({{"click", "showObjectiveDialogue"}});
     // The hero stands still: only the clock or the score ends a level here.
     steps.push_back(set("Grimhold", "playerHealth", "invincible", true));
+    everyObjective("timeRemaining", 600);  // some countdowns are shorter than a round
     steps.push_back({{"wait", 25}});
     // The pause button twice, then escape twice (it pauses and resumes too): the clock
     // stands still under both, so the rounds' play makes up the ten minutes.

@@ -48,6 +48,7 @@ void playsAndWins(const Expected& e) {
   EXPECT_GT(result["seconds"].get<double>(), 0);
   EXPECT_LE(result["seconds"].get<double>(), e.seconds);
   for (const char* key : {"level", "won", "seconds", "heroHealth", "kills", "deaths"}) EXPECT_TRUE(result.contains(key)) << key;
+  EXPECT_EQ(result["skill"], "expert");
   EXPECT_EQ(result["saved"], true);
   EXPECT_FALSE(result.contains("saveError"));
   EXPECT_NE(r.output.find("autoplay: level " + std::to_string(e.level) + " won"), std::string::npos) << r.output;
@@ -66,6 +67,28 @@ void playsAndWins(const Expected& e) {
 TEST(Autoplay, WinsTheFirstLevel) { playsAndWins({.level = 1, .kills = 4, .seconds = 90, .dataDir = false}); }
 
 TEST(Autoplay, WinsTheFirstSuperSoldierLevelByLeavingItsDisc) { playsAndWins({.level = 4, .kills = 6, .seconds = 130, .dataDir = true}); }
+
+// The first level is a level, not one blow: a new player's win takes at least a minute,
+// and they do win it. One seed gives one game.
+TEST(Autoplay, ANovicesWinOfTheFirstLevelTakesAtLeastAMinute) {
+  TempDir dir;
+  for (int seed : {1, 2, 3}) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    const auto out = dir.path() / ("novice" + std::to_string(seed) + ".json");
+    const auto r = testing_support::runBinary(
+        ROARSTRIKE_BINARY, "--autoplay 1 --skill novice --headless --seed " + std::to_string(seed) + " --out " + out.string());
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    const json result = json::parse(std::ifstream(out));
+    EXPECT_EQ(result["skill"], "novice");
+    EXPECT_EQ(result["won"], true) << result.dump();
+    EXPECT_GE(result["seconds"].get<double>(), 60) << result.dump();
+    if (seed == 1) {
+      const auto again = dir.path() / "again.json";
+      testing_support::runBinary(ROARSTRIKE_BINARY, "--autoplay 1 --skill novice --headless --seed 1 --out " + again.string());
+      EXPECT_EQ(json::parse(std::ifstream(again)), result) << "the same seed played another game";
+    }
+  }
+}
 
 // The bot reads the attacks' gauges as a player does; each gauge shows the cooldown of
 // the key written on it.
@@ -164,6 +187,17 @@ TEST(Autoplay, ALevelOutsideTheListIsRefusedByName) {
   const auto r = testing_support::runBinary(ROARSTRIKE_BINARY, "--headless --autoplay 1 --script s.json");
   EXPECT_EQ(r.exitCode, 2);
   EXPECT_NE(r.output.find("--autoplay does not go with --script"), std::string::npos) << r.output;
+  const std::pair<const char*, const char*> skills[] = {
+      {"--headless --autoplay 1 --skill master", "--skill takes novice, average or expert, not 'master'"},
+      {"--headless --autoplay 1 --skill Novice", "--skill takes novice, average or expert, not 'Novice'"},
+      {"--headless --autoplay 1 --skill", "--skill needs a value"},
+      {"--headless --skill novice", "--skill sets how well the bot plays; it needs --autoplay"},
+  };
+  for (const auto& [args, says] : skills) {
+    const auto s = testing_support::runBinary(ROARSTRIKE_BINARY, args);
+    EXPECT_EQ(s.exitCode, 2) << args << "\n" << s.output;
+    EXPECT_NE(s.output.find(says), std::string::npos) << args << "\n" << s.output;
+  }
 }
 
 }  // namespace

@@ -92,7 +92,7 @@ TEST(LevelRoad, FreshStoreToAWonLevelAndBackToTheMenu) {
       {{"frames", 2}},
       {{"dump", {{"active", {"objectiveMenu", "playerControls", "enemyContainer", "Group 1", "Group 2"}},
                  {"fields", {text("timeText")}}}}},
-      setField("objectiveController", "objectiveController", "scores", 60),
+      setField("objectiveController", "objectiveController", "scores", 80),
       // The win is credited and saved at once; the win screen follows 5 s after the hero's
       // victory roar is under way (0.1 into it, about 0.4 s on), when the level advances.
       {{"until", {{"log", "Level incremented."}}}, {"max", 2}},
@@ -134,16 +134,16 @@ TEST(LevelRoad, FreshStoreToAWonLevelAndBackToTheMenu) {
   EXPECT_EQ(d[4]["positions"]["Grimhold"][2], d[4]["positions"]["Start Point 1"][2]);
   EXPECT_EQ(d[5]["active"], (json{{"objectiveMenu", false}, {"playerControls", true}, {"enemyContainer", true},
                                   {"Group 1", true}, {"Group 2", false}}));
-  EXPECT_EQ(field(d[5], "timeText"), "90 / 90");
+  EXPECT_EQ(field(d[5], "timeText"), "150 / 150");
 
   // Won: coins credited, level advanced and unlocked in one save, win screen 5 s on.
-  EXPECT_EQ(d[6]["prefs"]["coins"], 60);
+  EXPECT_EQ(d[6]["prefs"]["coins"], 80);
   EXPECT_EQ(d[6]["prefs"]["level"], 1);
   EXPECT_EQ(d[6]["prefs"]["totallevel"], 1);
   EXPECT_TRUE(logged(d[6], "Level incremented."));
   EXPECT_EQ(d[7]["active"]["winMenu"], false);
   EXPECT_EQ(d[8]["active"]["winMenu"], true);
-  EXPECT_EQ(d[8]["prefs"]["coins"], 60);
+  EXPECT_EQ(d[8]["prefs"]["coins"], 80);
   EXPECT_EQ(field(d[8], "winText"), "The market is free. The stall keepers cheer your name!");
 
   // Back in the menu the next level is unlocked.
@@ -167,7 +167,7 @@ TEST(LevelRoad, FreshStoreToAWonLevelAndBackToTheMenu) {
   EXPECT_EQ(again[1]["scene"]["name"], "entry");
   EXPECT_EQ(again[2]["scene"]["name"], "mainMenu");
   EXPECT_TRUE(logged(again[2], "Call the MainMenu in Loading"));
-  EXPECT_EQ(again[2]["prefs"]["coins"], 60) << "progress is kept between runs";
+  EXPECT_EQ(again[2]["prefs"]["coins"], 80) << "progress is kept between runs";
 }
 
 // Killed the moment the win's coins are on disk: the unlock is on disk with them, so no
@@ -180,7 +180,7 @@ TEST(LevelRoad, AWinReachesTheDiskWholeBeforeAKill) {
                                         {{"frames", 2}},
                                         click("showObjectiveDialogue"),
                                         {{"frames", 2}},
-                                        setField("objectiveController", "objectiveController", "scores", 60),
+                                        setField("objectiveController", "objectiveController", "scores", 80),
                                         {{"wait", 80000}}}}}
                                      .dump());
   const auto p = player.dir.path();
@@ -202,7 +202,7 @@ TEST(LevelRoad, AWinReachesTheDiskWholeBeforeAKill) {
   };
   json values = json::object();
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (std::chrono::steady_clock::now() < until && values.value("coins", 0) != 60) {
+  while (std::chrono::steady_clock::now() < until && values.value("coins", 0) != 80) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
     values = saved();
   }
@@ -210,11 +210,11 @@ TEST(LevelRoad, AWinReachesTheDiskWholeBeforeAKill) {
   int status = 0;
   ASSERT_EQ(waitpid(pid, &status, 0), pid);
   ASSERT_TRUE(WIFSIGNALED(status)) << "the session ended before the kill";
-  ASSERT_EQ(values.value("coins", 0), 60) << "no win saved in 30 s: " << values.dump();
+  ASSERT_EQ(values.value("coins", 0), 80) << "no win saved in 30 s: " << values.dump();
   EXPECT_EQ(values["level"], 1) << values.dump();
   EXPECT_EQ(values["totallevel"], 1) << values.dump();
   const json after = saved();
-  EXPECT_EQ(after["coins"], 60);
+  EXPECT_EQ(after["coins"], 80);
   EXPECT_EQ(after["level"], 1);
   EXPECT_EQ(after["totallevel"], 1);
 }
@@ -280,14 +280,14 @@ TEST(LevelRoad, EscapePausesAndNoDialogueLeavesTheClockRunning) {
   };
   EXPECT_EQ(shown(0), only({"objectiveMenu"}));
   EXPECT_EQ(shown(1), only({"pauseMenu"}));
-  EXPECT_EQ(time(1), "87 / 90") << "2.5 s of play";
+  EXPECT_EQ(time(1), "147 / 150") << "2.5 s of play";
   EXPECT_EQ(time(2), time(1)) << "the countdown stays put under the pause screen";
   EXPECT_EQ(shown(3), only({}));
-  EXPECT_EQ(time(3), "84 / 90");
+  EXPECT_EQ(time(3), "145 / 150");
   EXPECT_EQ(shown(4), only({"exitMenu"}));
   EXPECT_EQ(time(5), time(4)) << "the countdown stays put under the exit dialogue";
   EXPECT_EQ(shown(6), only({}));
-  EXPECT_EQ(time(6), "81 / 90");
+  EXPECT_EQ(time(6), "142 / 150");
   EXPECT_EQ(shown(7), only({"pauseMenu", "exitMenu"}));
   EXPECT_EQ(shown(8), only({"pauseMenu"}));
   EXPECT_EQ(time(9), time(6)) << "closing the exit dialogue kept the pause screen's hold";
@@ -308,7 +308,7 @@ TEST(LevelRoad, LossByTimeSavesNothingAndRestartReplaysTheLevel) {
       // The soldiers fire back now: this hero outlasts them, so only the clock can end it.
       setField("Grimhold", "playerHealth", "invincible", true),
       click("showObjectiveDialogue"),
-      {{"wait", 110.2}},
+      {{"wait", 34.2}},
       {{"dump", {{"active", {"loseMenu", "winMenu", "playerControls"}}, {"fields", {text("reasonText"), text("timeText")}}, {"prefs", true}}}},
       click("showPauseMenu"),
       {{"frames", 1}},
@@ -323,7 +323,7 @@ TEST(LevelRoad, LossByTimeSavesNothingAndRestartReplaysTheLevel) {
   ASSERT_EQ(d.size(), 4u);
   EXPECT_EQ(d[0]["active"], (json{{"loseMenu", true}, {"winMenu", false}, {"playerControls", false}}));
   EXPECT_EQ(field(d[0], "reasonText"), "Ran out of time.");
-  EXPECT_EQ(field(d[0], "timeText"), "0 / 110");
+  EXPECT_EQ(field(d[0], "timeText"), "0 / 34");
   EXPECT_EQ(d[0]["prefs"]["coins"], 100);
   EXPECT_EQ(d[0]["prefs"]["level"], 2);
   EXPECT_EQ(d[1]["active"]["pauseMenu"], false) << "no pause after a loss";

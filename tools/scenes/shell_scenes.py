@@ -41,6 +41,7 @@ MENU_MUSIC = "sounds/music_menu.wav"
 with open(os.path.join(CONTENT, "settings.json")) as f:
     APP_VERSION = json.load(f)["values"]["appVersion"]
 SELECT_MUSIC = "sounds/music_level_select.wav"
+LEVEL_MUSIC = "sounds/music_level.wav"  # the fight's own loop, not the menus'
 CLICK = "sounds/ui_click.wav"
 
 HEROES = [(h["name"], h["price"], h["template"]) for h in records.heroes(CONTENT)]  # display name, price, template
@@ -483,7 +484,8 @@ def main_menu():
     # Options: two columns of five settings, each "-"/"+" or a button that steps through the
     # choices, a finger tall. x: from the card's centre to the column's left edge.
     def option_row(i, caption, value_name, controls):
-        y, x = (165 + (i % 5) * 145) / 1000, -880 + (i // 5) * 900
+        # Six rows a column; the right column's last place holds Back.
+        y, x = (165 + (i % 6) * 145) / 1000, -880 + (i // 6) * 900
         row = [label(s, caption + " Caption", caption, anchor=(0.5, y), offset=(x, 0), size=(340, 90), font=34,
                      align="Left", pivot=(0, 0.5))]
         return row + controls(y, x, value_name)
@@ -509,6 +511,7 @@ def main_menu():
             ("Render scale", "renderScale", choice("nextRenderScale")),
             ("Look", "look", choice("toggleLook")),
             ("Touch controls", "touch", choice("toggleTouch")),
+            ("Camera shake", "shake", choice("toggleShake")),
             ("Personalised ads", "consent", choice("toggleConsent"))]
     option_rows = []
     for i, (caption, name, controls) in enumerate(rows):
@@ -517,7 +520,8 @@ def main_menu():
         card(s, "Options Card", (1840, 1060), offset=(0, 0), children=[
             label(s, "Options Title", "Options", anchor=(0.5, 0.05), size=(1100, 90), font=64, colour=GOLD),
         ] + option_rows + [
-            button(s, "hideOptions", "Back", oid, "hideOptions", anchor=(0.5, 0.925), size=(440, 144), colour=QUIET),
+            button(s, "hideOptions", "Back", oid, "hideOptions", anchor=(0.5, (165 + 5 * 145) / 1000), offset=(600, 0),
+                   size=(440, 144), colour=QUIET),
         ])], active=False)
     # Over every screen, since the offer it answers may come from the hero selection.
     # Below the banner's place, beside the menu column, on a card of its own so it reads over the hero.
@@ -561,6 +565,7 @@ def main_menu():
         "particlesText": names["nextParticles Label"], "frameCapText": names["toggleFrameCap Label"],
         "renderScaleText": names["nextRenderScale Label"], "lookText": names["toggleLook Label"],
         "touchText": names["toggleTouch Label"], "consentText": names["toggleConsent Label"],
+        "shakeText": names["toggleShake Label"],
     }
     write("mainMenu", s)
 
@@ -604,32 +609,41 @@ def group_layout(start, group, boss):
 
     Soldiers stand in pairs `across` m apart across the lane middle (clear of the kerb
     lanes), rows `rowGap` m apart from `firstRow` m on (past the 13 m detection radius, so
-    the hero comes to them); robots follow `robotGap` m apart on the centre line. `rear` of
-    the soldiers form a second squad `squadGap` m further on (beyond the lion's 10 m blast,
-    so each is a fight of its own); the super soldier comes last.
+    the hero comes to them); with `spacing` they stand in single file instead, that many
+    metres apart on alternate sides, so that one blow reaches one of them. Robots follow
+    `robotGap` m apart on the centre line. `rear` of the soldiers form a second squad
+    `squadGap` m further on (beyond the lion's 10 m blast, so each is a fight of its own),
+    or, with `far` ([x, z] on a road), on that street out of sight, walking in as a later
+    wave at `farPace` m/s when given; the super soldier comes last. Each entry is (kind,
+    number, (x, z), yaw, pace or None).
     """
     along_x, u0, v, sign = toward_group(start)
     yaw = facing(along_x, -sign)
     soldiers, robots, rear = group["soldiers"], group["robots"], group["rear"]
     row, half = group["rowGap"], group["across"] / 2
+    step, per_row = (group["spacing"], 1) if group.get("spacing") else (row, 2)
     out = []
 
-    def pairs(first, count, d0):
+    def pairs(first, count, d0, road=None, pace=None):
+        ax, u, w, sg, heading = road or (along_x, u0, v, sign, yaw)
         for k in range(count):
-            d, lat = d0 + row * (k // 2), (-half if k % 2 == 0 else half)
-            out.append(("soldier", first + k, on_road(along_x, u0 + sign * d, v + lat), yaw))
-        return d0 + row * ((count - 1) // 2)
+            d, lat = d0 + step * (k // per_row), (-half if k % 2 == 0 else half)
+            out.append(("soldier", first + k, on_road(ax, u + sg * d, w + lat), heading, pace))
+        return d0 + step * ((count - 1) // per_row)
 
     front = soldiers - rear
     back = pairs(1, front, group["firstRow"])
     for j in range(robots):
         out.append(("robot", front + j + 1,
-                    on_road(along_x, u0 + sign * (back + ROBOTS_BEHIND + group["robotGap"] * j), v), yaw))
+                    on_road(along_x, u0 + sign * (back + ROBOTS_BEHIND + group["robotGap"] * j), v), yaw, None))
     end = back + ROBOTS_BEHIND + group["robotGap"] * robots  # where the next one would stand
-    if rear:
+    if rear and group.get("far"):
+        fx, fu, fv, fsign = toward_group(tuple(group["far"]))
+        pairs(front + robots + 1, rear, 0, (fx, fu, fv, fsign, facing(fx, -fsign)), group.get("farPace"))
+    elif rear:
         end = pairs(front + robots + 1, rear, end - ROBOTS_BEHIND + group["squadGap"]) + ROBOTS_BEHIND
     if boss:
-        out.append(("boss", 0, on_road(along_x, u0 + sign * end, v), yaw))
+        out.append(("boss", 0, on_road(along_x, u0 + sign * end, v), yaw, None))
     return out
 
 
@@ -687,6 +701,18 @@ def car_spots(npcs):
                         out.append(((round(x, 2), round(z, 2)), facing(along_x, 1) + (180 if flip else 0)))
     return out
 
+def boss_overrides(level):
+    """The super soldier's health and the reach of its charged blow, when its level's record
+    gives them; its danger disc shows that reach."""
+    out = {}
+    if "bossHealth" in level:
+        out[""] = {"CharHealth": {"maxHealth": level["bossHealth"]}}
+    if "bossReach" in level:
+        out.setdefault("", {})["enemyAI"] = {"superSoldierParameters": {"radius": level["bossReach"]}}
+        out["Super Charge/Danger Zone"] = {"MeshRenderer": {"size": [2 * level["bossReach"], 0.02, 2 * level["bossReach"]]}}
+    return out
+
+
 # Passers-by differ: clothes turned round the colour wheel, three hair styles, darker or
 # lighter hair. Cycled by the civilian's number, so the scene is the same every time.
 CIVILIAN_TOPS = [0, 150, -70, 200, 95, -140, 40]
@@ -740,14 +766,16 @@ def env():
         # The level's soldiers: their health, and what a hit costs the hero per 1/60 s of fire.
         soldier = {"CharHealth": {"maxHealth": level["soldier"]["health"]},
                    "enemyAI": {"enemyParameter": {"damage": level["soldier"]["damage"]}}}
-        for kind, n, (px, pz), yaw in group_layout(start, level["group"], level.get("boss")):
+        for kind, n, (px, pz), yaw, pace in group_layout(start, level["group"], level.get("boss")):
             if kind == "soldier":
+                fields = dict(soldier, NavAgent={"speed": pace}) if pace else soldier
                 members.append(npc(s, "templates/npcs/soldier.json", "Soldier %d.%d" % (i + 1, n), (px, pz), yaw,
-                                   {"overrides": {"": soldier}}))
+                                   {"overrides": {"": fields}}))
             elif kind == "robot":
                 members.append(npc(s, "templates/npcs/robot.json", "Robot %d.%d" % (i + 1, n), (px, pz), yaw))
             else:  # brought in by the objective once the threshold is met
-                boss = npc(s, "templates/npcs/super_soldier.json", level["boss"], (px, pz), yaw, {"active": False})
+                boss = npc(s, "templates/npcs/super_soldier.json", level["boss"], (px, pz), yaw,
+                           {"active": False, "overrides": boss_overrides(level)})
                 members.append(boss)
                 supers[i] = boss["id"]
         groups.append(obj(s, "Group %d" % (i + 1), None, members))
@@ -799,14 +827,20 @@ def env():
     # reads as a key; amber dark enough for the white key letter to stand out. The row sits
     # under the clock, clear of the hero, the hint bar and the touch buttons.
     gauges, gauge_backs = [], []
-    for k, (gname, caption) in enumerate([("Lion Gauge", "L"), ("Roar Gauge", "R"), ("Punch Gauge", "X"),
-                                          ("Jump Gauge", "K")]):
+    # Each names its move underneath, so a new player learns which key does what.
+    for k, (gname, caption, move) in enumerate([("Lion Gauge", "L", "LION"), ("Roar Gauge", "R", "ROAR"),
+                                                ("Punch Gauge", "X", "PUNCH"), ("Jump Gauge", "K", "SLAM")]):
         gauge = image(s, gname, [0.80, 0.42, 0.08, 0.95], size=(100, 100),
                       extra={"fillMode": "Radial", "fillAmount": 1},
                       children=[label(s, gname + " Key", caption, size=(100, 100), font=42)])
         gauges.append(gauge)
+        # On a shade of its own: under the gauges runs the sky, or the fire of a roar.
+        name_tag = image(s, gname + " Move Back", SHADE, anchor=(0.5, 1), pivot=(0.5, 0), offset=(0, 4),
+                         size=(116, 32), extra={"hitTarget": False},
+                         children=[label(s, gname + " Move", move, size=(116, 32), font=24, colour=INK)])
         gauge_backs.append(image(s, gname + " Back", SHADE, anchor=(0.5, 0), size=(100, 100),
-                                 offset=(186 - 124 * k, 305), extra={"hitTarget": False}, children=[gauge]))
+                                 offset=(186 - 124 * k, 305), extra={"hitTarget": False},
+                                 children=[gauge, name_tag]))
     # Each placed hero's cooldowns fill these gauges, whichever hero is chosen.
     fills = dict(zip(["lionAttackFill", "fireBreathingFill", "punchAttackFill", "jumpAttackFill"],
                      [g["id"] for g in gauges]))
@@ -919,7 +953,7 @@ def env():
         "ingameUiItems": {"pauseMenu": names["pauseMenu"], "winMenu": names["winMenu"], "loseMenu": names["loseMenu"],
                           "objectiveMenu": names["objectiveMenu"], "playerControls": names["playerControls"],
                           "exitMenu": names["exitMenu"]},
-        "mainMenuClip": CLICK, "levelSelectionClip": SELECT_MUSIC, "winClip": "sounds/win.wav",
+        "mainMenuClip": CLICK, "levelSelectionClip": LEVEL_MUSIC, "winClip": "sounds/win.wav",
         "loseClip": "sounds/lose.wav", "aSource": ui["id"], "playButton": names["showPauseMenu"],
         "nextButton": names["nextButton"],
     }

@@ -135,6 +135,45 @@ Buffer explosion() {
   return b;
 }
 
+// A blow landing on a body: a dull, padded thump with a short slap on top, lower and
+// shorter than the punch's swing so the two read apart when they overlap.
+Buffer hit() {
+  Buffer b = Buffer::seconds(0.2);
+  Noise n(83);
+  LowPass pad;
+  BandPass slap(1400, 1.5);
+  Phase thump;
+  for (std::size_t i = 0; i < b.size(); ++i) {
+    const double t = static_cast<double>(i) / kRate, w = n.white();
+    double v = thump.sine(70 + 60 * decay(t, 0.02)) * decay(t, 0.045) * 1.2;
+    v += pad(w, 600) * decay(t, 0.03) * 1.8;
+    v += slap(w) * decay(t, 0.006) * 1.2;
+    b.s[i] = softClip(v * 1.2);
+  }
+  fadeEnds(b, 0.0005, 0.03);
+  normalize(b, 0.8);
+  return b;
+}
+
+// The hero struck by a shot: a hard knock and a short breath pushed out of him.
+Buffer hurt() {
+  Buffer b = Buffer::seconds(0.32);
+  Noise n(89);
+  HighPass knock;
+  BandPass breath(900, 2);
+  Phase low;
+  for (std::size_t i = 0; i < b.size(); ++i) {
+    const double t = static_cast<double>(i) / kRate, w = n.white();
+    double v = knock(w, 2500) * decay(t, 0.008) * 1.0;
+    v += low.sine(110 - 40 * t) * decay(t, 0.06) * 0.7;
+    v += breath(w) * arEnv(t, 0.02, 0.15, 0.3) * 1.4;
+    b.s[i] = softClip(v * 1.3);
+  }
+  fadeEnds(b, 0.0005, 0.05);
+  normalize(b, 0.7);
+  return b;
+}
+
 // A shoe on asphalt: a dull heel tap, then a short gritty scuff.
 Buffer footstep(std::uint32_t seed, double heelHz, double scuff) {
   Buffer b = Buffer::seconds(0.18);
@@ -303,6 +342,38 @@ Buffer musicLevelSelect() {
   return b;
 }
 
+// The fight's own loop, darker and driving beside the menus': 132 bpm, Dm – Bb – C – A,
+// a kick on every beat, a snare on two and four, a low ostinato and a sparse lead.
+Buffer musicLevel() {
+  constexpr double beat = 60.0 / 132;
+  const Chord chords[] = {{38, {62, 65, 69}}, {34, {62, 65, 70}}, {36, {60, 64, 67}}, {33, {61, 64, 69}}};
+  Buffer b = Buffer::seconds(16 * beat, true);
+  Noise n(101);
+  for (int bar = 0; bar < 4; ++bar) {
+    const Chord& c = chords[bar];
+    const double t0 = bar * 4 * beat;
+    pad(b, t0, c, 4 * beat + 0.2, 0.05);
+    for (int k = 0; k < 8; ++k) bass(b, t0 + k * beat / 2, c.root + (k % 4 == 3 ? 7 : 0), beat / 2, 0.26);
+    pluck(b, t0 + 1.5 * beat, c.tones[2] + 12, 0.5, 0.12, 0.5);
+    pluck(b, t0 + 3 * beat, c.tones[1] + 12, 0.7, 0.12, 0.5);
+    for (int k = 0; k < 4; ++k) {
+      const std::size_t at = static_cast<std::size_t>((t0 + k * beat) * kRate);
+      Phase kick;
+      for (std::size_t i = 0; i < 9000; ++i) {
+        const double t = static_cast<double>(i) / kRate;
+        b.add(at + i, kick.sine(48 + 110 * decay(t, 0.02)) * decay(t, 0.09) * 0.5);
+      }
+      if (k % 2 == 1) {
+        BandPass snare(1800, 0.8);
+        for (std::size_t i = 0; i < 7000; ++i)
+          b.add(at + i, snare(n.white()) * decay(static_cast<double>(i) / kRate, 0.05) * 0.35);
+      }
+    }
+  }
+  normalize(b, 0.45);  // under a fight's effects, quieter than the menus' loops
+  return b;
+}
+
 }  // namespace
 
 const std::vector<Sound>& sounds() {
@@ -314,6 +385,8 @@ const std::vector<Sound>& sounds() {
       {"fire", fire},
       {"lion", lion},
       {"explosion", explosion},
+      {"hit", hit},
+      {"hurt", hurt},
       {"footstep_road_1", [] { return footstep(71, 90, 0.35); }},
       {"footstep_road_2", [] { return footstep(73, 100, 0.25); }},
       {"footstep_road_3", [] { return footstep(79, 85, 0.45); }},
@@ -322,6 +395,7 @@ const std::vector<Sound>& sounds() {
       {"lose", lose},
       {"music_menu", musicMenu},
       {"music_level_select", musicLevelSelect},
+      {"music_level", musicLevel},
   };
   return all;
 }

@@ -41,7 +41,8 @@ const Expected kSounds[] = {
     {"footstep_road_2", 0.18, false}, {"footstep_road_3", 0.18, false},
     {"ui_click", 0.06, false},        {"win", 1.8, false},
     {"lose", 2.0, false},             {"music_menu", 8.0, true},
-    {"music_level_select", 6.4, true},
+    {"music_level_select", 6.4, true}, {"hit", 0.2, false},
+    {"hurt", 0.32, false},            {"music_level", 16 * 60.0 / 132, true},
 };
 
 struct Samples {

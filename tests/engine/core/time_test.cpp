@@ -20,4 +20,24 @@ TEST(Time, StandsStillWhenHeldOrScaledToNothing) {
   }
 }
 
+// A hit-stop holds game time for its length of real time, a frame cut across its end
+// keeps the rest, and a shorter stop inside a longer one does not lengthen it.
+TEST(Time, AHitStopHoldsGameTimeForItsLengthOnly) {
+  engine::Time t;
+  t.beginFrame(0.01);
+  t.stopFor(0.05f);
+  t.stopFor(0.02f);
+  double game = t.time();
+  for (int i = 0; i < 4; ++i) t.beginFrame(0.01);
+  EXPECT_DOUBLE_EQ(t.time(), game) << "stopped for 0.04 s of 0.05";
+  EXPECT_FALSE(t.standingStill()) << "a stop is not a pause: blows in it still count";
+  t.beginFrame(0.03);
+  EXPECT_NEAR(t.deltaTime(), 0.02, 1e-6) << "the frame across its end runs for what lies past it";
+  t.setTimeScale(0.5f);
+  t.beginFrame(0.02);
+  EXPECT_NEAR(t.deltaTime(), 0.01, 1e-6) << "then time runs at the scale again";
+  EXPECT_EQ(t.stopLeft(), 0);
+  EXPECT_NEAR(t.unscaledTime(), 0.01 + 0.04 + 0.03 + 0.02, 1e-9) << "real time never stops";
+}
+
 }  // namespace

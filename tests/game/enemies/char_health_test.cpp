@@ -240,7 +240,9 @@ TEST(CharHealth, CollisionDamageStartsAtExactlyTheSquaredSpeedLimit) {
 
 // A blow that lands without killing shows on the NPC: a robot's armour or a super soldier's
 // charge must not look like a miss.
-TEST(CharHealth, AHitThatDoesNotKillGlowsWarmOneShruggedOffGlowsBlue) {
+// Only the killing blow holds the game for a moment (a hit-stop); a wound, a blow shrugged
+// off and a hit on the corpse do not.
+TEST(CharHealth, AHitThatDoesNotKillGlowsWarmOneShruggedOffGlowsBlueAKillStopsTime) {
   struct Case {
     const char* what;
     float health;
@@ -248,10 +250,11 @@ TEST(CharHealth, AHitThatDoesNotKillGlowsWarmOneShruggedOffGlowsBlue) {
     bool glows;
     engine::Color glow;
     float left;
+    bool stops;
   } cases[] = {
-      {"wounded", 250, false, true, CharHealth::kWoundedGlow, 150},
-      {"invincible", 600, true, true, CharHealth::kBlockedGlow, 600},
-      {"killed", 100, false, false, {}, 0},
+      {"wounded", 250, false, true, CharHealth::kWoundedGlow, 150, false},
+      {"invincible", 600, true, true, CharHealth::kBlockedGlow, 600, false},
+      {"killed", 100, false, false, {}, 0, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -263,14 +266,26 @@ TEST(CharHealth, AHitThatDoesNotKillGlowsWarmOneShruggedOffGlowsBlue) {
     health->maxHealth = health->currentHealth = c.health;
     health->invincible = c.invincible;
     t.frames(1);
+    const double before = t.world().time().time();
     health->decreaseHealth(100);
     EXPECT_FLOAT_EQ(health->currentHealth, c.left);
+    EXPECT_EQ(t.world().time().stopLeft(), c.stops ? CharHealth::kKillStop : 0);
+    t.frames(2);
+    if (c.stops) {
+      EXPECT_EQ(t.world().time().time(), before) << "held for the two frames after the kill";
+      t.frames(4);
+      EXPECT_GT(t.world().time().time(), before) << "and runs again after 0.06 s";
+      health->decreaseHealth(100);
+      EXPECT_EQ(t.world().time().stopLeft(), 0) << "a hit on the corpse does not stop it again";
+    } else {
+      EXPECT_GT(t.world().time().time(), before);
+    }
     auto* tint = npc.getComponent<kits::HitTint>();
     ASSERT_EQ(tint != nullptr, c.glows);
     if (!tint) continue;
     EXPECT_EQ(tint->glow(), c.glow);
     EXPECT_GT(body.material.emission.r + body.material.emission.b, 0.9f) << "the body lights up";
-    t.frames(30);
+    t.frames(28);
     EXPECT_EQ(body.material.emission, (engine::Color{0, 0, 0, 1})) << "and is itself again";
   }
 }

@@ -53,9 +53,16 @@ TEST(LevelStart, HeroAndCameraFaceTheGroupAndTheDialogueHoldsEveryInput) {
     ASSERT_NE(hero, nullptr);
     SceneObject* container = rt->world().find("enemyContainer", true);
     SceneObject& group = *container->children().at(static_cast<std::size_t>(level));
+    // The first of the group to meet: a later squad may wait on another street.
     Vec3 centre(0);
-    for (SceneObject* m : group.children()) centre += m->transform().position();
-    centre /= static_cast<float>(group.children().size());
+    float nearest = 1e9f;
+    for (SceneObject* m : group.children()) {
+      const float d = glm::distance(m->transform().position(), hero->transform().position());
+      if (m->activeSelf() && d < nearest) {
+        nearest = d;
+        centre = m->transform().position();
+      }
+    }
 
     const float yaw = camera->horizontalAngle(), pitch = camera->verticalAngle();
     const Vec3 at = hero->transform().position();

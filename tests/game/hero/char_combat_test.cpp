@@ -2,13 +2,18 @@
 // area damage per collider and the lion phase.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "engine/input/input.h"
 #include "engine/navigation/navigation_service.h"
 #include "engine/physics/sphere_collider.h"
 #include "engine/render/particle_system.h"
 #include "engine/ui/ui_image.h"
+#include "engine/audio/audio_source.h"
 #include "kits/camera/orbit_camera.h"
+#include "kits/character/character_motor.h"
 #include "tests/game/hero/fighting_fixture.h"
+#include "tests/support/silent_wav.h"
 
 namespace {
 
@@ -207,6 +212,45 @@ TEST(CharCombat, AreaDamageReachesAnNpcOncePerColliderAndCreditsOneKill) {
     EXPECT_FLOAT_EQ(health.currentHealth, c.left) << "two calls of 100";
     EXPECT_EQ(objective.scores, c.score) << "one kill, one score";
   }
+}
+
+// A blow that hurts a living NPC shoves it away from the blow and sounds a thud; one that
+// reaches only a corpse does neither. The slam also shakes the camera.
+TEST(CharCombat, ABlowShovesAndSoundsOnTheLivingAndTheSlamShakesTheCamera) {
+  Arena t;
+  t.content.write("sounds/hit.wav", testing_support::silentWav(8000));
+  t.start();
+  auto& hero = t.hero();
+  auto& combat = *hero.getComponent<game::charCombat>();
+  combat.hitSound = {"sounds/hit.wav"};
+  auto& npc = t.npc(CharHealth::type::Enemy, {0, 0, 1.5f}, "Struck");
+  npc.getComponent<CharHealth>()->maxHealth = npc.getComponent<CharHealth>()->currentHealth = 1000;
+  auto* motor = &npc.addComponent<kits::CharacterMotor>();
+  auto& cam = t.world().create("Main Camera").addComponent<kits::OrbitCamera>();
+  t.frames(2);
+  combat.ExplosionDamage(hero.transform().position(), 3, 0);
+  EXPECT_GT(motor->knock().z, 2.5f) << "away from the hero, along +Z";
+  EXPECT_NEAR(motor->knock().x, 0, 1e-3f);
+  auto* voice = hero.getComponent<engine::AudioSource>();
+  ASSERT_NE(voice, nullptr);
+  EXPECT_EQ(voice->oneShotsPlaying(), 1) << "the thud";
+  EXPECT_EQ(cam.trauma(), 0) << "a punch's blow does not shake";
+
+  auto& corpse = t.npc(CharHealth::type::Enemy, {0, 0, -20}, "Corpse");
+  t.frames(30);
+  corpse.getComponent<CharHealth>()->decreaseHealth(1000);
+  t.frames(10);
+  voice->stop();
+  combat.ExplosionDamage(corpse.transform().position(), 1, 0);
+  EXPECT_EQ(voice->oneShotsPlaying(), 0) << "nothing living was hurt";
+
+  t.press('k');
+  float most = 0;
+  for (int f = 0; f < 90; ++f) {
+    t.frames(1);
+    most = std::max(most, cam.trauma());
+  }
+  EXPECT_GT(most, combat.slamShake * 0.9f) << "the slam shook it";
 }
 
 // The blast is centred on the hero where he stands in the world, whatever carries him.

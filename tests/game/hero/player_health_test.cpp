@@ -2,6 +2,8 @@
 // report, invincibility, the ragdoll's limbs, the health bar and the joint settings.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 
 #include "engine/core/log.h"
@@ -199,6 +201,42 @@ TEST(PlayerHealth, FindsTheHealthBarByTagAndFillsItFromTheNextFrame) {
   EXPECT_FLOAT_EQ(bar.fillAmount(), 1) << "found this frame, drawn from the next";
   t.frames(1);
   EXPECT_FLOAT_EQ(bar.fillAmount(), 0.75f);
+}
+
+// Under 30 % the bar pulses: its fill brightens and its back glows red, twice a second;
+// healed above it, both are their own colours again.
+TEST(PlayerHealth, LowHealthPulsesTheBarAndItsBack) {
+  Arena t;
+  t.start();
+  auto& h = *t.hero().getComponent<playerHealth>();
+  auto& back = t.world().create("Bar Back").addComponent<engine::UiImage>();
+  back.colour = {0.1f, 0.1f, 0.12f, 0.9f};
+  auto& barObject = t.world().create("Bar", &back.object());
+  barObject.setTag("healthBar");
+  auto& bar = barObject.addComponent<engine::UiImage>();
+  bar.colour = {0.85f, 0.15f, 0.15f, 1};
+  const engine::Color ownBar = bar.colour, ownBack = back.colour;
+  t.frames(2);
+  h.decreaseHealth(10);  // 50 of 100 left
+  t.frames(30);
+  EXPECT_EQ(h.lowHealthPulse(), 0);
+  EXPECT_EQ(bar.colour, ownBar);
+  h.decreaseHealth(6);  // 20 left
+  float low = 1, high = 0, reddest = 0;
+  for (int f = 0; f < 30; ++f) {  // half a second: one whole beat
+    t.frames(1);
+    low = std::min(low, h.lowHealthPulse());
+    high = std::max(high, h.lowHealthPulse());
+    reddest = std::max(reddest, back.colour.r);
+  }
+  EXPECT_LT(low, 0.1f);
+  EXPECT_GT(high, 0.9f);
+  EXPECT_GT(reddest, 0.4f) << "the back glows red";
+  EXPECT_EQ(bar.colour.a, ownBar.a);
+  h.currentHealth = 80;
+  t.frames(1);
+  EXPECT_EQ(bar.colour, ownBar);
+  EXPECT_EQ(back.colour, ownBack);
 }
 
 TEST(EnableProjection, SetsEveryJointBelowButItsOwnAndLogsEachSetting) {

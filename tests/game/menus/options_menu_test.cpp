@@ -11,6 +11,7 @@
 #include "engine/input/input.h"
 #include "engine/settings/settings.h"
 #include "game/menus/options_menu.h"
+#include "kits/camera/orbit_camera.h"
 #include "tests/game/support/game_runtime.h"
 
 namespace {
@@ -35,6 +36,7 @@ TEST(GameOptions, ReadsGoodValuesAndNamesEachBadOneKeepingItsDefault) {
   settings.set("options.touchControls", "on");
   settings.set("options.renderScale", "85");
   settings.set("options.look", "dim");             // bad
+  settings.set("options.cameraShake", "maybe");    // bad
   std::vector<std::string> faults;
   const game::GameOptions o = game::GameOptions::read(settings, faults);
   EXPECT_EQ(o.musicVolume, 30);
@@ -46,18 +48,49 @@ TEST(GameOptions, ReadsGoodValuesAndNamesEachBadOneKeepingItsDefault) {
   EXPECT_EQ(o.touchControls, 1);
   EXPECT_EQ(o.renderScale, 85);
   EXPECT_FALSE(o.lowLook);
-  ASSERT_EQ(faults.size(), 4u);
+  EXPECT_TRUE(o.cameraShake);
+  ASSERT_EQ(faults.size(), 5u);
   EXPECT_NE(faults[0].find("options.effectsVolume is \"loud\""), std::string::npos) << faults[0];
   EXPECT_NE(faults[1].find("options.drawDistance"), std::string::npos) << faults[1];
   EXPECT_NE(faults[2].find("options.frameCap"), std::string::npos) << faults[2];
   EXPECT_NE(faults[3].find("options.look is \"dim\", not full or low"), std::string::npos) << faults[3];
+  EXPECT_NE(faults[4].find("options.cameraShake is \"maybe\", not on or off"), std::string::npos) << faults[4];
 
   // A render scale other than the offered ones is a fault too.
   settings.set("options.renderScale", "50");
   faults.clear();
   EXPECT_EQ(game::GameOptions::read(settings, faults).renderScale, 0);
-  ASSERT_EQ(faults.size(), 5u);
+  ASSERT_EQ(faults.size(), 6u);
   EXPECT_NE(faults[3].find("options.renderScale is \"50\", not auto, 100, 85 or 70"), std::string::npos) << faults[3];
+}
+
+// Shaking off: the camera in the scene now, and the one a later scene brings, stay still
+// whatever shakes them; the choice is saved.
+TEST(OptionsMenu, CameraShakeOffKeepsEveryCameraStill) {
+  game_test::GameRuntime t;
+  t.start();
+  auto& w = t.rt->world();
+  auto& menu = w.create("optionsMenu").addComponent<game::optionsMenu>();
+  auto& first = w.create("Main Camera").addComponent<kits::OrbitCamera>();
+  t.frames(1);
+  first.shake(0.5f);
+  EXPECT_GT(first.trauma(), 0) << "on by default";
+  menu.toggleShake();
+  t.frames(1);
+  EXPECT_EQ(first.trauma(), 0) << "switched off, a shake under way stops";
+  first.shake(1);
+  EXPECT_EQ(first.trauma(), 0);
+  w.destroy(first.object());
+  t.frames(1);
+  auto& later = w.create("Main Camera 2").addComponent<kits::OrbitCamera>();
+  t.frames(1);
+  later.shake(1);
+  EXPECT_EQ(later.trauma(), 0) << "a camera that comes later is told too";
+  const auto saved = nlohmann::json::parse(slurp(t.data.path() / "no-user-config.json"));
+  EXPECT_EQ(saved["values"]["options.cameraShake"], "off");
+  menu.toggleShake();
+  later.shake(1);
+  EXPECT_GT(later.trauma(), 0) << "and on again at once";
 }
 
 TEST(OptionsMenu, TheRenderScaleGoesFromAutoThroughTheFixedOnesAndBack) {

@@ -185,10 +185,10 @@ TEST(AddedRecords, ARecordEditedWithoutTheGeneratorIsAFaultValidateNames) {
   for (const std::string& fault : std::vector<std::string>{
            "scenes/env.json: object 'objectiveController': objectiveController/objClass/2/maxScores: 100, but level "
            "'Old Town' in " + levelsFile + " says 120" + regenerate,
-           "scenes/env.json: object 'objectiveController': objectiveController/objClass/2/objectiveDisc: 'A robot guards",
+           "scenes/env.json: object 'objectiveController': objectiveController/objClass/2/objectiveDisc: 'New: a robot guards",
            "scenes/env.json: object 'heroManager': heroManager/playerPos/4: start point 'Start Point 5' at (-32, 24), but "
            "level 'Rail Yard' in " + levelsFile + " starts at (32, 12)" + regenerate,
-           "scenes/env.json: object 'Soldier 7.1': enemyAI/enemyParameter/damage: 0.015, but level 'Power Station' in " +
+           "scenes/env.json: object 'Soldier 7.1': enemyAI/enemyParameter/damage: 0.028, but level 'Power Station' in " +
                levelsFile + " says 0.02" + regenerate,
            "scenes/mainMenu.json: object 'heroManager': heroManager/characters/3/charCost: 3000, but hero 'Nightreed' in " +
                heroesFile + " costs 2000" + regenerate,

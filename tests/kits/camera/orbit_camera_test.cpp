@@ -264,4 +264,38 @@ TEST(OrbitCamera, InANarrowGapKeepsItsDistanceAndFadesWhatIsInTheWay) {
   EXPECT_FLOAT_EQ(look.material.baseColour.a, 0.9f);
 }
 
+// A shake jolts the placed camera around its spot and settles by itself, in real time, so
+// a hit-stop's held clock does not freeze it mid-jolt; the placement underneath is untouched.
+TEST(OrbitCamera, AShakeJoltsAroundThePlacementAndSettles) {
+  Fixture f;
+  const Vec3 still = f.camPos();
+  f.cam->shake(0.4f);
+  f.cam->shake(0.9f);
+  EXPECT_FLOAT_EQ(f.cam->trauma(), 1) << "shakes add up to full, no further";
+  float widest = 0;
+  for (int i = 0; i < 20; ++i) {
+    f.frames(1);
+    widest = std::max(widest, glm::length(f.camPos() - still));
+    EXPECT_NEAR(glm::length(f.camPos() - still), f.cam->shakeOffset(), 1e-4f);
+  }
+  EXPECT_GT(widest, 0.05f) << "a full shake shows";
+  EXPECT_LE(widest, f.cam->shakeDistance * 1.01f);
+  f.t.rt->time().stopFor(0.5f);
+  f.frames(30);
+  EXPECT_EQ(f.cam->trauma(), 0) << "settled within a second, a stopped clock or not";
+  f.frames(1);
+  expectNear(f.camPos(), still);
+  EXPECT_EQ(f.cam->shakeOffset(), 0);
+
+  f.cam->shake(1);
+  f.frames(1);
+  f.cam->shakeEnabled = false;
+  f.frames(1);
+  expectNear(f.camPos(), still);
+  f.cam->shake(1);
+  f.frames(5);
+  EXPECT_EQ(f.cam->trauma(), 0) << "switched off, a shake stops at once and a new one never starts";
+  expectNear(f.camPos(), still);
+}
+
 }  // namespace

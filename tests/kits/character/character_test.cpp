@@ -253,6 +253,28 @@ TEST(CharacterMotor, JumpsLandsAndSetsAnimationParameters) {
   EXPECT_NEAR(hero.transform().position().y, groundY, 0.05f);
 }
 
+// A shove moves a character that is walking the other way back, then dies away and the
+// walk takes over again.
+TEST(CharacterMotor, AKnockBackStaggersItBackThenTheWalkResumes) {
+  Fixture f;
+  f.ground();
+  SceneObject& npc = f.character({0, 0.02f, 0});
+  auto* motor = npc.getComponent<CharacterMotor>();
+  f.frames(10);
+  motor->move({0, 0, 1}, false, false);  // walking +Z at 2 m/s
+  f.frames(30);
+  const float z0 = npc.transform().position().z;
+  motor->knockBack({0, 3, -8});
+  EXPECT_EQ(motor->knock().y, 0) << "only the horizontal part";
+  f.frames(12);  // 0.2 s
+  EXPECT_LT(npc.transform().position().z, z0 - 0.4f) << "driven back against its walk";
+  f.frames(48);
+  EXPECT_LT(glm::length(motor->knock()), 0.05f) << "spent within a second";
+  const float z1 = npc.transform().position().z;
+  f.frames(30);
+  EXPECT_NEAR(npc.transform().position().z - z1, 1.0f, 0.1f) << "walking on at 2 m/s";
+}
+
 TEST(CharacterMotor, CrouchShrinksTheCapsuleAndStaysCrouchedUnderALowCeiling) {
   Fixture f;
   f.ground();

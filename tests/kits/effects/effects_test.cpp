@@ -44,6 +44,10 @@ class Effects : public ::testing::Test {
       const std::string rel = std::string("effects/") + name + ".json";
       t.content.write(rel, readFile(std::string(ROARSTRIKE_CONTENT_DIR) + "/" + rel));
     }
+    for (const char* sound : {"slam", "punch", "explosion"}) {
+      const std::string rel = std::string("sounds/") + sound + ".wav";
+      t.content.write(rel, readFile(std::string(ROARSTRIKE_GENERATED_DIR) + "/" + rel));
+    }
     t.start();
   }
 
