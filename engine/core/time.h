@@ -36,6 +36,12 @@ class Time {
   }
   float stopLeft() const { return stopLeft_; }
   void clearStop() { stopLeft_ = 0; }
+  // A scene starts its clock's phase afresh: a stop, or the part of a fixed step that the
+  // last scene's stops left over, must not move the next scene's physics onto other frames.
+  void startScene() {
+    stopLeft_ = 0;
+    fixedBudget_ = 0;
+  }
 
   // Runtime side.
   void beginFrame(double unscaledStep) {

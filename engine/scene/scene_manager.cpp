@@ -71,7 +71,7 @@ bool SceneManager::loadNow(int index) {
 bool SceneManager::activate(std::unique_ptr<PreparedScene> scene) {
   for (auto& h : unloadHooks_) h();
   world_.clearScene();
-  world_.time().clearStop();  // a hit-stop belongs to the fight it froze, not the next scene
+  world_.time().startScene();  // a hit-stop belongs to the fight it froze, not the next scene
   currentName_ = scene->name;
   currentIndex_ = scene->index;
   world_.adopt(std::move(scene->objects), scene->roots);

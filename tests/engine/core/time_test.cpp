@@ -1,6 +1,8 @@
 // Game time standing still: the game's rule that nothing is hurt then reads this.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "engine/core/time.h"
 
 namespace {
@@ -38,6 +40,33 @@ TEST(Time, AHitStopHoldsGameTimeForItsLengthOnly) {
   EXPECT_NEAR(t.deltaTime(), 0.01, 1e-6) << "then time runs at the scale again";
   EXPECT_EQ(t.stopLeft(), 0);
   EXPECT_NEAR(t.unscaledTime(), 0.01 + 0.04 + 0.03 + 0.02, 1e-9) << "real time never stops";
+}
+
+// A stop leaves part of a fixed step over; a new scene must not inherit it, or the same
+// level's physics steps land on other frames after another level ran (a replay differs).
+TEST(Time, ANewSceneStartsItsFixedStepsAfresh) {
+  // A kill's stop in the first frame, then steady frames: the fixed steps taken per frame.
+  auto stepsPerFrame = [](engine::Time& t) {
+    std::vector<int> steps;
+    t.stopFor(0.01f);
+    for (int i = 0; i < 4; ++i) {
+      t.beginFrame(1.0 / 60);
+      int n = 0;
+      while (t.takeFixedStep()) ++n;
+      steps.push_back(n);
+    }
+    return steps;
+  };
+  engine::Time fresh;
+  const std::vector<int> expected = stepsPerFrame(fresh);
+
+  engine::Time used;
+  used.stopFor(0.0047f);  // the last scene's last stop left 12 ms of a step over
+  used.beginFrame(1.0 / 60);
+  while (used.takeFixedStep()) {
+  }
+  used.startScene();
+  EXPECT_EQ(stepsPerFrame(used), expected);
 }
 
 }  // namespace
