@@ -20,10 +20,13 @@ namespace {
 
 // Screen radius under which round shapes are drawn with their coarse twin; the low look
 // draws them so at any size.
-constexpr float kCoarseBelowPixels = 16;
+constexpr float kCoarseBelowPixels = 24;
 // Screen radius under which a shape is not drawn at all: a figure's eyes or thumbs at a
 // distance cover less than a pixel, and a software rasterizer still sets up each triangle.
 constexpr float kSkipBelowPixels = 1;
+// Radius under which a shape casts no shadow: fingers, eyes, brows and trim make no shape
+// in a map whose texels are a few centimetres, yet each costs its triangles again.
+constexpr float kSmallestCasterMetres = 0.1f;
 
 }  // namespace
 
@@ -72,9 +75,14 @@ void RenderService::buildBuckets(FrameView& v) {
         top = std::max(top, centre.y + up);
       }
     }
-    // A patterned twin casts as the shape it copies: a shadow has no pattern.
-    const int plain = g.meshes[static_cast<std::size_t>(mesh)].plain;
-    if (caster) f.casters.push_back({static_cast<std::size_t>(plain >= 0 ? plain : mesh), {m, colour, emission}, centre, radius});
+    // A patterned twin casts as the shape it copies: a shadow has no pattern. Round shapes
+    // cast as their coarse twins, whose outline is as smooth as the map's filtered texels.
+    if (caster && radius >= kSmallestCasterMetres) {
+      const int plain = g.meshes[static_cast<std::size_t>(mesh)].plain;
+      std::size_t cast = static_cast<std::size_t>(plain >= 0 ? plain : mesh);
+      if (static_cast<std::size_t>(g.coarseMesh[cast]) < meshCount) cast = static_cast<std::size_t>(g.coarseMesh[cast]);
+      f.casters.push_back({cast, {m, colour, emission}, centre, radius});
+    }
   };
   auto maxScale = [](const glm::mat4& m) {
     return std::sqrt(std::max({glm::dot(Vec3(m[0]), Vec3(m[0])), glm::dot(Vec3(m[1]), Vec3(m[1])), glm::dot(Vec3(m[2]), Vec3(m[2]))}));

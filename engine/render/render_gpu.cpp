@@ -46,9 +46,9 @@ void RenderService::Gpu::create(std::string& error) {
   // under 2 % of its radius), since a software rasterizer sets up every triangle.
   addMesh(makeSphere(18, 12));
   addMesh(makeCapsule(2.0f, 16, 4));
-  addMesh(makeCylinder());
+  addMesh(makeCylinder(16));
   addMesh(makePlane());
-  addMesh(makeCone());
+  addMesh(makeCone(16));
   addCoarseTwin(static_cast<int>(MeshShape::Sphere), makeSphere(kCoarseSegments, kCoarseSegments / 2));
   addCoarseTwin(static_cast<int>(MeshShape::Capsule), makeCapsule(2.0f, kCoarseSegments, 2));
   addCoarseTwin(static_cast<int>(MeshShape::Cylinder), makeCylinder(kCoarseSegments));

@@ -547,6 +547,31 @@ TEST_P(Picture, SubPixelShapesAreLeftOut) {
   }
 }
 
+// Shapes a few centimetres across (fingers, eyes, trim) cast no shadow, and round casters
+// go into the map as their coarse twins: the shadow pass pays far fewer triangles.
+TEST_P(Picture, SmallShapesCastNoShadowAndRoundOnesCastCoarse) {
+  ASSERT_NO_FATAL_FAILURE(openRenderer(640, 360));
+  World& w = rt_->world();
+  SceneObject& cam = w.create("Camera");
+  cam.setTag("MainCamera");
+  cam.addComponent<Camera>();
+  cam.transform().lookAt({0, 0, 1});
+  w.create("Sun").addComponent<DirectionalLight>();
+  SceneObject& ball = w.create("Ball");
+  ball.transform().setPosition({0, 0, 3});
+  auto& r = ball.addComponent<MeshRenderer>();
+  r.shape = MeshShape::Sphere;
+  r.size = Vec3(0.06f);
+  rt_->frame(1.0 / 60);
+  EXPECT_EQ(render_->stats().instances, 1) << "a 6 cm sphere 3 m away is drawn";
+  EXPECT_EQ(render_->stats().shadowCasters, 0) << "but casts nothing";
+  r.size = Vec3(0.6f);
+  rt_->frame(1.0 / 60);
+  ASSERT_EQ(render_->stats().shadowCasters, 1);
+  EXPECT_GT(render_->stats().triangles, 300u) << "drawn whole, a large circle on screen";
+  EXPECT_LT(render_->stats().shadowTriangles, 120u) << "cast as the coarse sphere";
+}
+
 struct HitCounter : Component {
   int hits = 0;
   SceneObject* last = nullptr;
