@@ -1,4 +1,5 @@
 #include "bench/autoplay_run.h"
+#include "bench/level_setup.h"
 
 #include <chrono>
 #include <stdexcept>
@@ -27,22 +28,8 @@ int shippedLevels() {
 }
 
 BotRun playBotLevel(int level, const game::BotSetup& setup, std::uint64_t seed, const std::string& dataName) {
-  engine::Registry registry;
-  engine::registerEngineTypes(registry);
-  kits::registerKitTypes(registry);
-  game::registerGameTypes(registry);
-  const TempContent& tc = TempContent::get();
-  engine::RuntimeOptions o;
-  o.contentDir = ROARSTRIKE_CONTENT_DIR;
-  o.generatedDir = ROARSTRIKE_GENERATED_DIR;
-  o.dataDir = tc.data() / dataName;
-  o.userConfig = tc.data() / "no-user-config.json";
-  o.echoLog = false;
-  engine::Runtime rt(registry, o);
-  if (!rt.ok()) throw std::runtime_error("the content in " + o.contentDir.string() + " cannot be used");
-  engine::addStandardServices(rt);
-  kits::addKitServices(rt);
-  game::addGameServices(rt);
+  auto level_run = makeLevelRuntime(dataName);  // the bot plays with ads off either way
+  engine::Runtime& rt = *level_run->rt;
   rt.seedRun(seed);
 
   std::string error;

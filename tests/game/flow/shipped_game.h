@@ -1,6 +1,7 @@
 #pragma once
 // The game as it ships, headless: every engine, kit and game type and service on the real
 // content folder, with a throwaway data folder that outlives each start.
+#include <filesystem>
 #include <memory>
 
 #include "engine/runtime/runtime.h"
@@ -19,10 +20,10 @@ struct ShippedGame {
     kits::registerKitTypes(registry);
     game::registerGameTypes(registry);
   }
-  // A fresh start of the game on this data folder.
-  std::unique_ptr<engine::Runtime> start() {
+  // A fresh start of the game on this data folder (and the shipped content, or a copy).
+  std::unique_ptr<engine::Runtime> start(const std::filesystem::path& contentDir = ROARSTRIKE_CONTENT_DIR) {
     engine::RuntimeOptions o;
-    o.contentDir = ROARSTRIKE_CONTENT_DIR;
+    o.contentDir = contentDir;
     o.generatedDir = ROARSTRIKE_GENERATED_DIR;
     o.dataDir = data.path();
     o.userConfig = data.path() / "no-user-config.json";

@@ -14,18 +14,14 @@
 
 #include "engine/core/world.h"
 #include "engine/runtime/runtime.h"
-#include "engine/standard/engine_types.h"
 #include "game/autoplay/auto_player.h"
 #include "game/autoplay/autoplay_session.h"
 #include "game/flow/objective_controller.h"
-#include "game/game_services.h"
-#include "game/game_types.h"
 #include "game/menus/hero_manager.h"
 #include "game/menus/ui_manager.h"
 #include "game/records/game_records.h"
 #include "kits/ads/house_ads.h"
-#include "kits/kit_services.h"
-#include "kits/kit_types.h"
+#include "tests/game/flow/shipped_game.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -38,29 +34,11 @@ void writeFile(const fs::path& file, const json& j) { std::ofstream(file) << j.d
 
 // A copy of the shipped content, and the game started on it.
 struct ContentCopy {
-  ContentCopy() {
-    fs::copy(ROARSTRIKE_CONTENT_DIR, content.path(), fs::copy_options::recursive);
-    engine::registerEngineTypes(registry);
-    kits::registerKitTypes(registry);
-    game::registerGameTypes(registry);
-  }
+  ContentCopy() { fs::copy(ROARSTRIKE_CONTENT_DIR, content.path(), fs::copy_options::recursive); }
+  std::unique_ptr<engine::Runtime> start() { return game.start(content.path()); }
 
-  std::unique_ptr<engine::Runtime> start() {
-    engine::RuntimeOptions o;
-    o.contentDir = content.path();
-    o.generatedDir = ROARSTRIKE_GENERATED_DIR;
-    o.dataDir = data.path();
-    o.userConfig = data.path() / "no-user-config.json";
-    o.echoLog = false;
-    auto rt = std::make_unique<engine::Runtime>(registry, o);
-    engine::addStandardServices(*rt);
-    kits::addKitServices(*rt);
-    game::addGameServices(*rt);
-    return rt;
-  }
-
-  testing_support::TempDir content, data;
-  engine::Registry registry;
+  testing_support::TempDir content;
+  game_test::ShippedGame game;
 };
 
 // The shipped content with one more level and one more hero, its scenes and pictures
