@@ -297,18 +297,22 @@ void main() {}
 
 // One triangle over the whole screen; each pixel's view ray picks the gradient.
 const char* const kSkyVertex = R"(
-out vec2 vNdc;
+uniform mat4 uInverseViewProjection;
+uniform vec3 uCameraPosition;
+out vec3 vRay;
 void main() {
   vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
-  vNdc = p;
+  // The view ray to the far plane, unnormalised: far.xyz - eye * far.w points the same
+  // way as far.xyz / far.w - eye and is linear across the screen, so it interpolates and
+  // a pixel needs no matrix.
+  vec4 far = uInverseViewProjection * vec4(p, 1.0, 1.0);
+  vRay = far.xyz - uCameraPosition * far.w;
   gl_Position = vec4(p, 1.0, 1.0);  // on the far plane: only where nothing was drawn
 }
 )";
 
 const char* const kSkyFragment = R"(
-in vec2 vNdc;
-uniform mat4 uInverseViewProjection;
-uniform vec3 uCameraPosition;
+in vec3 vRay;
 uniform vec3 uSkyTop;
 uniform vec3 uSkyHorizon;
 uniform vec3 uSkyBottom;
@@ -317,10 +321,9 @@ uniform vec3 uSunColour;     // black for no sun
 uniform vec2 uSun;           // the cosines of the disc's angular radius and the halo's (where it is down to a third)
 layout(location = 0) out vec4 fragColour;
 void main() {
-  vec4 far = uInverseViewProjection * vec4(vNdc, 1.0, 1.0);
-  vec3 dir = normalize(far.xyz / far.w - uCameraPosition);
+  vec3 dir = normalize(vRay);
   float h = dir.y;
-  vec3 c = h >= 0.0 ? mix(uSkyHorizon, uSkyTop, sqrt(h)) : mix(uSkyHorizon, uSkyBottom, sqrt(-h));
+  vec3 c = mix(uSkyHorizon, h >= 0.0 ? uSkyTop : uSkyBottom, sqrt(abs(h)));
   // The disc with a soft rim, and a halo that warms the sky around it.
   float d = dot(dir, uSunDirection);
   float disc = smoothstep(uSun.x - (1.0 - uSun.x) * 0.6, uSun.x, d);
