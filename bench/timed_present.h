@@ -21,6 +21,7 @@ class TimedPresent final : public engine::RenderSurface {
   double presentMs = 0;
   engine::PixelSize drawableSize() const override { return window_.drawableSize(); }
   void beginInterfaceFrame() override { window_.beginInterfaceFrame(); }
+  bool presentAtOnce() const override { return window_.presentAtOnce(); }
   void present() override {
     if (state) state->PauseTiming();
     const auto t0 = std::chrono::steady_clock::now();

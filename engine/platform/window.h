@@ -101,6 +101,7 @@ class Window final : public RenderSurface {
   PixelSize drawableSize() const override;
   void beginInterfaceFrame() override;
   void present() override;
+  bool presentAtOnce() const override { return captureRequested_ || keepFrames_; }
 
  private:
   Window() = default;

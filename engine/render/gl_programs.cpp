@@ -2,6 +2,8 @@
 
 #include "engine/render/gl_programs.h"
 
+#include <string>
+
 #include "engine/render/shaders.h"
 
 namespace engine {
@@ -54,11 +56,14 @@ GLuint linkProgram(const char* vs, const char* fs, const char* name, std::string
 }
 
 void GlPrograms::build(std::string& error) {
-  lit.program = linkProgram(shaders::kLitVertex, shaders::kLitFragment, "lit", error, shaders::kToneCurve);
+  const std::string litVertex = std::string(shaders::kInstanceInputs) + shaders::kLitVertex;
+  const std::string lowVertex = std::string(shaders::kInstanceInputs) + shaders::kLowLitVertex;
+  const std::string shadowVertex = std::string(shaders::kInstanceInputs) + shaders::kShadowVertex;
+  lit.program = linkProgram(litVertex.c_str(), shaders::kLitFragment, "lit", error, shaders::kToneCurve);
   const std::string patterned = std::string("#define SURFACE_PATTERN 1\n") + shaders::kToneCurve;
-  litPatterned.program = linkProgram(shaders::kLitVertex, shaders::kLitFragment, "patterned lit", error, patterned.c_str());
-  lowLit.program = linkProgram(shaders::kLowLitVertex, shaders::kLowLitFragment, "low-look lit", error, shaders::kToneCurve);
-  shadow.program = linkProgram(shaders::kShadowVertex, shaders::kShadowFragment, "shadow", error);
+  litPatterned.program = linkProgram(litVertex.c_str(), shaders::kLitFragment, "patterned lit", error, patterned.c_str());
+  lowLit.program = linkProgram(lowVertex.c_str(), shaders::kLowLitFragment, "low-look lit", error, shaders::kToneCurve);
+  shadow.program = linkProgram(shadowVertex.c_str(), shaders::kShadowFragment, "shadow", error);
   sky.program = linkProgram(shaders::kSkyVertex, shaders::kSkyFragment, "sky", error, shaders::kToneCurve);
   particles.program = linkProgram(shaders::kParticleVertex, shaders::kParticleFragment, "particle", error);
   upscale.program = linkProgram(shaders::kUpscaleVertex, shaders::kUpscaleFragment, "upscale", error);

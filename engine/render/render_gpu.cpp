@@ -16,6 +16,13 @@ constexpr int kCoarseSegments = 10;
 
 }  // namespace
 
+bool isSoftwareRenderer(std::string_view renderer) {
+  // Mesa's CPU drivers and the common CPU implementations of GL ES name themselves so.
+  for (std::string_view name : {"llvmpipe", "softpipe", "SwiftShader", "Software Rasterizer"})
+    if (renderer.find(name) != std::string_view::npos) return true;
+  return false;
+}
+
 void RenderService::Gpu::create(std::string& error) {
   programs.build(error);
 
@@ -37,6 +44,8 @@ void RenderService::Gpu::create(std::string& error) {
   glBindVertexArray(0);
 
   glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTexture);
+  const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+  software = renderer && isSoftwareRenderer(renderer);
   glGenBuffers(1, &instanceBuffer);
   glGenVertexArrays(1, &emptyVao);
   // Same order as MeshShape, so a primitive's mesh index is its shape.

@@ -4,6 +4,7 @@
 // after epoxy/gl.h.
 #include <cstddef>
 #include <map>
+#include <string_view>
 #include <vector>
 
 #include "engine/render/gl_programs.h"
@@ -12,6 +13,9 @@
 #include "engine/render/render_service.h"
 
 namespace engine {
+
+// Whether a GL_RENDERER string names a rasterizer that runs on the CPU.
+bool isSoftwareRenderer(std::string_view renderer);
 
 struct RenderService::Gpu {
   struct Mesh {
@@ -41,6 +45,10 @@ struct RenderService::Gpu {
   GLuint sceneFbo = 0, sceneColour = 0, sceneDepth = 0;
   int sceneWidth = 0, sceneHeight = 0;
   GLint maxTexture = 4096;
+  // The GL runs on the CPU: its rasterizer threads start on what is flushed to them while
+  // the calling thread works the next draws' vertices. A tiling GPU would instead pay a
+  // partial render for each flush, so only a software one gets them.
+  bool software = false;
 
   // Programs, buffers and the primitive meshes (index = MeshShape); `error` says what
   // did not build.

@@ -153,8 +153,17 @@ void RenderService::drawLitBucket(std::size_t mesh, std::size_t first, std::size
 
 void RenderService::opaquePass() {
   Frame& f = *frame_;
-  for (std::size_t i = 0; i < gpu_->meshes.size() && i * 2 < f.camera.size(); ++i)
-    drawLitBucket(i, f.camera[i * 2].first, f.camera[i * 2].items.size());
+  // Patterned surfaces are the facades, the biggest occluders in a street: drawn first,
+  // the ground and whatever stands behind them fail the depth test instead of being shaded.
+  // On a software GPU each bucket is handed on once issued: its rasterizer threads start
+  // on it while the next one's vertices are worked, instead of taking the whole pass at
+  // the end.
+  for (const bool patterned : {true, false})
+    for (std::size_t i = 0; i < gpu_->meshes.size() && i * 2 < f.camera.size(); ++i) {
+      if ((gpu_->meshes[i].plain >= 0) != patterned || f.camera[i * 2].items.empty()) continue;
+      drawLitBucket(i, f.camera[i * 2].first, f.camera[i * 2].items.size());
+      if (gpu_->software) glFlush();
+    }
 }
 
 void RenderService::blendedPass() {

@@ -119,6 +119,13 @@ std::shared_ptr<const ModelAsset> RenderService::model(const std::string& path) 
 void RenderService::render() {
   stats_ = {};
   if (!gpu_ || !surface_) return;
+  if (presentPending_) {
+    // A capture asked for since waits for the frame drawn now: the one before is left
+    // unshown (showing it would hand it the capture).
+    presentPending_ = false;
+    if (!surface_->presentAtOnce()) surface_->present();
+    timeFrame(pendingStarted_);
+  }
   const auto started = std::chrono::steady_clock::now();
   auto built = started;
   Gpu& g = *gpu_;
@@ -264,11 +271,30 @@ void RenderService::endFrame() {
     interfaceGlRender(data);
     stats_.interfaceMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
   }
+  if (gpu_->software && !surface_->presentAtOnce()) {
+    glFlush();
+    presentPending_ = true;
+    pendingStarted_ = frameStarted_;
+    return;
+  }
+  presentFrame(frameStarted_);
+}
+
+void RenderService::presentFrame(std::chrono::steady_clock::time_point started) {
+  presentPending_ = false;
   surface_->present();
-  if (quality_.dynamicResolution && frameStarted_ != std::chrono::steady_clock::time_point{}) {
-    const double busy = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - frameStarted_).count();
+  timeFrame(started);
+}
+
+void RenderService::timeFrame(std::chrono::steady_clock::time_point started) {
+  if (quality_.dynamicResolution && started != std::chrono::steady_clock::time_point{}) {
+    const double busy = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
     governor_.frame(busy, 1000.0 / (quality_.frameCap > 0 ? quality_.frameCap : 60));
   }
+}
+
+void RenderService::appPaused(bool paused) {
+  if (paused && presentPending_ && surface_) presentFrame(pendingStarted_);
 }
 
 }  // namespace engine

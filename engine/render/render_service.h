@@ -93,6 +93,8 @@ class RenderService : public Service {
   void endFrame() override;
   // The interface textures go; they come back from their files when next drawn.
   void lowMemory() override;
+  // A frame waiting to be shown is shown before the app leaves the foreground.
+  void appPaused(bool paused) override;
 
   RenderQuality& quality() { return quality_; }
   // Particles fade in from nothing at x metres from the camera to whole at y, so dust or
@@ -167,6 +169,14 @@ class RenderService : public Service {
   RenderStats stats_;
   ResolutionGovernor governor_;
   std::chrono::steady_clock::time_point frameStarted_{};
+  // On a software GPU the finished frame is shown when the next one begins to draw: its
+  // last draws rasterize meanwhile, beside the next frame's simulation, instead of the
+  // swap waiting for them. `pendingStarted_` is when that frame began.
+  bool presentPending_ = false;
+  std::chrono::steady_clock::time_point pendingStarted_{};
+  void presentFrame(std::chrono::steady_clock::time_point started);
+  // The dynamic resolution learns how long the frame begun at `started` took to show.
+  void timeFrame(std::chrono::steady_clock::time_point started);
   std::unique_ptr<Gpu> gpu_;
   std::unique_ptr<GlTextureCache> interfaceTextures_;
   std::unique_ptr<Frame> frame_;

@@ -16,6 +16,9 @@ class RenderSurface {
   virtual void beginInterfaceFrame() = 0;
   // The frame is finished: show it.
   virtual void present() = 0;
+  // Someone waits for the frame drawn now (a capture), so it must be shown before the
+  // next one starts rather than when the renderer finds it best.
+  virtual bool presentAtOnce() const { return false; }
 };
 
 }  // namespace engine

@@ -8,10 +8,9 @@ const char* glslHeader(bool es) {
 }
 
 // Instances: the model matrix in 2..5, base colour in 6, emission in 7 (rgb), both with
-// the material's hue shift already applied; 7's w is the surface pattern. The lit program
-// comes in two builds: with SURFACE_PATTERN defined it draws the patterned buckets only,
-// so no other pixel pays for the pattern (a software GPU runs both sides of a branch).
-const char* const kLitVertex = R"(
+// the material's hue shift already applied; 7's w is the surface pattern. Every vertex
+// shader that draws the instance buffer starts with these.
+const char* const kInstanceInputs = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec4 iModel0;
@@ -20,20 +19,30 @@ layout(location = 4) in vec4 iModel2;
 layout(location = 5) in vec4 iModel3;
 layout(location = 6) in vec4 iColour;
 layout(location = 7) in vec4 iEmission;
+)";
 
+// The lit program comes in two builds: with SURFACE_PATTERN defined it draws the
+// patterned buckets only, so no other pixel pays for the pattern (a software GPU runs both
+// sides of a branch).
+const char* const kLitVertex = R"(
 uniform mat4 uViewProjection;
 uniform vec3 uCameraPosition;
 uniform vec3 uLightDirection;  // the way the light travels
 uniform vec3 uLightColour;     // colour times intensity; black without a light
 uniform vec3 uAmbient;
+uniform vec3 uFogColour;       // toned
+uniform vec3 uFog;             // start, end, 1 when on
 uniform int uShadowsOn;
 uniform mat4 uLightViewProjection;
 uniform vec3 uShadowParams;    // texel size in the map, normal offset (m), depth bias
 uniform vec4 uShadowReach;     // the camera's forward, the covered range (m)
 
-out vec4 vShaded;  // the colour in shadow (ambient light and emission), toned; alpha
-out vec3 vLit;     // the colour in sunlight, toned
-out vec4 vShadow;  // map coordinates and depth, then the view depth
+// Fog and the shadow's fade at the end of its range are worked here, per vertex: both
+// follow the view depth, which interpolates exactly, and a pixel then only looks up its
+// shadow and blends between two colours.
+out vec4 vShaded;  // the colour in shadow (ambient light and emission), toned and fogged; alpha
+out vec3 vLit;     // the colour in sunlight, toned and fogged
+out vec4 vShadow;  // map coordinates and depth; how far the shadow has faded (1: none)
 #ifdef SURFACE_PATTERN
 // The pattern picks the colour per pixel: vShaded and vLit carry the light alone, and
 // the colour and emission come on their own. The point and normal in the object's axes
@@ -45,6 +54,7 @@ out vec3 vLocal;
 out vec3 vLocalNormal;
 flat out vec3 vSize;
 flat out vec2 vPattern;
+out float vFog;
 #endif
 
 void main() {
@@ -60,7 +70,10 @@ void main() {
   // Toned here too: a pixel then only blends between the two by its shadow and its fog.
   float diffuse = max(dot(n, -uLightDirection), 0.0);
   vec3 ambient = uAmbient * (0.85 + 0.15 * n.y);
+  float depth = dot(world.xyz - uCameraPosition, uShadowReach.xyz);
+  float fog = uFog.z * clamp((depth - uFog.x) / max(uFog.y - uFog.x, 1e-3), 0.0, 1.0);
 #ifdef SURFACE_PATTERN
+  vFog = fog;
   vShaded = vec4(ambient, iColour.a);
   vLit = ambient + uLightColour * diffuse;
   vBase = iColour.rgb;
@@ -70,14 +83,17 @@ void main() {
   vLocalNormal = aNormal;
   vPattern = vec2(iEmission.w, fract(sin(dot(iModel3.xz, vec2(12.9898, 78.233))) * 43758.5453));
 #else
+  // Fog blends linearly, so fogging both ends of the shadow's blend fogs the blend.
   vec3 shaded = iColour.rgb * ambient + iEmission.rgb;
-  vShaded = vec4(tone(shaded), iColour.a);
-  vLit = tone(shaded + iColour.rgb * uLightColour * diffuse);
+  vShaded = vec4(mix(tone(shaded), uFogColour, fog), iColour.a);
+  vLit = mix(tone(shaded + iColour.rgb * uLightColour * diffuse), uFogColour, fog);
 #endif
-  // The light's projection is orthographic, so its map coordinates interpolate exactly;
-  // the view depth does too, and serves the fog as well.
+  // The light's projection is orthographic, so its map coordinates interpolate exactly.
+  // The map covers everything within the range, so past the fade nothing is looked up
+  // that matters and a pixel needs no bounds test.
   vec3 s = uShadowsOn != 0 ? (uLightViewProjection * vec4(world.xyz + n * uShadowParams.y, 1.0)).xyz : vec3(0.0);
-  vShadow = vec4(s * 0.5 + 0.5, dot(world.xyz - uCameraPosition, uShadowReach.xyz));
+  float fade = uShadowsOn != 0 ? smoothstep(uShadowReach.w * 0.9, uShadowReach.w, depth) : 1.0;
+  vShadow = vec4(s * 0.5 + 0.5 - vec3(0.0, 0.0, uShadowParams.z), fade);
   gl_Position = uViewProjection * world;
 }
 )";
@@ -93,28 +109,20 @@ in vec3 vLocal;
 in vec3 vLocalNormal;
 flat in vec3 vSize;
 flat in vec2 vPattern;
+in float vFog;
+uniform vec3 uFogColour;       // toned
 #endif
 
-uniform vec3 uFogColour;       // toned
-uniform vec3 uFog;             // start, end, 1 when on
 uniform int uShadowsOn;
-uniform vec3 uShadowParams;    // texel size in the map, normal offset (m), depth bias
-uniform vec4 uShadowReach;     // the camera's forward, the covered range (m)
 uniform sampler2DShadow uShadowMap;
 
 layout(location = 0) out vec4 fragColour;
 
 float lightVisibility() {
   if (uShadowsOn == 0) return 1.0;
-  // The map holds only casters whose shadow falls within the range; fade out before it ends.
-  float fade = smoothstep(uShadowReach.w * 0.9, uShadowReach.w, vShadow.w);
-  if (fade >= 1.0) return 1.0;
-  vec3 s = vShadow.xyz;
-  if (s.x <= 0.0 || s.x >= 1.0 || s.y <= 0.0 || s.y >= 1.0 || s.z >= 1.0) return 1.0;
   // One filtered comparison: the sampler weighs the four nearest texels' answers. A
   // software GPU pays per tap, and this is the shader every scene pixel runs.
-  float lit = texture(uShadowMap, vec3(s.xy, s.z - uShadowParams.z));
-  return mix(lit, 1.0, fade);
+  return mix(texture(uShadowMap, vShadow.xyz), 1.0, vShadow.w);
 }
 
 #ifdef SURFACE_PATTERN
@@ -221,28 +229,17 @@ void main() {
   vec3 base = surfacePattern(vBase, gloss, glow);
   // Glass catches a little more of the sun than the wall around it.
   vec3 sun = (vLit - vShaded.rgb) * (1.0 + gloss * 0.25);
-  vec3 colour = tone(base * (vShaded.rgb + sun * lightVisibility()) + vEmission + glow);
+  vec3 colour = mix(tone(base * (vShaded.rgb + sun * lightVisibility()) + vEmission + glow), uFogColour, vFog);
 #else
-  // Faces turned from the sun have nothing for a shadow to take away.
-  vec3 colour = vLit == vShaded.rgb ? vLit : mix(vShaded.rgb, vLit, lightVisibility());
+  vec3 colour = mix(vShaded.rgb, vLit, lightVisibility());
 #endif
-  float fog = uFog.z * clamp((vShadow.w - uFog.x) / max(uFog.y - uFog.x, 1e-3), 0.0, 1.0);
-  fragColour = vec4(mix(colour, uFogColour, fog), vShaded.a);
+  fragColour = vec4(colour, vShaded.a);
 }
 )";
 
 // The low look: the fog per vertex too and no shadow, so a pixel costs no more than its
 // colour. The instance layout is the lit one.
 const char* const kLowLitVertex = R"(
-layout(location = 0) in vec3 aPosition;
-layout(location = 1) in vec3 aNormal;
-layout(location = 2) in vec4 iModel0;
-layout(location = 3) in vec4 iModel1;
-layout(location = 4) in vec4 iModel2;
-layout(location = 5) in vec4 iModel3;
-layout(location = 6) in vec4 iColour;
-layout(location = 7) in vec4 iEmission;
-
 uniform mat4 uViewProjection;
 uniform vec3 uCameraPosition;
 uniform vec3 uLightDirection;
@@ -288,11 +285,6 @@ vec3 tone(vec3 c) {
 )";
 
 const char* const kShadowVertex = R"(
-layout(location = 0) in vec3 aPosition;
-layout(location = 2) in vec4 iModel0;
-layout(location = 3) in vec4 iModel1;
-layout(location = 4) in vec4 iModel2;
-layout(location = 5) in vec4 iModel3;
 uniform mat4 uLightViewProjection;
 void main() {
   gl_Position = uLightViewProjection * (mat4(iModel0, iModel1, iModel2, iModel3) * vec4(aPosition, 1.0));

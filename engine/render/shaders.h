@@ -6,6 +6,8 @@ namespace engine::shaders {
 // The header for the context in use: ES 3.00 on an OpenGL ES context.
 const char* glslHeader(bool es);
 
+// The instance buffer's vertex inputs, put before the vertex bodies that draw it.
+extern const char* const kInstanceInputs;
 extern const char* const kLitVertex;
 extern const char* const kLitFragment;
 extern const char* const kLowLitVertex;
