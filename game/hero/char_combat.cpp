@@ -114,9 +114,8 @@ constexpr float kKnockSpeed = 3.0f;
 
 void charCombat::playSound(const engine::AssetRef& sound, float volume) {
   if (sound.empty()) return;
-  auto* source = getComponent<engine::AudioSource>();
-  if (!source) source = &object().addComponent<engine::AudioSource>();
-  source->playOneShot(sound, volume);
+  if (auto* source = getComponent<engine::AudioSource>()) source->playOneShot(sound, volume);
+  else warnOnce("no AudioSource for the attacks' sounds; add one to the hero's template");
 }
 
 void charCombat::setLayer(std::string_view name) {

@@ -131,9 +131,9 @@ void playerHealth::decreaseHealth(float damage, const engine::Vec3& from) {
   const double now = world().time().unscaledTime();
   if (!hurtSound.empty() && now - lastHurtSound_ >= hurtSoundGap) {
     lastHurtSound_ = now;
-    auto* source = getComponent<engine::AudioSource>();
-    if (!source) source = &object().addComponent<engine::AudioSource>();
-    source->playOneShot(hurtSound, 0.35f);  // under the shots that cause it
+    // Under the shots that cause it.
+    if (auto* source = getComponent<engine::AudioSource>()) source->playOneShot(hurtSound, 0.35f);
+    else warnOnce("no AudioSource for the hurt sound; add one to the hero's template");
   }
   if (!hitFlash_) hitFlash_ = world().findFirst<engine::EdgeFlash>();
   engine::EdgeFlash* flash = hitFlash_.get();

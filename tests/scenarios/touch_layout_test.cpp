@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -97,6 +98,43 @@ TEST(TouchLayout, NoVisibleControlsOverlapAtAnySizeWithTheBannerShown) {
         EXPECT_FALSE(overlap(controls[i], controls[j])) << at << ": " << controls[i].dump() << " and "
                                                         << controls[j].dump() << " overlap";
     }
+  }
+}
+
+// The main menu with the banner shown, from 4:3 to 20:9: the banner covers neither the
+// game's title (a label inside the column, so read from its watch line) nor a button.
+TEST(MenuLayout, TheBannerKeepsClearOfTheTitleAndTheButtons) {
+  for (const Screen screen : {Screen{1280, 720}, Screen{1920, 1080}, Screen{800, 600}, Screen{1600, 720}, Screen{2400, 1080},
+                              Screen{3200, 1440}}) {
+    const std::string at = std::to_string(screen.width) + "x" + std::to_string(screen.height);
+    TempDir dir;
+    dir.write("data/prefs.json", json{{"format", 1}, {"values", {{"consent", 1}}}}.dump());
+    // The banner comes once the ads have started, which takes the wall clock's time.
+    const json steps = {{{"load", "mainMenu"}},
+                        {{"until", {{"log", "Banner ad loaded"}}}, {"maxReal", 15}},
+                        {{"frames", 3}},
+                        {{"dump", {{"controls", true}, {"log", true}}}}};
+    dir.write("steps.json", json{{"steps", steps}}.dump());
+    ASSERT_EQ(testing_support::runScript(ROARSTRIKE_BINARY, dir.path(), "ROARSTRIKE_ADS_HOUSEFILLRATE=1",
+                                         "--size " + at + " --watch 'Game Title'"),
+              0);
+    const json dump = json::parse(std::ifstream(dir.path() / "out.json"))["dumps"].at(0);
+    json title;
+    const std::string shown = "watch: Game Title shown at ";
+    for (const auto& line : dump["log"])
+      if (line.get<std::string>().rfind(shown, 0) == 0) {
+        Box b{};
+        std::sscanf(line.get<std::string>().c_str() + shown.size(), "%f %f %f %f", &b.x, &b.y, &b.w, &b.h);
+        title = {{"name", "Game Title"}, {"rect", {b.x, b.y, b.w, b.h}}};
+      }
+    ASSERT_FALSE(title.is_null()) << at << ": the title was not shown";
+    json banner;
+    for (const auto& c : dump["controls"])
+      if (c["name"] == "banner") banner = c;
+    ASSERT_FALSE(banner.is_null()) << at << ": no banner";
+    EXPECT_FALSE(overlap(banner, title)) << at << ": " << banner.dump() << " covers " << title.dump();
+    for (const auto& c : dump["controls"])
+      if (c["kind"] == "button") EXPECT_FALSE(overlap(banner, c)) << at << ": " << banner.dump() << " covers " << c.dump();
   }
 }
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Writes the humanoid figures' model files (content/rigs/humanoid_*.model.json) and each
-hero's gear (content/rigs/gear_*.model.json) and the lion (content/rigs/lion.model.json)
-from the part lists below.
+hero's gear (content/rigs/gear_*.model.json), the lion (content/rigs/lion.model.json) and the
+robot (content/rigs/robot*.model.json) from the part lists below.
 
 Every humanoid rig carries four renderers on the same bones: skin (head, face, hands),
 top (torso and arms), bottom (hips and legs) and gear (hair or helmet, belt, shoes, and a
@@ -288,11 +288,82 @@ def lion():
     return parts
 
 
+# --- The robot ---
+
+ROBOT_DARK, ROBOT_PLATE, ROBOT_HAZARD = [0.13, 0.14, 0.16], [1.4, 1.4, 1.38], [1.9, 1.35, 0.3]
+
+
+def robot():
+    """A walker of steel plates on dark joints: a boxy armoured torso with a reactor pack and
+    two exhaust stacks, a squat head with a visor band, shoulder plates over two gun pods,
+    and thick legs with knee caps. Hazard-yellow bands set it apart from the olive soldiers;
+    the glowing eye and core are in robot_lights."""
+    body, head = "Hips/UpperBody", "Hips/UpperBody/Sensor"
+    dark = dict(colour=ROBOT_DARK, tint=False)
+    parts = [
+        part("box", [0.56, 0.24, 0.42], [0, 0, 0], "Hips", **dark),                               # pelvis
+        part("box", [0.44, 0.2, 0.12], [0, -0.02, 0.2], "Hips", ROBOT_PLATE, rotation=[8, 0, 0]),  # codpiece plate
+        part("cylinder", [0.36, 0.24, 0.36], [0, 0.03, 0], body, **dark),                          # waist
+        part("box", [0.82, 0.56, 0.56], [0, 0.42, -0.02], body),                                   # torso
+        part("box", [0.68, 0.36, 0.12], [0, 0.48, 0.28], body, ROBOT_PLATE, rotation=[-10, 0, 0]),  # breastplate
+        part("box", [0.7, 0.07, 0.13], [0, 0.69, 0.27], body, ROBOT_HAZARD, rotation=[-10, 0, 0]),  # its band
+        part("box", [0.52, 0.2, 0.12], [0, 0.2, 0.24], body, ROBOT_PLATE, rotation=[12, 0, 0]),     # belly plate
+        part("box", [0.58, 0.52, 0.28], [0, 0.44, -0.4], body, **dark),                            # reactor pack
+        part("box", [0.6, 0.08, 0.3], [0, 0.36, -0.41], body, ROBOT_HAZARD),                        # its band
+        part("cylinder", [0.2, 0.2, 0.2], [0, 0.75, 0.08], body, **dark),                          # neck
+        part("box", [0.36, 0.26, 0.32], [0, 0.12, 0.02], head),                                         # head
+        part("box", [0.32, 0.07, 0.28], [0, 0.27, 0.0], head, ROBOT_PLATE),                        # its crown
+        part("box", [0.32, 0.11, 0.04], [0, 0.13, 0.185], head, [0.05, 0.05, 0.06], tint=False),     # visor band
+        part("cylinder", [0.045, 0.36, 0.045], [0.11, 0.46, -0.06], head, **dark),                 # antenna
+    ]
+
+    def side(name, s):
+        gun = body + "/Gun." + name
+        leg = "Hips/Leg." + name
+        shin = leg + "/Shin." + name
+        return [
+            part("box", [0.24, 0.4, 0.46], [0.5 * s, 0.42, 0], body, **dark),                         # shoulder socket
+            part("box", [0.4, 0.12, 0.54], [0.6 * s, 0.7, 0.02], body, ROBOT_PLATE, rotation=[0, 0, -18 * s]),  # shoulder plate
+            part("box", [0.41, 0.05, 0.55], [0.6 * s, 0.63, 0.02], body, ROBOT_HAZARD, rotation=[0, 0, -18 * s]),
+            part("box", [0.2, 0.1, 0.2], [0.1 * s, 0.79, -0.12], body, **dark),                       # exhaust stack base
+            part("cylinder", [0.13, 0.34, 0.13], [0.14 * s, 0.9, -0.42], body, **dark),               # exhaust stack
+            part("sphere", [0.1, 0.1, 0.1], [0.18 * s, 0.11, 0.06], head, **dark),                  # side sensor
+            part("cylinder", [0.22, 0.2, 0.22], [-0.11 * s, 0, 0], gun, rotation=[0, 0, 90], **dark),  # gun pivot
+            part("box", [0.28, 0.3, 0.56], [0, -0.02, 0.12], gun),                                     # gun pod
+            part("box", [0.29, 0.06, 0.36], [0, 0.15, 0.14], gun, ROBOT_HAZARD),
+            part("box", [0.18, 0.16, 0.26], [0, -0.23, 0.02], gun, **dark),                           # drum under it
+            part("cylinder", [0.2, 0.12, 0.2], [0, -0.04, 0.43], gun, rotation=[90, 0, 0], **dark),   # barrel collar
+            part("cylinder", [0.075, 0.4, 0.075], [-0.055, -0.04, 0.57], gun, rotation=[90, 0, 0], **dark),
+            part("cylinder", [0.075, 0.4, 0.075], [0.055, -0.04, 0.57], gun, rotation=[90, 0, 0], **dark),
+            part("sphere", [0.26, 0.26, 0.26], [0, 0, 0], leg, **dark),                               # hip joint
+            part("box", [0.24, 0.46, 0.3], [0, -0.25, 0], leg),                                        # thigh
+            part("box", [0.2, 0.3, 0.07], [0, -0.2, 0.17], leg, ROBOT_PLATE),                          # thigh plate
+            part("sphere", [0.22, 0.22, 0.22], [0, 0, 0], shin, **dark),                              # knee joint
+            part("box", [0.22, 0.16, 0.09], [0, 0.01, 0.13], shin, ROBOT_HAZARD),                     # knee cap
+            part("box", [0.2, 0.42, 0.24], [0, -0.23, 0], shin),                                       # shin
+            part("box", [0.24, 0.28, 0.08], [0, -0.2, 0.13], shin, ROBOT_PLATE),                       # shin guard
+            part("cylinder", [0.16, 0.12, 0.16], [0, 0.07, 0], shin + "/Foot." + name, **dark),       # ankle
+            part("box", [0.3, 0.12, 0.48], [0, -0.01, 0.07], shin + "/Foot." + name, ROBOT_PLATE),    # foot
+        ]
+    return parts + sides(side)
+
+
+def robot_lights():
+    """The robot's glowing parts (an emissive renderer): one round eye on the visor band, the
+    core's slot in the breastplate and the antenna's tip."""
+    return [
+        part("sphere", [0.15, 0.13, 0.06], [0, 0.13, 0.21], "Hips/UpperBody/Sensor"),
+        part("box", [0.36, 0.06, 0.04], [0, 0.46, 0.345], "Hips/UpperBody", rotation=[-10, 0, 0]),
+        part("box", [0.08, 0.08, 0.08], [0.11, 0.66, -0.06], "Hips/UpperBody/Sensor"),
+    ]
+
+
 FILES = {
     "humanoid_skin": skin, "humanoid_top": top, "humanoid_bottom": bottom, "humanoid_hair": hair,
     "humanoid_hair_long": hair_long, "humanoid_cap": cap,
     "humanoid_helmet": helmet, "humanoid_mane": mane, "gear_grimhold": gear_grimhold, "gear_skyforge": gear_skyforge,
     "gear_tessa": gear_tessa, "gear_nightreed": gear_nightreed, "lion": lion,
+    "robot": robot, "robot_lights": robot_lights,
 }
 
 

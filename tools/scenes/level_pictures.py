@@ -1,17 +1,30 @@
 #!/usr/bin/env python3
-"""Writes one picture per level record (content/ui/levels/levelN.png) in the game's look:
-the record's sky as a gradient with the sun, a hazy far skyline and a near one, and the
-level's number. Plain zlib PNGs, so no imaging library is needed.
+"""Writes one picture per level record (content/ui/levels/levelN.png).
 
+    python3 tools/scenes/level_pictures.py --render [--game BIN] [--content DIR]
     python3 tools/scenes/level_pictures.py [--content DIR] [--check]
 
-`--check` writes nothing and fails when a picture is not what its record makes.
+With `--render` the game itself draws each level's first street as the player sees it at
+the start, the interface hidden, with SDL's offscreen driver (Mesa's software renderer), and
+pictures.stamp beside them keeps for each one a digest of the record it was drawn from
+and of the picture. Without it, a picture whose stamp matches both its record and its file
+is kept; any other (a new or edited record) is painted from its record instead, as a
+stand-in until the next `--render`: the record's sky as a gradient with the sun, a hazy far
+skyline and a near one, and the level's number (plain zlib PNGs, no imaging library).
+
+`--check` writes nothing and fails when a file is not what the run without `--render` would
+make: a record edited after its street was drawn fails until the pictures are made again.
 """
+import hashlib
+import json
 import math
 import os
 import random
+import shutil
 import struct
+import subprocess
 import sys
+import tempfile
 import zlib
 
 sys.dont_write_bytecode = True  # no cache beside the sources, from tests either
@@ -110,11 +123,114 @@ def picture(n, sky):
     return px
 
 
+STAMP = "pictures.stamp"  # plain lines, not JSON: the game reads every .json file as content
+# The env scene's objects that draw over the street: the interface, the map, the hit flash.
+OVERLAYS = ("Canvas", "Minimap", "Hit Flash")
+
+
+def digest(data):
+    return hashlib.sha256(data).hexdigest()
+
+
+def record_digest(level):
+    return digest(json.dumps(level, sort_keys=True).encode())
+
+
+def read_stamp(out):
+    """{picture: {"record": digest, "picture": digest}} from lines "NAME RECORD PICTURE"."""
+    stamp = {}
+    try:
+        with open(os.path.join(out, STAMP)) as f:
+            for line in f:
+                words = line.split()
+                if len(words) == 3:
+                    stamp[words[0]] = {"record": words[1], "picture": words[2]}
+    except OSError:
+        pass
+    return stamp
+
+
+def stamp_text(stamp):
+    return "".join("%s %s %s\n" % (name, e["record"], e["picture"]) for name, e in sorted(stamp.items())).encode()
+
+
+def render(content, out, game, levels):
+    """Each level's start drawn by the game on a copy of the content with the overlays
+    switched off, from a throwaway data folder whose saved level is that one."""
+    if not os.access(game, os.X_OK):
+        sys.exit("level_pictures.py: no game binary at %s (build it: ./tools/build release, or pass --game BIN)" % game)
+    stamp = {}
+    with tempfile.TemporaryDirectory(prefix="level-pictures-") as tmp:
+        copy = os.path.join(tmp, "content")
+        shutil.copytree(content, copy)
+        scene_path = os.path.join(copy, "scenes", "env.json")
+        with open(scene_path) as f:
+            scene = json.load(f)
+        for o in scene["objects"]:
+            if o.get("name") in OVERLAYS:
+                o["active"] = False
+        with open(scene_path, "w") as f:
+            json.dump(scene, f)
+        for i, level in enumerate(levels):
+            data = os.path.join(tmp, "data%d" % i)
+            os.makedirs(data)
+            with open(os.path.join(data, "prefs.json"), "w") as f:
+                json.dump({"format": 1, "values": {"level": i, "totallevel": len(levels)}}, f)
+            name = "level%d.png" % level["number"]
+            shot = os.path.join(tmp, name)
+            env = dict(os.environ, SDL_VIDEODRIVER="offscreen", SDL_AUDIODRIVER="dummy", ROARSTRIKE_ADS_ENABLED="false")
+            run = subprocess.run([game, "--content", copy, "--data-dir", data, "--config", os.path.join(data, "settings.json"),
+                                  "--scene", "env", "--size", "%dx%d" % (W, H), "--screenshot", shot, "--after", "2"],
+                                 env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+            if run.returncode != 0 or not os.path.isfile(shot):
+                sys.exit("level_pictures.py: the game did not draw level %d (exit %d):\n%s" %
+                         (level["number"], run.returncode, run.stdout[-2000:]))
+            with open(shot, "rb") as f:
+                picture_bytes = f.read()
+            with open(os.path.join(out, name), "wb") as f:
+                f.write(picture_bytes)
+            stamp[name] = {"record": record_digest(level), "picture": digest(picture_bytes)}
+            print("level_pictures.py: %s drawn by the game" % os.path.relpath(os.path.join(out, name)))
+    with open(os.path.join(out, STAMP), "wb") as f:
+        f.write(stamp_text(stamp))
+
+
+def option(argv, name, default):
+    if name not in argv:
+        return default
+    i = argv.index(name)
+    if i + 1 >= len(argv):
+        sys.exit("%s needs a value" % name)
+    return argv[i + 1]
+
+
 if __name__ == "__main__":
     content = records.content_dir(sys.argv)
     out = os.path.join(content, "ui", "levels")
     os.makedirs(out, exist_ok=True)
+    levels = records.levels(content)
+    if "--render" in sys.argv:
+        render(content, out, os.path.abspath(option(sys.argv, "--game", os.path.join(records.ROOT, "build", "release", "app",
+                                                                                    "roarstrike"))), levels)
+        sys.exit(0)
     written = records.Output(sys.argv)
-    for level in records.levels(content):
-        written.put(os.path.join(out, "level%d.png" % level["number"]), png(picture(level["number"], level["sky"])))
-    written.finish("level_pictures.py")
+    old, stamp = read_stamp(out), {}
+    for level in levels:
+        name = "level%d.png" % level["number"]
+        path = os.path.join(out, name)
+        entry = old.get(name)
+        try:
+            with open(path, "rb") as f:
+                on_disk = f.read()
+        except OSError:
+            on_disk = None
+        if (isinstance(entry, dict) and entry.get("record") == record_digest(level) and on_disk is not None
+                and entry.get("picture") == digest(on_disk)):
+            stamp[name] = entry  # drawn by the game from this very record: kept
+            continue
+        written.put(path, png(picture(level["number"], level["sky"])))
+        if not written.check:
+            print("level_pictures.py: %s painted from its record as a stand-in; --render draws its street" %
+                  os.path.relpath(path))
+    written.put(os.path.join(out, STAMP), stamp_text(stamp))
+    written.finish("level_pictures.py --render")

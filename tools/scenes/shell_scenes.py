@@ -365,11 +365,13 @@ def main_menu():
     s.objects += [menu, roster, options, ads_manager(s)]
 
     # Main buttons: a column on the left, the hero on the plinth stays in view on the right.
+    # The title stands below the banner's band (the top 90 of the 1080 pixels, at the centre:
+    # at 16:9 it reaches over the column), the rows below the title.
     def row(i):  # the column's rows, a finger tall, from below the title
-        return (0.5, (250 + i * 158) / 1080)
+        return (0.5, (296 + i * 156) / 1080)
     main = obj(s, "mainMenu", [full_rect()], [
         image(s, "Menu Column", SHADE, anchor=(0, 0.5), size=(780, 1080), pivot=(0, 0.5), children=[
-            label(s, "Game Title", "ROARSTRIKE", anchor=(0.5, 0.1), size=(700, 110), font=92, colour=GOLD),
+            label(s, "Game Title", "ROARSTRIKE", anchor=(0.5, 156 / 1080), size=(700, 110), font=92, colour=GOLD),
             button(s, "showLevelSelection", "Play", mid, "showLevelSelection", anchor=row(0), size=(620, 144),
                    colour=ACCENT, font=56),
             button(s, "showCharSelection", "Heroes", mid, "showCharSelection", anchor=row(1), size=(620, 144)),

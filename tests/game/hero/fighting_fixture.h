@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/animation/animator.h"
+#include "engine/audio/audio_source.h"
 #include "engine/core/world.h"
 #include "engine/physics/capsule_collider.h"
 #include "engine/physics/physics.h"
@@ -69,6 +70,7 @@ struct Arena : game_test::GameRuntime {
     auto& body = h.addComponent<engine::RigidBody>();
     body.setUseGravity(false);
     h.addComponent<engine::CapsuleCollider>();
+    h.addComponent<engine::AudioSource>();  // as every hero template has, for his blows and his hurt
     h.addComponent<engine::Animator>().controller = {"test.controller.json"};
     auto& combat = h.addComponent<game::charCombat>();
     combat.tags = {"Enemy"};

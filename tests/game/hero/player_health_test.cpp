@@ -19,6 +19,7 @@
 #include "kits/locomotion/ground_behaviour.h"
 #include "kits/locomotion/locomotion_manager.h"
 #include "tests/game/hero/fighting_fixture.h"
+#include "tests/support/silent_wav.h"
 
 namespace {
 
@@ -168,6 +169,41 @@ TEST(PlayerHealth, DeathRagdollsTheHeroAndSwitchesOffHisKit) {
       EXPECT_FALSE(h.getComponent<kits::LocomotionManager>()->enabled());
       EXPECT_FALSE(h.getComponent<kits::GroundBehaviour>()->enabled());
       EXPECT_FALSE(h.getComponent<kits::FlightBehaviour>()->enabled());
+    }
+  }
+}
+
+// The hurt sound plays on the hero's own source, which his template brings; a hero without
+// one is a content fault, reported once, and no source is made for him behind its back.
+TEST(PlayerHealth, TheHurtSoundPlaysOnTheHerosSourceAndAMissingOneIsReportedOnce) {
+  for (const bool withSource : {true, false}) {
+    SCOPED_TRACE(withSource ? "with a source" : "without one");
+    Arena t;
+    t.content.write("sounds/hurt.wav", testing_support::silentWav(8000));
+    t.start();
+    auto& hero = t.hero();
+    if (!withSource) hero.removeComponent(*hero.getComponent<engine::AudioSource>());
+    auto& h = *hero.getComponent<playerHealth>();
+    h.hurtSound = {"sounds/hurt.wav"};
+    h.hurtSoundGap = 0;
+    t.frames(1);
+    const std::size_t since = t.rt->log().size();
+    for (int i = 0; i < 3; ++i) {
+      h.decreaseHealth(1, hero.transform().position() + engine::Vec3(0, 0, 3));
+      t.frames(1);
+    }
+    const auto lines = t.rt->log().lines(since);
+    const auto warned = std::count(lines.begin(), lines.end(),
+                                   "playerHealth on 'Hero': no AudioSource for the hurt sound; add one to the hero's template");
+    auto* source = hero.getComponent<engine::AudioSource>();
+    if (withSource) {
+      ASSERT_NE(source, nullptr);
+      EXPECT_GT(source->oneShotsPlaying(), 0);
+      EXPECT_EQ(warned, 0);
+    } else {
+      EXPECT_EQ(source, nullptr) << "none added at run time";
+      EXPECT_EQ(warned, 1) << "three hurts, one warning";
+      EXPECT_FLOAT_EQ(h.currentHealth, 85) << "the hurt itself is the same";
     }
   }
 }

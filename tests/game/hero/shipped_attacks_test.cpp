@@ -6,11 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "engine/audio/audio_source.h"
 #include "engine/render/particle_system.h"
 #include "engine/runtime/runtime.h"
 #include "game/enemies/pickable_object.h"
 #include "game/hero/char_combat.h"
 #include "game/hero/lion_controller.h"
+#include "game/hero/player_health.h"
 #include "tests/game/flow/shipped_game.h"
 
 namespace {
@@ -85,6 +87,24 @@ TEST(ShippedAttacks, EveryHerosSlamThrowsACarBesideHimAndItBreaks) {
     combat->ExplosionDamage(h->transform().position(), combat->radius, combat->force);
     for (int f = 0; f < 3 * 60 && !car.exploded; ++f) t.frames(1);
     EXPECT_TRUE(car.exploded) << "a car 1.3 m from the slam";
+  }
+}
+
+// Every hero brings the source his blows and his hurt play on: none is made at run time.
+TEST(ShippedAttacks, EveryHerosHurtSoundsOnTheSourceHisTemplateBrings) {
+  for (const char* hero : {"tessa", "grimhold", "skyforge", "nightreed"}) {
+    SCOPED_TRACE(hero);
+    ShippedYard t;
+    ASSERT_TRUE(t.loaded);
+    SceneObject* h = t.spawn(std::string("templates/heroes/") + hero + ".json", kYard + engine::Vec3(0, -0.8f, 0));
+    ASSERT_NE(h, nullptr);
+    auto* source = h->getComponent<engine::AudioSource>();
+    ASSERT_NE(source, nullptr) << "in the template";
+    t.frames(2);
+    const std::size_t since = t.rt->log().size();
+    h->getComponent<game::playerHealth>()->decreaseHealth(1, h->transform().position() + engine::Vec3(0, 0, 5));
+    EXPECT_GT(source->oneShotsPlaying(), 0) << "the hurt sound";
+    for (const auto& line : t.rt->log().lines(since)) EXPECT_EQ(line.find("no AudioSource"), std::string::npos) << line;
   }
 }
 

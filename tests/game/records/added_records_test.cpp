@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -174,6 +175,33 @@ TEST(AddedRecords, ARecordEditedWithoutTheGeneratorIsAFaultValidateNames) {
        })
     EXPECT_NE(listed.find(fault), std::string::npos) << fault << "\nin\n" << listed;
   EXPECT_TRUE(rt->scenes().loadNow("env")) << "a load checks the scene on its own";
+}
+
+// The shipped level pictures are drawn by the game and stamped with their records: running
+// the picture generator keeps each one whose record is unchanged and paints a stand-in for a
+// record it has no street for (the ninth level's); a record edited after its street was
+// drawn fails the check until the pictures are made again.
+TEST(AddedRecords, ALevelPictureIsKeptWhileItsRecordIsTheOneItWasDrawnFrom) {
+  AddedRecords t;
+  ASSERT_TRUE(t.generated);
+  const auto bytes = [](const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  const fs::path shipped = fs::path(ROARSTRIKE_CONTENT_DIR) / "ui/levels", copy = t.content.path() / "ui/levels";
+  for (int n = 1; n <= 8; ++n) {
+    const std::string name = "level" + std::to_string(n) + ".png";
+    EXPECT_EQ(bytes(copy / name), bytes(shipped / name)) << name << " kept";
+  }
+  EXPECT_FALSE(bytes(copy / "level9.png").empty()) << "a stand-in for the new record";
+
+  const std::string check = std::string("python3 '") + ROARSTRIKE_SOURCE_DIR + "/tools/scenes/level_pictures.py' --content '" +
+                            t.content.path().string() + "' --check >/dev/null 2>&1";
+  EXPECT_EQ(std::system(check.c_str()), 0) << "as the generator left it";
+  json levels = readFile(t.content.path() / "levels.json");
+  levels["levels"][1]["seconds"] = 99;
+  writeFile(t.content.path() / "levels.json", levels);
+  EXPECT_NE(std::system(check.c_str()), 0) << "level 2's record changed after its street was drawn";
 }
 
 }  // namespace
