@@ -181,11 +181,15 @@ void RenderService::Gpu::ensureSceneTarget(int w, int h) {
     glGenTextures(1, &sceneColour);
     glGenRenderbuffers(1, &sceneDepth);
   }
-  // A texture, so the upscale pass samples it.
+  // A texture, so the upscale pass samples it. A software GPU stretches it with the
+  // nearest texel: there a filtered stretch of the whole window cost about what drawing
+  // 70 % of the pixels saved (level_render at two threads: 56 fps at 100 %, 59 at 70 %
+  // filtered, 62 at 70 % unfiltered).
   glBindTexture(GL_TEXTURE_2D, sceneColour);
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  const GLint filter = software ? GL_NEAREST : GL_LINEAR;
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   glBindTexture(GL_TEXTURE_2D, 0);
