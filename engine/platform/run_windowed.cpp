@@ -130,6 +130,8 @@ int runWindowed(Runtime& rt, const WindowOptions& o) {
       next += std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(1.0 / cap));
       const auto now = clock::now();
       if (next < now - std::chrono::milliseconds(100)) next = now;  // after a hitch, do not race to catch up
+      // A frame held back for the next one's start is shown before the wait, not after it.
+      if (next > now) render.showHeldFrame();
       std::this_thread::sleep_until(next);
     }
   }

@@ -294,7 +294,11 @@ void RenderService::timeFrame(std::chrono::steady_clock::time_point started) {
 }
 
 void RenderService::appPaused(bool paused) {
-  if (paused && presentPending_ && surface_) presentFrame(pendingStarted_);
+  if (paused) showHeldFrame();
+}
+
+void RenderService::showHeldFrame() {
+  if (presentPending_ && surface_) presentFrame(pendingStarted_);
 }
 
 }  // namespace engine

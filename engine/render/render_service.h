@@ -95,6 +95,9 @@ class RenderService : public Service {
   void lowMemory() override;
   // A frame waiting to be shown is shown before the app leaves the foreground.
   void appPaused(bool paused) override;
+  // Shows the frame a software GPU holds back until the next one starts drawing, for a
+  // loop that is about to wait for its frame cap.
+  void showHeldFrame();
 
   RenderQuality& quality() { return quality_; }
   // Particles fade in from nothing at x metres from the camera to whole at y, so dust or

@@ -305,6 +305,58 @@ TEST_P(Picture, SkyLitBoxShadowAndLabelAreWhereTheyShouldBe) {
       << "box centre at the dynamic scale";
 }
 
+// On a software GPU a frame is shown when the next one begins to draw, or before the
+// frame loop waits; a capture still gets the very frame it was asked for.
+TEST_P(Picture, ASoftwareGpuShowsAFrameWhenTheNextBeginsAndACaptureAtOnce) {
+  struct Counting final : RenderSurface {
+    explicit Counting(Window& w) : window(w) {}
+    Window& window;
+    int shown = 0;
+    PixelSize drawableSize() const override { return window.drawableSize(); }
+    void beginInterfaceFrame() override { window.beginInterfaceFrame(); }
+    void present() override {
+      ++shown;
+      window.present();
+    }
+    bool presentAtOnce() const override { return window.presentAtOnce(); }
+  };
+  std::string error;
+  WindowSettings ws;
+  ws.width = 320;
+  ws.height = 180;
+  ws.gles = gles();
+  window_ = Window::open(ws, error);
+  ASSERT_TRUE(window_) << error;
+  if (window_->glRenderer().find("llvmpipe") == std::string::npos) GTEST_SKIP() << "a hardware GPU shows each frame at once";
+  Counting surface(*window_);
+  rt_->addService(std::make_unique<RenderService>(*rt_, surface));
+  render_ = rt_->service<RenderService>();
+  release_.emplace(*render_);
+  ASSERT_TRUE(rt_->scenes().loadNow("shot"));
+  aim();
+
+  rt_->frame(1.0 / 60);
+  EXPECT_EQ(surface.shown, 0) << "held while its last draws rasterize";
+  rt_->frame(1.0 / 60);
+  EXPECT_EQ(surface.shown, 1) << "shown as the next frame starts to draw";
+  render_->showHeldFrame();
+  render_->showHeldFrame();
+  EXPECT_EQ(surface.shown, 2) << "shown once before the loop waits";
+
+  // The capture is asked for after a frame is held: that one is left unshown, and the
+  // capture is this frame's, shown at once.
+  rt_->frame(1.0 / 60);
+  rt_->world().find("Box")->setActive(false);
+  window_->requestCapture();
+  rt_->frame(1.0 / 60);
+  EXPECT_EQ(surface.shown, 3);
+  ASSERT_TRUE(window_->lastCapture());
+  const Vec3 centre = at(*window_->lastCapture(), Vec2(Camera::main(*rt_)->worldToScreen({0, 0.5f, 0})));
+  EXPECT_FALSE(near(centre, expectedFace(kBox, {0, 0, -1}), 8)) << "the capture shows the box gone";
+  release_.reset();
+  rt_.reset();  // before the surface the renderer draws on
+}
+
 // The sun is drawn in the sky where the main light comes from, and only there.
 TEST_P(Picture, TheSunSitsWhereTheLightComesFrom) {
   ASSERT_NO_FATAL_FAILURE(openRenderer(640, 360));
