@@ -56,8 +56,9 @@ GLuint linkProgram(const char* vs, const char* fs, const char* name, std::string
 }
 
 void GlPrograms::build(std::string& error) {
-  const std::string litVertex = std::string(shaders::kInstanceInputs) + shaders::kLitVertex;
-  const std::string lowVertex = std::string(shaders::kInstanceInputs) + shaders::kLowLitVertex;
+  const std::string lighting = std::string(shaders::kInstanceInputs) + shaders::kInstanceLight;
+  const std::string litVertex = lighting + shaders::kLitVertex;
+  const std::string lowVertex = lighting + shaders::kLowLitVertex;
   const std::string shadowVertex = std::string(shaders::kInstanceInputs) + shaders::kShadowVertex;
   lit.program = linkProgram(litVertex.c_str(), shaders::kLitFragment, "lit", error, shaders::kToneCurve);
   const std::string patterned = std::string("#define SURFACE_PATTERN 1\n") + shaders::kToneCurve;

@@ -19,12 +19,15 @@ layout(location = 4) in vec4 iModel2;
 layout(location = 5) in vec4 iModel3;
 layout(location = 6) in vec4 iColour;
 layout(location = 7) in vec4 iEmission;
+
+mat4 instanceModel() { return mat4(iModel0, iModel1, iModel2, iModel3); }
 )";
 
-// The lit program comes in two builds: with SURFACE_PATTERN defined it draws the
-// patterned buckets only, so no other pixel pays for the pattern (a software GPU runs both
-// sides of a branch).
-const char* const kLitVertex = R"(
+// What the lit and low-look vertex shaders share, after the instance inputs: the frame's
+// light and fog, and the vertex in the world with its light. Light per vertex: the shapes'
+// faces are flat or finely divided, and a software GPU pays for every operation of a
+// pixel, hundreds of times more often than of a vertex.
+const char* const kInstanceLight = R"(
 uniform mat4 uViewProjection;
 uniform vec3 uCameraPosition;
 uniform vec3 uLightDirection;  // the way the light travels
@@ -32,10 +35,42 @@ uniform vec3 uLightColour;     // colour times intensity; black without a light
 uniform vec3 uAmbient;
 uniform vec3 uFogColour;       // toned
 uniform vec3 uFog;             // start, end, 1 when on
+uniform vec4 uShadowReach;     // the camera's forward, the covered shadow range (m)
+
+struct LitVertex {
+  vec4 world;
+  vec3 normal;
+  vec3 scale2;     // the model's squared scale along its axes
+  float diffuse;   // of the sunlight
+  vec3 ambient;
+  float depth;     // along the camera's forward
+  float fog;
+};
+
+LitVertex litVertex() {
+  LitVertex v;
+  mat4 model = instanceModel();
+  v.world = model * vec4(aPosition, 1.0);
+  // Inverse transpose for rotation and per-axis scale, without an inverse per vertex.
+  mat3 m = mat3(model);
+  v.scale2 = vec3(dot(m[0], m[0]), dot(m[1], m[1]), dot(m[2], m[2]));
+  v.normal = normalize(m * (aNormal / max(v.scale2, vec3(1e-10))));
+  v.diffuse = max(dot(v.normal, -uLightDirection), 0.0);
+  // A touch of sky light from above, so faces away from the sun keep their shape.
+  v.ambient = uAmbient * (0.85 + 0.15 * v.normal.y);
+  v.depth = dot(v.world.xyz - uCameraPosition, uShadowReach.xyz);
+  v.fog = uFog.z * clamp((v.depth - uFog.x) / max(uFog.y - uFog.x, 1e-3), 0.0, 1.0);
+  return v;
+}
+)";
+
+// The lit program comes in two builds: with SURFACE_PATTERN defined it draws the
+// patterned buckets only, so no other pixel pays for the pattern (a software GPU runs both
+// sides of a branch).
+const char* const kLitVertex = R"(
 uniform int uShadowsOn;
 uniform mat4 uLightViewProjection;
 uniform vec3 uShadowParams;    // texel size in the map, normal offset (m), depth bias
-uniform vec4 uShadowReach;     // the camera's forward, the covered range (m)
 
 // Fog and the shadow's fade at the end of its range are worked here, per vertex: both
 // follow the view depth, which interpolates exactly, and a pixel then only looks up its
@@ -58,43 +93,31 @@ out float vFog;
 #endif
 
 void main() {
-  mat4 model = mat4(iModel0, iModel1, iModel2, iModel3);
-  vec4 world = model * vec4(aPosition, 1.0);
-  // Inverse transpose for rotation and per-axis scale, without an inverse per vertex.
-  mat3 m = mat3(model);
-  vec3 scale2 = vec3(dot(m[0], m[0]), dot(m[1], m[1]), dot(m[2], m[2]));
-  vec3 n = normalize(m * (aNormal / max(scale2, vec3(1e-10))));
-  // Light per vertex: the shapes' faces are flat or finely divided, and a software GPU
-  // pays for every operation of a pixel, hundreds of times more often than of a vertex.
-  // A touch of sky light from above, so faces away from the sun keep their shape.
-  // Toned here too: a pixel then only blends between the two by its shadow and its fog.
-  float diffuse = max(dot(n, -uLightDirection), 0.0);
-  vec3 ambient = uAmbient * (0.85 + 0.15 * n.y);
-  float depth = dot(world.xyz - uCameraPosition, uShadowReach.xyz);
-  float fog = uFog.z * clamp((depth - uFog.x) / max(uFog.y - uFog.x, 1e-3), 0.0, 1.0);
+  LitVertex v = litVertex();
+  // Toned here too: a pixel then only blends between the two by its shadow.
 #ifdef SURFACE_PATTERN
-  vFog = fog;
-  vShaded = vec4(ambient, iColour.a);
-  vLit = ambient + uLightColour * diffuse;
+  vFog = v.fog;
+  vShaded = vec4(v.ambient, iColour.a);
+  vLit = v.ambient + uLightColour * v.diffuse;
   vBase = iColour.rgb;
   vEmission = iEmission.rgb;
-  vSize = sqrt(scale2);
+  vSize = sqrt(v.scale2);
   vLocal = aPosition * vSize;
   vLocalNormal = aNormal;
   vPattern = vec2(iEmission.w, fract(sin(dot(iModel3.xz, vec2(12.9898, 78.233))) * 43758.5453));
 #else
   // Fog blends linearly, so fogging both ends of the shadow's blend fogs the blend.
-  vec3 shaded = iColour.rgb * ambient + iEmission.rgb;
-  vShaded = vec4(mix(tone(shaded), uFogColour, fog), iColour.a);
-  vLit = mix(tone(shaded + iColour.rgb * uLightColour * diffuse), uFogColour, fog);
+  vec3 shaded = iColour.rgb * v.ambient + iEmission.rgb;
+  vShaded = vec4(mix(tone(shaded), uFogColour, v.fog), iColour.a);
+  vLit = mix(tone(shaded + iColour.rgb * uLightColour * v.diffuse), uFogColour, v.fog);
 #endif
   // The light's projection is orthographic, so its map coordinates interpolate exactly.
   // The map covers everything within the range, so past the fade nothing is looked up
   // that matters and a pixel needs no bounds test.
-  vec3 s = uShadowsOn != 0 ? (uLightViewProjection * vec4(world.xyz + n * uShadowParams.y, 1.0)).xyz : vec3(0.0);
-  float fade = uShadowsOn != 0 ? smoothstep(uShadowReach.w * 0.9, uShadowReach.w, depth) : 1.0;
+  vec3 s = uShadowsOn != 0 ? (uLightViewProjection * vec4(v.world.xyz + v.normal * uShadowParams.y, 1.0)).xyz : vec3(0.0);
+  float fade = uShadowsOn != 0 ? smoothstep(uShadowReach.w * 0.9, uShadowReach.w, v.depth) : 1.0;
   vShadow = vec4(s * 0.5 + 0.5 - vec3(0.0, 0.0, uShadowParams.z), fade);
-  gl_Position = uViewProjection * world;
+  gl_Position = uViewProjection * v.world;
 }
 )";
 
@@ -237,33 +260,15 @@ void main() {
 }
 )";
 
-// The low look: the fog per vertex too and no shadow, so a pixel costs no more than its
-// colour. The instance layout is the lit one.
+// The low look: no shadow, so a pixel costs no more than its colour.
 const char* const kLowLitVertex = R"(
-uniform mat4 uViewProjection;
-uniform vec3 uCameraPosition;
-uniform vec3 uLightDirection;
-uniform vec3 uLightColour;
-uniform vec3 uAmbient;
-uniform vec3 uFogColour;  // toned
-uniform vec3 uFog;
-uniform vec4 uShadowReach;  // the camera's forward (for the view depth)
-
 out vec4 vColour;
 
 void main() {
-  mat4 model = mat4(iModel0, iModel1, iModel2, iModel3);
-  vec4 world = model * vec4(aPosition, 1.0);
-  mat3 m = mat3(model);
-  vec3 scale2 = vec3(dot(m[0], m[0]), dot(m[1], m[1]), dot(m[2], m[2]));
-  vec3 n = normalize(m * (aNormal / max(scale2, vec3(1e-10))));
-  float diffuse = max(dot(n, -uLightDirection), 0.0);
-  vec3 ambient = uAmbient * (0.85 + 0.15 * n.y);
-  vec3 colour = iColour.rgb * (ambient + uLightColour * diffuse) + iEmission.rgb;
-  float depth = dot(world.xyz - uCameraPosition, uShadowReach.xyz);
-  float fog = uFog.z * clamp((depth - uFog.x) / max(uFog.y - uFog.x, 1e-3), 0.0, 1.0);
-  vColour = vec4(mix(tone(colour), uFogColour, fog), iColour.a);
-  gl_Position = uViewProjection * world;
+  LitVertex v = litVertex();
+  vec3 colour = iColour.rgb * (v.ambient + uLightColour * v.diffuse) + iEmission.rgb;
+  vColour = vec4(mix(tone(colour), uFogColour, v.fog), iColour.a);
+  gl_Position = uViewProjection * v.world;
 }
 )";
 
@@ -287,7 +292,7 @@ vec3 tone(vec3 c) {
 const char* const kShadowVertex = R"(
 uniform mat4 uLightViewProjection;
 void main() {
-  gl_Position = uLightViewProjection * (mat4(iModel0, iModel1, iModel2, iModel3) * vec4(aPosition, 1.0));
+  gl_Position = uLightViewProjection * (instanceModel() * vec4(aPosition, 1.0));
 }
 )";
 

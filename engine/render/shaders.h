@@ -8,6 +8,9 @@ const char* glslHeader(bool es);
 
 // The instance buffer's vertex inputs, put before the vertex bodies that draw it.
 extern const char* const kInstanceInputs;
+// The light and fog shared by the lit and low-look vertex bodies: litVertex(), after the
+// inputs.
+extern const char* const kInstanceLight;
 extern const char* const kLitVertex;
 extern const char* const kLitFragment;
 extern const char* const kLowLitVertex;
