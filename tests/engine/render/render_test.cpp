@@ -160,6 +160,20 @@ class Picture : public ::testing::TestWithParam<const char*> {
     release_.emplace(*render_);
   }
 
+  // The main camera, created at `position` (looking along +z, or at `target`).
+  SceneObject& addMainCamera(const Vec3& position) {
+    SceneObject& cam = rt_->world().create("Camera");
+    cam.setTag("MainCamera");
+    cam.addComponent<Camera>();
+    cam.transform().setPosition(position);
+    return cam;
+  }
+  SceneObject& addMainCamera(const Vec3& position, const Vec3& target) {
+    SceneObject& cam = addMainCamera(position);
+    cam.transform().lookAt(target);
+    return cam;
+  }
+
   // Aims the camera and the light after the scene loads (easier to read than Euler angles).
   void aim() {
     World& w = rt_->world();
@@ -460,11 +474,7 @@ TEST_P(Picture, EveryShapeAndModelPartDrawsWhereItIs) {
   auto& window = window_;
 
   World& w = rt_->world();
-  SceneObject& cam = w.create("Camera");
-  cam.setTag("MainCamera");
-  cam.addComponent<Camera>();
-  cam.transform().setPosition({0, 1, -9});
-  cam.transform().lookAt({0, 0.6f, 0});
+  addMainCamera({0, 1, -9}, {0, 0.6f, 0});
   SceneObject& sun = w.create("Sun");
   sun.addComponent<DirectionalLight>().shadows = false;
   sun.transform().lookAt(Vec3(0.2f, -0.5f, 1));
@@ -536,11 +546,7 @@ TEST_P(Picture, EveryShapeAndModelPartDrawsWhereItIs) {
 TEST_P(Picture, FacadePatternDrawsWindowsDoorsAndShopFronts) {
   ASSERT_NO_FATAL_FAILURE(openRenderer(640, 360));
   World& w = rt_->world();
-  SceneObject& cam = w.create("Camera");
-  cam.setTag("MainCamera");
-  cam.addComponent<Camera>();
-  cam.transform().setPosition({0, 6, -16});
-  cam.transform().lookAt({0, 6, 0});
+  addMainCamera({0, 6, -16}, {0, 6, 0});
   SceneObject& sun = w.create("Sun");
   sun.addComponent<DirectionalLight>().shadows = false;
   sun.transform().lookAt(Vec3(0.3f, -0.6f, 1));
@@ -582,10 +588,7 @@ TEST_P(Picture, FacadePatternDrawsWindowsDoorsAndShopFronts) {
 TEST_P(Picture, SubPixelShapesAreLeftOut) {
   ASSERT_NO_FATAL_FAILURE(openRenderer(640, 360));
   World& w = rt_->world();
-  SceneObject& cam = w.create("Camera");
-  cam.setTag("MainCamera");
-  cam.addComponent<Camera>();
-  cam.transform().lookAt({0, 0, 1});
+  addMainCamera({0, 0, 0}, {0, 0, 1});
   w.create("Sun").addComponent<DirectionalLight>();
   SceneObject& eye = w.create("Eye");
   auto& r = eye.addComponent<MeshRenderer>();
@@ -604,10 +607,7 @@ TEST_P(Picture, SubPixelShapesAreLeftOut) {
 TEST_P(Picture, SmallShapesCastNoShadowAndRoundOnesCastCoarse) {
   ASSERT_NO_FATAL_FAILURE(openRenderer(640, 360));
   World& w = rt_->world();
-  SceneObject& cam = w.create("Camera");
-  cam.setTag("MainCamera");
-  cam.addComponent<Camera>();
-  cam.transform().lookAt({0, 0, 1});
+  addMainCamera({0, 0, 0}, {0, 0, 1});
   w.create("Sun").addComponent<DirectionalLight>();
   SceneObject& ball = w.create("Ball");
   ball.transform().setPosition({0, 0, 3});
@@ -641,10 +641,7 @@ TEST_P(Picture, ParticlesDrawAndReportTheirHits) {
   RenderService& render = *render_;
 
   World& w = rt_->world();
-  SceneObject& cam = w.create("Camera");
-  cam.setTag("MainCamera");
-  cam.addComponent<Camera>();
-  cam.transform().setPosition({0, 1, -6});
+  addMainCamera({0, 1, -6});
   stillParticle(w, "Glow", {0.8f, 1, 0}, 1.2f, ParticleBlend::Additive, {0.6f, 0.6f, 0.6f, 1});
   stillParticle(w, "Smoke", {-0.8f, 1, 0}, 1.2f, ParticleBlend::Alpha, {0.9f, 0.1f, 0.1f, 1});
 
@@ -696,10 +693,7 @@ TEST_P(Picture, ParticlesDrawAndReportTheirHits) {
 TEST_P(Picture, ParticlesFadeOutNearTheCamera) {
   ASSERT_NO_FATAL_FAILURE(openRenderer(320, 180));
   World& w = rt_->world();
-  SceneObject& cam = w.create("Camera");
-  cam.setTag("MainCamera");
-  cam.addComponent<Camera>();
-  cam.transform().setPosition({0, 1, -6});
+  addMainCamera({0, 1, -6});
   // Small beside its distance: the fade depends on that alone.
   auto& p = stillParticle(w, "Smoke", {0, 1, 0}, 0.05f, ParticleBlend::Alpha, {0.9f, 0.1f, 0.1f, 1});
   SceneObject& o = p.object();
