@@ -195,22 +195,13 @@ def render(content, out, game, levels):
         f.write(stamp_text(stamp))
 
 
-def option(argv, name, default):
-    if name not in argv:
-        return default
-    i = argv.index(name)
-    if i + 1 >= len(argv):
-        sys.exit("%s needs a value" % name)
-    return argv[i + 1]
-
-
 if __name__ == "__main__":
     content = records.content_dir(sys.argv)
     out = os.path.join(content, "ui", "levels")
     os.makedirs(out, exist_ok=True)
     levels = records.levels(content)
     if "--render" in sys.argv:
-        render(content, out, os.path.abspath(option(sys.argv, "--game", os.path.join(records.ROOT, "build", "release", "app",
+        render(content, out, os.path.abspath(records.option(sys.argv, "--game", os.path.join(records.ROOT, "build", "release", "app",
                                                                                     "roarstrike"))), levels)
         sys.exit(0)
     written = records.Output(sys.argv)
@@ -224,8 +215,8 @@ if __name__ == "__main__":
                 on_disk = f.read()
         except OSError:
             on_disk = None
-        if (isinstance(entry, dict) and entry.get("record") == record_digest(level) and on_disk is not None
-                and entry.get("picture") == digest(on_disk)):
+        if (entry and entry["record"] == record_digest(level) and on_disk is not None
+                and entry["picture"] == digest(on_disk)):
             stamp[name] = entry  # drawn by the game from this very record: kept
             continue
         written.put(path, png(picture(level["number"], level["sky"])))

@@ -8,14 +8,19 @@ import sys
 ROOT = os.path.normpath(os.path.join(os.path.dirname(__file__), "..", ".."))
 
 
+def option(argv, name, default, needs="a value"):
+    """The word after `name` on the command line, else `default`."""
+    if name not in argv:
+        return default
+    i = argv.index(name)
+    if i + 1 >= len(argv):
+        sys.exit("%s needs %s" % (name, needs))
+    return argv[i + 1]
+
+
 def content_dir(argv):
     """The content folder: `--content DIR` on the command line, else the source tree's."""
-    if "--content" in argv:
-        i = argv.index("--content")
-        if i + 1 >= len(argv):
-            sys.exit("--content needs a folder")
-        return os.path.abspath(argv[i + 1])
-    return os.path.join(ROOT, "content")
+    return os.path.abspath(option(argv, "--content", os.path.join(ROOT, "content"), needs="a folder"))
 
 
 class Output:
